@@ -1,0 +1,40 @@
+# make run   installs what is missing, builds, and runs the tool's main job.
+# make test  installs what is missing, builds, and runs every test twice:
+#            a release build and an AddressSanitizer + UBSan build.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+CMAKE_FLAGS ?=
+
+.PHONY: deps build run test test-release test-asan bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	@if $(RELEASE)/tarvexctl manifest --help >/dev/null 2>&1 && [ -f examples/cluster_config.json ]; then \
+	  $(RELEASE)/tarvexctl manifest render examples/cluster_config.json; \
+	else \
+	  $(RELEASE)/tarvexctl version; \
+	fi
+
+test-release: build
+	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+test: test-release test-asan
+
+bench: build
+	bash bench/run.sh $(RELEASE)/tarvexctl
+
+clean:
+	rm -rf build

@@ -1,0 +1,27 @@
+# Third-party code comes from Debian's packages only (scripts/install-deps.sh).
+if(TARVEX_STATIC)
+  set(Boost_USE_STATIC_LIBS ON)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  set(ZLIB_USE_STATIC_LIBS ON)
+  set(tarvex_lib_suffix .a)
+else()
+  set(tarvex_lib_suffix .so)
+endif()
+
+find_package(Boost 1.81 REQUIRED COMPONENTS json url)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(fmt 9 REQUIRED)
+find_package(GTest 1.12 REQUIRED)
+find_package(Threads REQUIRED)
+
+# Debian's yaml-cpp package config only names the shared object.
+find_path(YAMLCPP_INCLUDE_DIR yaml-cpp/yaml.h REQUIRED)
+find_library(YAMLCPP_LIBRARY NAMES libyaml-cpp${tarvex_lib_suffix} REQUIRED)
+add_library(tarvex_yaml_cpp INTERFACE)
+target_include_directories(tarvex_yaml_cpp SYSTEM INTERFACE ${YAMLCPP_INCLUDE_DIR})
+target_link_libraries(tarvex_yaml_cpp INTERFACE ${YAMLCPP_LIBRARY})
+add_library(tarvex::yaml ALIAS tarvex_yaml_cpp)
+
+# fmt in its header-only mode, so that no shared fmt is needed at run time.
+add_library(tarvex::fmt ALIAS fmt::fmt-header-only)

@@ -1,0 +1,44 @@
+# tarvex_module(NAME DEPS dep...) makes the static library tarvex_NAME from the
+# *.cc files of the current directory and, when *_test.cc files exist, the test
+# executable NAME_test registered with ctest. Sources are found by globbing so
+# that adding a file needs no edit here.
+
+function(tarvex_apply_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(TARVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TARVEX_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+function(tarvex_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc")
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  if(NOT sources)
+    # A module still made only of headers.
+    add_library(tarvex_${name} INTERFACE)
+    target_include_directories(tarvex_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(tarvex_${name} INTERFACE ${M_DEPS})
+  else()
+    add_library(tarvex_${name} STATIC ${sources})
+    target_include_directories(tarvex_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(tarvex_${name} PUBLIC ${M_DEPS})
+    target_compile_definitions(tarvex_${name} PUBLIC BOOST_ALL_NO_LIB BOOST_ASIO_NO_DEPRECATED)
+    tarvex_apply_options(tarvex_${name})
+  endif()
+  if(tests)
+    add_executable(${name}_test ${tests})
+    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} GTest::gmock_main)
+    tarvex_apply_options(${name}_test)
+    add_test(NAME ${name}_test COMMAND ${name}_test)
+    set_tests_properties(${name}_test PROPERTIES ENVIRONMENT "TARVEX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+endfunction()

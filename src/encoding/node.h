@@ -1,0 +1,59 @@
+#pragma once
+
+// An ordered document tree: what the YAML and JSON writers print. Records
+// build one of these in their field order; mappings keep insertion order.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tarvex::encoding {
+
+class Node {
+ public:
+  enum class Kind { Null, Bool, Int, Float, String, Sequence, Mapping };
+  using Entry = std::pair<std::string, Node>;
+
+  Node() = default;  // null
+  static Node Null() { return Node(); }
+  static Node Bool(bool v);
+  static Node Int(int64_t v);
+  static Node Float(double v);
+  static Node String(std::string v);
+  static Node Sequence();  // empty sequence (not null)
+  static Node Mapping();   // empty mapping (not null)
+
+  Kind kind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::Null; }
+
+  bool AsBool() const { return b_; }
+  int64_t AsInt() const { return i_; }
+  double AsFloat() const { return f_; }
+  const std::string& AsString() const { return s_; }
+
+  // Sequence access.
+  Node& Append(Node item);
+  const std::vector<Node>& Items() const { return items_; }
+
+  // Mapping access. Set replaces the value of an existing key in place.
+  Node& Set(const std::string& key, Node value);
+  const Node* Find(const std::string& key) const;
+  Node* Find(const std::string& key);
+  const std::vector<Entry>& Entries() const { return entries_; }
+  std::vector<Entry>& MutableEntries() { return entries_; }
+
+  bool operator==(const Node& other) const;
+
+ private:
+  Kind kind_ = Kind::Null;
+  bool b_ = false;
+  int64_t i_ = 0;
+  double f_ = 0;
+  std::string s_;
+  std::vector<Node> items_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace tarvex::encoding

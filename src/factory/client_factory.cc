@@ -1,0 +1,1 @@
+#include "factory/client_factory.h"
