@@ -44,6 +44,8 @@ class Command {
   bool hidden = false;
   // On failure print only the "Error: " line, not the usage.
   bool silence_usage = false;
+  // Hand every argument, flags included, to run unparsed.
+  bool disable_flag_parsing = false;
 
   // Unset: any arguments are accepted by a command that runs, and a command
   // group (no run action) refuses unknown sub-commands.
@@ -94,6 +96,8 @@ class Command {
 
  private:
   friend class Parser;
+  friend void EnsureHelpFlag(Command& cmd);
+  bool help_requested_ = false;
   Command* parent_ = nullptr;
   std::vector<std::unique_ptr<Command>> children_;
   FlagSet flags_;

@@ -38,6 +38,11 @@ Error WrapText(Error cause, std::string text) {
   return Error::FromDetail(std::make_shared<WrappedDetail>(std::move(text), std::move(cause)));
 }
 
+const Error& EndOfInput() {
+  static const Error eof = Error::New("EOF");
+  return eof;
+}
+
 bool Error::Is(const Error& target) const {
   for (const Error* e = this; e != nullptr; e = e->Cause()) {
     if (e->SameAs(target)) return true;

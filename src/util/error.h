@@ -120,6 +120,9 @@ using Status = Result<void>;
 
 inline Status Ok() { return {}; }
 
+// The end of an input stream reached before what was being read ("EOF").
+const Error& EndOfInput();
+
 }  // namespace tarvex::util
 
 // Returns early with the error of a Result or Status expression.

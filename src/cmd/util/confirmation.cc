@@ -18,12 +18,13 @@ util::Result<bool> ConfirmationOptions::GetConfirmation() {
   while (Attempts > 0) {
     *Out << Message;
     Out->flush();
-    if (!*Out) return util::Errorf("error displaying confirmation: {}", "write error");
+    if (!*Out) return util::Wrapf(util::Error::New("write error"), "error displaying confirmation: {}");
     std::string line;
     std::getline(*In, line);
     if (In->eof() || In->fail()) {
       // getline sets eof when the input ended before a line feed.
-      return util::Errorf("error reading user input: {}", In->eof() ? "EOF" : "read error");
+      util::Error cause = In->eof() ? util::EndOfInput() : util::Error::New("read error");
+      return util::Wrapf(cause, "error reading user input: {}");
     }
     --Attempts;
     std::string answer = Trim(line);

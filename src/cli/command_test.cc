@@ -1,0 +1,281 @@
+#include "cli/command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/command_internal.h"
+
+namespace tarvex::cli {
+namespace {
+
+class OutputValue : public Value {
+ public:
+  std::string String() const override { return v; }
+  util::Status Set(const std::string& text) override {
+    if (text != "json" && text != "yaml") return util::Error::New("output needs to be one of [json,yaml]");
+    v = text;
+    return util::Ok();
+  }
+  std::string Type() const override { return "output"; }
+  std::vector<std::string> Choices() const override { return {"json", "yaml"}; }
+  std::string v = "yaml";
+};
+
+// A small tree shaped like the real one: root with persistent flags, a group,
+// and a leaf with local flags of every kind.
+struct Tree {
+  std::ostringstream out, err;
+  std::istringstream in;
+  std::unique_ptr<Command> root = std::make_unique<Command>();
+  std::string level = "error", kubeconfig;
+  OutputValue output;
+  bool all = false, force = false, headers = true;
+  std::vector<std::string> names{"default"};
+  std::string required_name;
+  Args got_args;
+  std::string ran;
+  bool pre_ran = false;
+
+  Tree() {
+    root->use = "tool";
+    root->short_desc = "Controls things";
+    root->SetIn(in);
+    root->SetOut(out);
+    root->SetErr(err);
+    root->persistent_pre_run = [this](Command&, const Args&) {
+      pre_ran = true;
+      return util::Ok();
+    };
+    root->run = [](Command& c, const Args&) {
+      c.Out() << c.HelpText();
+      return util::Ok();
+    };
+    root->PersistentFlags().String(&level, "log-level", "", "set log level");
+    root->PersistentFlags().String(&kubeconfig, "kubeconfig", "", "kubeconfig file");
+
+    auto group = std::make_unique<Command>();
+    group->use = "manifest";
+    group->short_desc = "Manage manifests";
+    group->args = NoArgs();
+    group->silence_usage = true;
+    group->run = [](Command& c, const Args&) {
+      c.Out() << c.HelpText();
+      return util::Ok();
+    };
+
+    auto render = std::make_unique<Command>();
+    render->use = "render PATH";
+    render->short_desc = "Render the file at PATH";
+    render->aliases = {"r"};
+    render->example = "  tool manifest render config.json -o json";
+    render->args = ExactArgs(1);
+    render->run = [this](Command&, const Args& a) {
+      ran = "render";
+      got_args = a;
+      return util::Ok();
+    };
+    render->Flags().Var(&output, "output", "o", "output format. one of [json,yaml]");
+    render->Flags().Bool(&all, "all", "a", "all of them");
+    render->Flags().Bool(&force, "force", "f", "force it");
+    render->Flags().Bool(&headers, "headers", "", "print headers");
+    render->Flags().StringSlice(&names, "name", "n", "names");
+    group->AddCommand(std::move(render));
+
+    auto strict = std::make_unique<Command>();
+    strict->use = "strict";
+    strict->short_desc = "Needs a flag";
+    strict->args = NoArgs();
+    strict->run = [this](Command&, const Args&) {
+      ran = "strict";
+      return util::Ok();
+    };
+    strict->Flags().String(&required_name, "name", "", "the name");
+    strict->Flags().MarkRequired("name");
+    strict->Flags().String(&required_name, "secret-thing", "", "hidden");
+    strict->Flags().MarkHidden("secret-thing");
+    group->AddCommand(std::move(strict));
+    root->AddCommand(std::move(group));
+
+    auto version = std::make_unique<Command>();
+    version->use = "version";
+    version->short_desc = "Print the version";
+    version->args = NoArgs();
+    version->run = [this](Command&, const Args&) {
+      ran = "version";
+      return util::Ok();
+    };
+    root->AddCommand(std::move(version));
+  }
+
+  util::Status Exec(const Args& args) { return root->Execute(args); }
+};
+
+TEST(ParserTest, AcceptsTheFlagSyntaxKubectlUsersType) {
+  struct Case {
+    Args args;
+    std::string output;
+    bool all, force, headers;
+    std::vector<std::string> names;
+    std::string level;
+    Args positional;
+  } cases[] = {
+      {{"manifest", "render", "c.json"}, "yaml", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "--output", "json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "--output=json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "-o", "json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "-ojson", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "-af", "c.json"}, "yaml", true, true, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "-afojson", "c.json"}, "json", true, true, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "--headers=false", "c.json"}, "yaml", false, false, false, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "-n", "a,b", "--name=c", "-nd", "c.json"}, "yaml", false, false, true, {"a", "b", "c", "d"}, "error", {"c.json"}},
+      {{"manifest", "render", "c.json", "--log-level=", }, "yaml", false, false, true, {"default"}, "", {"c.json"}},
+      {{"--log-level", "debug", "manifest", "render", "c.json"}, "yaml", false, false, true, {"default"}, "debug", {"c.json"}},
+      {{"manifest", "--log-level", "info", "render", "c.json"}, "yaml", false, false, true, {"default"}, "info", {"c.json"}},
+      {{"manifest", "render", "--", "-o"}, "yaml", false, false, true, {"default"}, "error", {"-o"}},
+      {{"manifest", "r", "c.json"}, "yaml", false, false, true, {"default"}, "error", {"c.json"}},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    util::Status st = t.Exec(c.args);
+    std::string label = ::testing::PrintToString(c.args);
+    ASSERT_TRUE(st.ok()) << label << ": " << st.error().Message();
+    EXPECT_EQ(t.ran, "render") << label;
+    EXPECT_EQ(t.output.v, c.output) << label;
+    EXPECT_EQ(t.all, c.all) << label;
+    EXPECT_EQ(t.force, c.force) << label;
+    EXPECT_EQ(t.headers, c.headers) << label;
+    EXPECT_EQ(t.names, c.names) << label;
+    EXPECT_EQ(t.level, c.level) << label;
+    EXPECT_EQ(t.got_args, c.positional) << label;
+    EXPECT_TRUE(t.pre_ran) << label;
+  }
+}
+
+TEST(ParserTest, RefusesBadInputWithTheUsualMessages) {
+  struct Case {
+    Args args;
+    std::string error;
+  } cases[] = {
+      {{"manifest", "render", "--bogus", "c.json"}, "unknown flag: --bogus"},
+      {{"manifest", "render", "-x", "c.json"}, "unknown shorthand flag: 'x' in -x"},
+      {{"manifest", "render", "c.json", "--output"}, "flag needs an argument: --output"},
+      {{"manifest", "render", "c.json", "-o"}, "flag needs an argument: 'o' in -o"},
+      {{"manifest", "render", "-o", "xml", "c.json"},
+       "invalid argument \"xml\" for \"-o, --output\" flag: output needs to be one of [json,yaml]"},
+      {{"manifest", "render", "--headers=maybe", "c.json"},
+       "invalid argument \"maybe\" for \"--headers\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
+      {{"manifest", "render"}, "accepts 1 arg(s), received 0"},
+      {{"manifest", "render", "a", "b"}, "accepts 1 arg(s), received 2"},
+      {{"manifest", "strict"}, "required flag(s) \"name\" not set"},
+      {{"manifest", "bogus"}, "unknown command \"bogus\" for \"tool manifest\""},
+      {{"version", "extra"}, "unknown command \"extra\" for \"tool version\""},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    util::Status st = t.Exec(c.args);
+    std::string label = ::testing::PrintToString(c.args);
+    ASSERT_FALSE(st.ok()) << label;
+    EXPECT_EQ(st.error().Message(), c.error) << label;
+    EXPECT_EQ(t.ran, "") << label;
+    EXPECT_EQ(t.err.str().substr(0, 7 + c.error.size() + 1), "Error: " + c.error + "\n") << label;
+    EXPECT_EQ(t.out.str(), "") << label;
+  }
+}
+
+TEST(ParserTest, UsageFollowsAnErrorUnlessTheCommandIsSilent) {
+  Tree loud;
+  ASSERT_FALSE(loud.Exec({"version", "extra"}).ok());
+  EXPECT_EQ(loud.err.str(), "Error: unknown command \"extra\" for \"tool version\"\n"
+                            "Usage:\n  tool version [flags]\n\nFlags:\n  -h, --help   help for version\n\n"
+                            "Global Flags:\n      --kubeconfig string   kubeconfig file\n"
+                            "      --log-level string    set log level (default \"error\")\n\n");
+  Tree quiet;
+  ASSERT_FALSE(quiet.Exec({"manifest", "bogus"}).ok());
+  EXPECT_EQ(quiet.err.str(), "Error: unknown command \"bogus\" for \"tool manifest\"\n");
+}
+
+TEST(ParserTest, AnUnknownRootCommandSuggestsAndPointsAtHelp) {
+  Tree t;
+  ASSERT_FALSE(t.Exec({"verison"}).ok());
+  EXPECT_EQ(t.err.str(), "Error: unknown command \"verison\" for \"tool\"\n\nDid you mean this?\n\tversion\n\n"
+                         "Run 'tool --help' for usage.\n");
+}
+
+TEST(HelpTest, LaysOutHelpAsKubectlFamilyToolsDo) {
+  Tree t;
+  ASSERT_TRUE(t.Exec({"manifest", "render", "--help"}).ok());
+  EXPECT_EQ(t.ran, "") << "asking for help runs nothing";
+  EXPECT_EQ(t.out.str(),
+            "Render the file at PATH\n\n"
+            "Usage:\n  tool manifest render PATH [flags]\n\n"
+            "Aliases:\n  render, r\n\n"
+            "Examples:\n  tool manifest render config.json -o json\n\n"
+            "Flags:\n"
+            "  -a, --all             all of them\n"
+            "  -f, --force           force it\n"
+            "      --headers         print headers (default true)\n"
+            "  -h, --help            help for render\n"
+            "  -n, --name strings    names (default [default])\n"
+            "  -o, --output output   output format. one of [json,yaml] (default yaml)\n\n"
+            "Global Flags:\n"
+            "      --kubeconfig string   kubeconfig file\n"
+            "      --log-level string    set log level (default \"error\")\n");
+  EXPECT_EQ(t.err.str(), "");
+}
+
+TEST(HelpTest, ListsSubCommandsAlphabeticallyWithTheStandardOnes) {
+  Tree t;
+  ASSERT_TRUE(t.Exec({}).ok());
+  EXPECT_EQ(t.out.str(),
+            "Controls things\n\n"
+            "Usage:\n  tool [flags]\n  tool [command]\n\n"
+            "Available Commands:\n"
+            "  completion  Generate the autocompletion script for the specified shell\n"
+            "  help        Help about any command\n"
+            "  manifest    Manage manifests\n"
+            "  version     Print the version\n\n"
+            "Flags:\n"
+            "  -h, --help                help for tool\n"
+            "      --kubeconfig string   kubeconfig file\n"
+            "      --log-level string    set log level (default \"error\")\n\n"
+            "Use \"tool [command] --help\" for more information about a command.\n");
+}
+
+TEST(HelpTest, HelpCommandAndHiddenFlags) {
+  Tree t;
+  ASSERT_TRUE(t.Exec({"help", "manifest", "strict"}).ok());
+  EXPECT_NE(t.out.str().find("Needs a flag\n\nUsage:\n  tool manifest strict [flags]"), std::string::npos);
+  EXPECT_EQ(t.out.str().find("secret-thing"), std::string::npos);
+
+  Tree unknown;
+  ASSERT_TRUE(unknown.Exec({"help", "nope"}).ok());
+  EXPECT_EQ(unknown.err.str().rfind("Unknown help topic [`nope`]\nUsage:", 0), 0u);
+}
+
+TEST(CompletionTest, OffersCommandsFlagsAndFixedFlagValues) {
+  Tree t;
+  AddStandardCommands(*t.root);
+  bool no_file = false;
+  auto names = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.substr(0, l.find('\t')));
+    return out;
+  };
+  EXPECT_EQ(names(Complete(*t.root, {"ver"}, &no_file)), std::vector<std::string>{"version"});
+  EXPECT_EQ(names(Complete(*t.root, {""}, &no_file)),
+            (std::vector<std::string>{"completion", "help", "manifest", "version"}));
+  EXPECT_EQ(names(Complete(*t.root, {"manifest", "render", "--o"}, &no_file)),
+            std::vector<std::string>{"--output"});
+  EXPECT_EQ(names(Complete(*t.root, {"manifest", "render", "--output", ""}, &no_file)),
+            (std::vector<std::string>{"json", "yaml"}));
+  EXPECT_EQ(names(Complete(*t.root, {"manifest", "render", "-o", "j"}, &no_file)),
+            std::vector<std::string>{"json"});
+  EXPECT_EQ(names(Complete(*t.root, {"manifest", "render", "--output=y"}, &no_file)),
+            std::vector<std::string>{"--output=yaml"});
+  EXPECT_TRUE(Complete(*t.root, {"manifest", "render", "x"}, &no_file).empty());
+  EXPECT_FALSE(no_file) << "a path argument falls back to file names";
+}
+
+}  // namespace
+}  // namespace tarvex::cli

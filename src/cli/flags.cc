@@ -1,0 +1,316 @@
+#include "cli/flags.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarvex::cli {
+namespace {
+
+// Go's strconv.ParseBool, whose spellings kubectl users type.
+util::Result<bool> ParseBool(const std::string& text) {
+  static const char* kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static const char* kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  for (const char* t : kTrue)
+    if (text == t) return true;
+  for (const char* f : kFalse)
+    if (text == f) return false;
+  return util::Errorf("strconv.ParseBool: parsing \"{}\": invalid syntax", text);
+}
+
+template <class Int>
+util::Result<Int> ParseInt(const std::string& text) {
+  Int v{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec == std::errc::result_out_of_range)
+    return util::Errorf("strconv.ParseInt: parsing \"{}\": value out of range", text);
+  if (ec != std::errc() || ptr != end || text.empty())
+    return util::Errorf("strconv.ParseInt: parsing \"{}\": invalid syntax", text);
+  return v;
+}
+
+class BoolValue : public Value {
+ public:
+  explicit BoolValue(bool* target) : target_(target) {}
+  std::string String() const override { return *target_ ? "true" : "false"; }
+  util::Status Set(const std::string& text) override {
+    auto v = ParseBool(text);
+    if (!v) return v.error();
+    *target_ = *v;
+    return util::Ok();
+  }
+  std::string Type() const override { return "bool"; }
+  bool IsBool() const override { return true; }
+
+ private:
+  bool* target_;
+};
+
+class StringValue : public Value {
+ public:
+  explicit StringValue(std::string* target) : target_(target) {}
+  std::string String() const override { return *target_; }
+  util::Status Set(const std::string& text) override {
+    *target_ = text;
+    return util::Ok();
+  }
+  std::string Type() const override { return "string"; }
+
+ private:
+  std::string* target_;
+};
+
+template <class Int>
+class IntValue : public Value {
+ public:
+  IntValue(Int* target, std::string type) : target_(target), type_(std::move(type)) {}
+  std::string String() const override { return std::to_string(*target_); }
+  util::Status Set(const std::string& text) override {
+    auto v = ParseInt<Int>(text);
+    if (!v) return v.error();
+    *target_ = *v;
+    return util::Ok();
+  }
+  std::string Type() const override { return type_; }
+
+ private:
+  Int* target_;
+  std::string type_;
+};
+
+class StringSliceValue : public Value {
+ public:
+  explicit StringSliceValue(std::vector<std::string>* target) : target_(target) {}
+  std::string String() const override {
+    std::string s = "[";
+    for (size_t i = 0; i < target_->size(); ++i) {
+      if (i > 0) s += ",";
+      s += (*target_)[i];
+    }
+    return s + "]";
+  }
+  // The first value given replaces the default; later ones add to it.
+  util::Status Set(const std::string& text) override {
+    if (!changed_) target_->clear();
+    changed_ = true;
+    size_t start = 0;
+    for (;;) {
+      size_t comma = text.find(',', start);
+      target_->push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return util::Ok();
+  }
+  std::string Type() const override { return "stringSlice"; }
+  bool IsList() const override { return true; }
+
+ private:
+  std::vector<std::string>* target_;
+  bool changed_ = false;
+};
+
+class DurationValue : public Value {
+ public:
+  explicit DurationValue(std::chrono::nanoseconds* target) : target_(target) {}
+  std::string String() const override { return FormatDuration(*target_); }
+  util::Status Set(const std::string& text) override {
+    auto d = ParseDuration(text);
+    if (!d) return d.error();
+    *target_ = *d;
+    return util::Ok();
+  }
+  std::string Type() const override { return "duration"; }
+
+ private:
+  std::chrono::nanoseconds* target_;
+};
+
+// The word help shows after the flag name: a back-quoted word of the usage
+// text, or a short form of the value's type.
+std::pair<std::string, std::string> UnquoteUsage(const Flag& flag) {
+  const std::string& usage = flag.usage;
+  size_t open = usage.find('`');
+  if (open != std::string::npos) {
+    size_t close = usage.find('`', open + 1);
+    if (close != std::string::npos) {
+      std::string name = usage.substr(open + 1, close - open - 1);
+      return {name, usage.substr(0, open) + name + usage.substr(close + 1)};
+    }
+  }
+  std::string type = flag.value->Type();
+  if (type == "bool") type = "";
+  else if (type == "int64") type = "int";
+  else if (type == "stringSlice") type = "strings";
+  return {type, usage};
+}
+
+bool IsZeroDefault(const Flag& flag) {
+  const std::string& d = flag.default_text;
+  std::string type = flag.value->Type();
+  if (type == "bool") return d == "false";
+  if (type == "duration") return d == "0" || d == "0s";
+  if (type == "int" || type == "int64") return d == "0";
+  if (type == "string") return d.empty();
+  if (flag.value->IsList()) return d == "[]";
+  return d.empty() || d == "0" || d == "false" || d == "<nil>" || d == "[]";
+}
+
+}  // namespace
+
+Flag& FlagSet::Add(std::unique_ptr<Value> owned, Value* value, const std::string& name,
+                   const std::string& shorthand, const std::string& usage) {
+  auto flag = std::make_unique<Flag>();
+  flag->name = name;
+  flag->shorthand = shorthand;
+  flag->usage = usage;
+  flag->value = owned ? owned.get() : value;
+  flag->owned = std::move(owned);
+  flag->default_text = flag->value->String();
+  flags_.push_back(std::move(flag));
+  return *flags_.back();
+}
+
+void FlagSet::Bool(bool* target, const std::string& name, const std::string& shorthand,
+                   const std::string& usage) {
+  Add(std::make_unique<BoolValue>(target), nullptr, name, shorthand, usage);
+}
+void FlagSet::String(std::string* target, const std::string& name, const std::string& shorthand,
+                     const std::string& usage) {
+  Add(std::make_unique<StringValue>(target), nullptr, name, shorthand, usage);
+}
+void FlagSet::Int(int* target, const std::string& name, const std::string& shorthand, const std::string& usage) {
+  Add(std::make_unique<IntValue<int>>(target, "int"), nullptr, name, shorthand, usage);
+}
+void FlagSet::Int64(long long* target, const std::string& name, const std::string& shorthand,
+                    const std::string& usage) {
+  Add(std::make_unique<IntValue<long long>>(target, "int64"), nullptr, name, shorthand, usage);
+}
+void FlagSet::StringSlice(std::vector<std::string>* target, const std::string& name,
+                          const std::string& shorthand, const std::string& usage) {
+  Add(std::make_unique<StringSliceValue>(target), nullptr, name, shorthand, usage);
+}
+void FlagSet::Duration(std::chrono::nanoseconds* target, const std::string& name, const std::string& shorthand,
+                       const std::string& usage) {
+  Add(std::make_unique<DurationValue>(target), nullptr, name, shorthand, usage);
+}
+void FlagSet::Var(Value* value, const std::string& name, const std::string& shorthand,
+                  const std::string& usage) {
+  Add(nullptr, value, name, shorthand, usage);
+}
+
+void FlagSet::MarkHidden(const std::string& name) {
+  if (Flag* f = Lookup(name)) f->hidden = true;
+}
+void FlagSet::MarkRequired(const std::string& name) {
+  if (Flag* f = Lookup(name)) f->required = true;
+}
+
+Flag* FlagSet::Lookup(const std::string& name) {
+  for (auto& f : flags_)
+    if (f->name == name) return f.get();
+  return nullptr;
+}
+const Flag* FlagSet::Lookup(const std::string& name) const {
+  for (const auto& f : flags_)
+    if (f->name == name) return f.get();
+  return nullptr;
+}
+Flag* FlagSet::LookupShorthand(char shorthand) {
+  for (auto& f : flags_)
+    if (f->shorthand.size() == 1 && f->shorthand[0] == shorthand) return f.get();
+  return nullptr;
+}
+bool FlagSet::Changed(const std::string& name) const {
+  const Flag* f = Lookup(name);
+  return f != nullptr && f->changed;
+}
+bool FlagSet::Empty() const {
+  return std::none_of(flags_.begin(), flags_.end(), [](const auto& f) { return !f->hidden; });
+}
+
+std::string FlagUsages(const std::vector<const Flag*>& flags) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  size_t maxlen = 0;
+  for (const Flag* flag : flags) {
+    if (flag->hidden) continue;
+    std::string line = flag->shorthand.empty() ? "      --" + flag->name : "  -" + flag->shorthand + ", --" + flag->name;
+    auto [varname, usage] = UnquoteUsage(*flag);
+    if (!varname.empty()) line += " " + varname;
+    if (!IsZeroDefault(*flag)) {
+      if (flag->value->Type() == "string")
+        usage += " (default \"" + flag->default_text + "\")";
+      else
+        usage += " (default " + flag->default_text + ")";
+    }
+    maxlen = std::max(maxlen, line.size());
+    lines.emplace_back(std::move(line), std::move(usage));
+  }
+  std::string out;
+  for (auto& [left, usage] : lines) {
+    out += left + std::string(maxlen - left.size() + 3, ' ') + usage + "\n";
+  }
+  return out;
+}
+
+util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original) {
+  auto invalid = [&] { return util::Errorf("time: invalid duration \"{}\"", original); };
+  std::string s = original;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.erase(0, 1);
+  }
+  if (s == "0") return std::chrono::nanoseconds(0);
+  if (s.empty()) return invalid();
+  static const std::pair<const char*, double> kUnits[] = {
+      {"ns", 1}, {"us", 1e3}, {"\xC2\xB5s", 1e3}, {"\xCE\xBCs", 1e3}, {"ms", 1e6},
+      {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+  long double total = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t start = i;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+    if (i == start) return invalid();
+    std::string number = s.substr(start, i - start);
+    if (number == "." ) return invalid();
+    size_t unit_start = i;
+    while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i])) && s[i] != '.') ++i;
+    std::string unit = s.substr(unit_start, i - unit_start);
+    if (unit.empty()) return util::Errorf("time: missing unit in duration \"{}\"", original);
+    double scale = 0;
+    for (const auto& [name, factor] : kUnits)
+      if (unit == name) scale = factor;
+    if (scale == 0) return util::Errorf("time: unknown unit \"{}\" in duration \"{}\"", unit, original);
+    total += std::stold(number) * scale;
+  }
+  if (total > static_cast<long double>(std::numeric_limits<int64_t>::max())) return invalid();
+  auto ns = static_cast<int64_t>(std::llround(static_cast<double>(total)));
+  return std::chrono::nanoseconds(negative ? -ns : ns);
+}
+
+std::string FormatDuration(std::chrono::nanoseconds d) {
+  int64_t ns = d.count();
+  if (ns == 0) return "0s";
+  std::string sign = ns < 0 ? "-" : "";
+  uint64_t u = ns < 0 ? static_cast<uint64_t>(-(ns + 1)) + 1 : static_cast<uint64_t>(ns);
+  auto fraction = [](uint64_t v, int digits) {
+    std::string s = std::to_string(v);
+    s = std::string(digits - s.size(), '0') + s;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    return s.empty() ? std::string() : "." + s;
+  };
+  if (u < 1000) return sign + std::to_string(u) + "ns";
+  if (u < 1000000) return sign + std::to_string(u / 1000) + fraction(u % 1000, 3) + "\xC2\xB5s";
+  if (u < 1000000000) return sign + std::to_string(u / 1000000) + fraction(u % 1000000, 6) + "ms";
+  uint64_t secs = u / 1000000000, frac = u % 1000000000;
+  std::string out = sign;
+  if (secs >= 3600) out += std::to_string(secs / 3600) + "h";
+  if (secs >= 60) out += std::to_string((secs / 60) % 60) + "m";
+  out += std::to_string(secs % 60) + fraction(frac, 9) + "s";
+  return out;
+}
+
+}  // namespace tarvex::cli

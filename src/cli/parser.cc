@@ -1,0 +1,274 @@
+// Finding the command that the arguments name, parsing its flags, and
+// running it with the pre-run hook, checks and error reporting.
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/command.h"
+#include "cli/command_internal.h"
+
+namespace tarvex::cli {
+namespace {
+
+bool TakesValue(Flag* flag) { return flag != nullptr && !flag->value->IsBool(); }
+
+std::string FlagDisplayName(const Flag& flag) {
+  if (flag.shorthand.empty()) return "--" + flag.name;
+  return "-" + flag.shorthand + ", --" + flag.name;
+}
+
+util::Status SetFlag(Flag& flag, const std::string& value) {
+  util::Status st = flag.value->Set(value);
+  if (!st.ok()) {
+    return util::Wrapf(st.error(), "invalid argument \"{}\" for \"{}\" flag: {}", value, FlagDisplayName(flag));
+  }
+  flag.changed = true;
+  return util::Ok();
+}
+
+size_t Levenshtein(const std::string& a, const std::string& b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t cost = std::tolower(a[i - 1]) == std::tolower(b[j - 1]) ? 0 : 1;
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Suggestions(const Command& cmd, const std::string& typed) {
+  std::vector<std::string> found;
+  for (const auto& child : cmd.Commands()) {
+    if (!IsAvailableCommand(*child)) continue;
+    std::string name = child->Name();
+    if (Levenshtein(typed, name) <= 2 || Lower(name).rfind(Lower(typed), 0) == 0) found.push_back(name);
+  }
+  if (found.empty()) return "";
+  std::string out = "\n\nDid you mean this?\n";
+  for (const auto& s : found) out += "\t" + s + "\n";
+  return out;
+}
+
+// Parses the flags in args for cmd; the rest are the positional arguments.
+util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    if (s == "--") {
+      positional->insert(positional->end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      return util::Ok();
+    }
+    if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+      std::string name = s.substr(2);
+      if (name[0] == '-' || name[0] == '=') return util::Errorf("bad flag syntax: {}", s);
+      size_t eq = name.find('=');
+      bool has_value = eq != std::string::npos;
+      std::string value = has_value ? name.substr(eq + 1) : "";
+      if (has_value) name = name.substr(0, eq);
+      Flag* flag = LookupFlag(cmd, name);
+      if (flag == nullptr) return util::Errorf("unknown flag: --{}", name);
+      if (!has_value) {
+        if (flag->value->IsBool()) {
+          value = "true";
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          return util::Errorf("flag needs an argument: {}", s);
+        }
+      }
+      TARVEX_RETURN_IF_ERROR(SetFlag(*flag, value));
+      continue;
+    }
+    if (s.size() > 1 && s[0] == '-') {
+      std::string shorthands = s.substr(1);
+      for (size_t k = 0; k < shorthands.size(); ++k) {
+        char c = shorthands[k];
+        Flag* flag = LookupShorthand(cmd, c);
+        if (flag == nullptr) return util::Errorf("unknown shorthand flag: '{}' in {}", c, s);
+        std::string rest = shorthands.substr(k + 1);
+        std::string value;
+        if (flag->value->IsBool()) {
+          if (!rest.empty() && rest[0] == '=') {
+            value = rest.substr(1);
+            k = shorthands.size();
+          } else {
+            value = "true";
+          }
+        } else if (!rest.empty()) {
+          value = rest[0] == '=' ? rest.substr(1) : rest;
+          k = shorthands.size();
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          return util::Errorf("flag needs an argument: '{}' in {}", c, s);
+        }
+        TARVEX_RETURN_IF_ERROR(SetFlag(*flag, value));
+      }
+      continue;
+    }
+    positional->push_back(s);
+  }
+  return util::Ok();
+}
+
+util::Status CheckRequiredFlags(Command& cmd) {
+  std::vector<std::string> missing;
+  auto check = [&](const Flag* f) {
+    if (f->required && !f->changed) missing.push_back("\"" + f->name + "\"");
+  };
+  for (const Flag* f : LocalFlags(cmd)) check(f);
+  for (const Flag* f : InheritedFlags(cmd)) check(f);
+  if (missing.empty()) return util::Ok();
+  std::string names;
+  for (size_t i = 0; i < missing.size(); ++i) names += (i > 0 ? ", " : "") + missing[i];
+  return util::Errorf("required flag(s) {} not set", names);
+}
+
+RunFunc* NearestPreRun(Command& cmd) {
+  for (Command* c = &cmd; c != nullptr; c = c->Parent()) {
+    if (c->persistent_pre_run) return &c->persistent_pre_run;
+  }
+  return nullptr;
+}
+
+// Runs cmd with its arguments (flags included); errors are returned, not printed.
+util::Status Run(Command& cmd, const Args& args) {
+  EnsureHelpFlag(cmd);
+  Args positional;
+  if (cmd.disable_flag_parsing) {
+    positional = args;
+  } else {
+    TARVEX_RETURN_IF_ERROR(ParseFlags(cmd, args, &positional));
+    if (cmd.Flags().Lookup("help")->value->String() == "true") {
+      cmd.Out() << cmd.HelpText();
+      return util::Ok();
+    }
+  }
+  // Checked before a group prints its help, so that a mistyped sub-command
+  // is an error rather than a help page.
+  if (cmd.args) TARVEX_RETURN_IF_ERROR(cmd.args(cmd, positional));
+  if (!cmd.run) {
+    cmd.Out() << cmd.HelpText();
+    return util::Ok();
+  }
+  if (RunFunc* pre = NearestPreRun(cmd)) TARVEX_RETURN_IF_ERROR((*pre)(cmd, positional));
+  TARVEX_RETURN_IF_ERROR(CheckRequiredFlags(cmd));
+  return cmd.run(cmd, positional);
+}
+
+}  // namespace
+
+void EnsureHelpFlag(Command& cmd) {
+  if (cmd.Flags().Lookup("help") != nullptr) return;
+  cmd.Flags().Bool(&cmd.help_requested_, "help", "h", "help for " + cmd.Name());
+}
+
+size_t FirstPositional(Command& cmd, const Args& args);
+
+Command* FindChild(const Command& parent, const std::string& name) {
+  for (const auto& child : parent.Commands()) {
+    if (child->Name() == name) return child.get();
+    for (const auto& alias : child->aliases)
+      if (alias == name) return child.get();
+  }
+  return nullptr;
+}
+
+Flag* LookupFlag(Command& cmd, const std::string& name) {
+  if (Flag* f = cmd.Flags().Lookup(name)) return f;
+  for (Command* c = &cmd; c != nullptr; c = c->Parent())
+    if (Flag* f = c->PersistentFlags().Lookup(name)) return f;
+  return nullptr;
+}
+
+Flag* LookupShorthand(Command& cmd, char shorthand) {
+  if (Flag* f = cmd.Flags().LookupShorthand(shorthand)) return f;
+  for (Command* c = &cmd; c != nullptr; c = c->Parent())
+    if (Flag* f = c->PersistentFlags().LookupShorthand(shorthand)) return f;
+  return nullptr;
+}
+
+size_t FirstPositional(Command& cmd, const Args& args) {
+  size_t i = 0;
+  while (i < args.size()) {
+    const std::string& s = args[i];
+    if (s == "--") return std::string::npos;
+    if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+      if (s.find('=') == std::string::npos) {
+        Flag* f = LookupFlag(cmd, s.substr(2));
+        if (f == nullptr || TakesValue(f)) ++i;  // skip the value
+      }
+      ++i;
+      continue;
+    }
+    if (s.size() == 2 && s[0] == '-') {
+      Flag* f = LookupShorthand(cmd, s[1]);
+      if (f == nullptr || TakesValue(f)) ++i;
+      ++i;
+      continue;
+    }
+    if (s.size() > 1 && s[0] == '-') {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::string::npos;
+}
+
+Command& FindCommand(Command& root, const Args& args, Args* rest) {
+  Command* cmd = &root;
+  *rest = args;
+  // The first word that is neither a flag nor a flag's value names the next
+  // command, if any command has that name.
+  while (!cmd->disable_flag_parsing) {
+    EnsureHelpFlag(*cmd);
+    size_t i = FirstPositional(*cmd, *rest);
+    if (i == std::string::npos) break;
+    Command* child = FindChild(*cmd, (*rest)[i]);
+    if (child == nullptr) break;
+    rest->erase(rest->begin() + static_cast<long>(i));
+    cmd = child;
+  }
+  return *cmd;
+}
+
+util::Status Command::Execute(const Args& args) {
+  Command& root = Root();
+  AddStandardCommands(root);
+  Args rest;
+  Command& cmd = FindCommand(root, args, &rest);
+
+  // A root with sub-commands takes no arguments of its own: the first
+  // positional word was meant as a command.
+  if (&cmd == &root && !cmd.args && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
+    size_t first = FirstPositional(cmd, rest);
+    if (first != std::string::npos) {
+      const std::string& word = rest[first];
+      util::Error e = util::Errorf("unknown command \"{}\" for \"{}\"{}", word, cmd.CommandPath(),
+                                   Suggestions(cmd, word));
+      cmd.Err() << "Error: " << e.Message() << "\n";
+      cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
+      return e;
+    }
+  }
+
+  util::Status st = Run(cmd, rest);
+  if (!st.ok()) {
+    cmd.Err() << "Error: " << st.error().Message() << "\n";
+    if (!cmd.silence_usage && !root.silence_usage) cmd.Err() << cmd.UsageText() << "\n";
+    cmd.Err().flush();
+  }
+  cmd.Out().flush();
+  return st;
+}
+
+}  // namespace tarvex::cli

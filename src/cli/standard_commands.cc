@@ -1,0 +1,163 @@
+// The "help" and "completion" commands every kubectl-family tool has, and
+// the hidden "__complete" command that the completion scripts call.
+
+#include <algorithm>
+#include <ostream>
+
+#include "cli/command.h"
+#include "cli/command_internal.h"
+#include "cli/completion_scripts.h"
+
+namespace tarvex::cli {
+namespace {
+
+std::unique_ptr<Command> NewHelpCommand(Command& root) {
+  auto cmd = std::make_unique<Command>();
+  cmd->use = "help [command]";
+  cmd->short_desc = "Help about any command";
+  cmd->long_desc = "Help provides help for any command in the application.\nSimply type " + root.Name() +
+                   " help [path to command] for full details.";
+  cmd->run = [](Command& self, const Args& args) -> util::Status {
+    Command& root = self.Root();
+    Command* target = &root;
+    for (const auto& word : args) {
+      Command* child = FindChild(*target, word);
+      if (child == nullptr) {
+        std::string topic = "[";
+        for (size_t i = 0; i < args.size(); ++i) topic += (i > 0 ? " `" : "`") + args[i] + "`";
+        self.Err() << "Unknown help topic " << topic << "]\n" << root.UsageText();
+        return util::Ok();
+      }
+      target = child;
+    }
+    target->Out() << target->HelpText();
+    return util::Ok();
+  };
+  return cmd;
+}
+
+std::unique_ptr<Command> NewShellCommand(const std::string& shell, std::string (*script)(const std::string&)) {
+  auto cmd = std::make_unique<Command>();
+  cmd->use = shell;
+  cmd->short_desc = "Generate the autocompletion script for " + shell;
+  cmd->args = NoArgs();
+  cmd->run = [script](Command& self, const Args&) -> util::Status {
+    self.Out() << script(self.Root().Name());
+    return util::Ok();
+  };
+  return cmd;
+}
+
+std::unique_ptr<Command> NewCompletionCommand(Command& root) {
+  auto cmd = std::make_unique<Command>();
+  cmd->use = "completion";
+  cmd->short_desc = "Generate the autocompletion script for the specified shell";
+  cmd->long_desc = "Generate the autocompletion script for " + root.Name() +
+                   " for the specified shell.\nSee each sub-command's help for details on how to use the "
+                   "generated script.";
+  cmd->args = NoArgs();
+  auto bash = NewShellCommand("bash", BashCompletionScript);
+  bash->long_desc = "Generate the autocompletion script for the bash shell.\n\nTo load completions in your "
+                    "current shell session:\n\n\tsource <(" + root.Name() + " completion bash)\n";
+  cmd->AddCommand(std::move(bash));
+  auto zsh = NewShellCommand("zsh", ZshCompletionScript);
+  zsh->long_desc = "Generate the autocompletion script for the zsh shell.\n\nTo load completions in your "
+                   "current shell session:\n\n\tsource <(" + root.Name() + " completion zsh)\n";
+  cmd->AddCommand(std::move(zsh));
+  auto fish = NewShellCommand("fish", FishCompletionScript);
+  fish->long_desc = "Generate the autocompletion script for the fish shell.\n\nTo load completions in your "
+                    "current shell session:\n\n\t" + root.Name() + " completion fish | source\n";
+  cmd->AddCommand(std::move(fish));
+  auto ps = NewShellCommand("powershell", PowerShellCompletionScript);
+  ps->long_desc = "Generate the autocompletion script for powershell.\n\nTo load completions in your current "
+                  "shell session:\n\n\t" + root.Name() + " completion powershell | Out-String | Invoke-Expression\n";
+  cmd->AddCommand(std::move(ps));
+  return cmd;
+}
+
+std::unique_ptr<Command> NewCompleteCommand() {
+  auto cmd = std::make_unique<Command>();
+  cmd->use = "__complete [command-line]";
+  cmd->short_desc = "Request shell completion choices for the specified command-line";
+  cmd->hidden = true;
+  cmd->disable_flag_parsing = true;
+  cmd->run = [](Command& self, const Args& words) -> util::Status {
+    bool no_file = false;
+    for (const auto& line : Complete(self.Root(), words, &no_file)) self.Out() << line << "\n";
+    // The last line tells the script whether to fall back to file names.
+    self.Out() << (no_file ? ":4" : ":0") << "\n";
+    return util::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace
+
+void AddStandardCommands(Command& root) {
+  if (FindChild(root, "help") == nullptr) root.AddCommand(NewHelpCommand(root));
+  if (FindChild(root, "completion") == nullptr) root.AddCommand(NewCompletionCommand(root));
+  if (FindChild(root, "__complete") == nullptr) root.AddCommand(NewCompleteCommand());
+}
+
+std::vector<std::string> Complete(Command& root, const Args& words, bool* no_file) {
+  *no_file = false;
+  Args typed(words.begin(), words.empty() ? words.end() : words.end() - 1);
+  std::string current = words.empty() ? "" : words.back();
+  Args rest;
+  Command& cmd = FindCommand(root, typed, &rest);
+  std::vector<std::string> out;
+
+  auto flag_candidates = [&](const std::string& prefix) {
+    std::vector<const Flag*> flags = LocalFlags(cmd);
+    auto inherited = InheritedFlags(cmd);
+    flags.insert(flags.end(), inherited.begin(), inherited.end());
+    std::sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
+    for (const Flag* f : flags) {
+      if (f->hidden) continue;
+      std::string name = "--" + f->name;
+      if (name.rfind(prefix, 0) == 0) out.push_back(name + "\t" + f->usage);
+    }
+    *no_file = true;
+  };
+
+  // A value for the flag before the current word, or after "--flag=".
+  auto value_candidates = [&](Flag* flag, const std::string& prefix, const std::string& typed_value) {
+    for (const auto& choice : flag->value->Choices())
+      if (choice.rfind(typed_value, 0) == 0) out.push_back(prefix + choice);
+    if (!flag->value->Choices().empty()) *no_file = true;
+  };
+
+  if (!typed.empty()) {
+    const std::string& prev = typed.back();
+    Flag* flag = nullptr;
+    if (prev.size() > 2 && prev.compare(0, 2, "--") == 0 && prev.find('=') == std::string::npos)
+      flag = LookupFlag(cmd, prev.substr(2));
+    else if (prev.size() == 2 && prev[0] == '-')
+      flag = LookupShorthand(cmd, prev[1]);
+    if (flag != nullptr && !flag->value->IsBool()) {
+      value_candidates(flag, "", current);
+      return out;
+    }
+  }
+  if (current.size() > 2 && current.compare(0, 2, "--") == 0 && current.find('=') != std::string::npos) {
+    size_t eq = current.find('=');
+    if (Flag* flag = LookupFlag(cmd, current.substr(2, eq - 2)))
+      value_candidates(flag, current.substr(0, eq + 1), current.substr(eq + 1));
+    return out;
+  }
+  if (!current.empty() && current[0] == '-') {
+    flag_candidates(current);
+    return out;
+  }
+  std::vector<const Command*> children;
+  for (const auto& child : cmd.Commands())
+    if (IsAvailableCommand(*child) || child->Name() == "help") children.push_back(child.get());
+  std::sort(children.begin(), children.end(),
+            [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+  for (const Command* child : children)
+    if (child->Name().rfind(current, 0) == 0) out.push_back(child->Name() + "\t" + child->short_desc);
+  if (!children.empty()) *no_file = true;
+  return out;
+}
+
+}  // namespace tarvex::cli

@@ -1,0 +1,46 @@
+#include "cmd/manifest/list_applications.h"
+
+#include <algorithm>
+
+#include "cmd/manifest/manifest.h"
+#include "config/product_names.h"
+#include "deps/provider_list.h"
+#include "util/tabwriter.h"
+
+namespace tarvex::cmd::manifest {
+
+util::Status listApplicationsOptions::Run(const std::string& path) {
+  if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
+  validatedManifest v = loader.loadAndValidateManifest(path);
+  if (!v.errors.empty()) return util::Aggregate(v.errors);
+
+  auto [names, errors] = v.graph->GetApplicationList(v.manifest->GetProductList());
+  if (!errors.empty()) return util::Aggregate(errors);
+  std::vector<std::string> apps = deps::NewProviderList(*v.manifest).ApplyProviderList(names);
+  for (auto& name : apps) name = config::GetApplicationName(name);
+  std::sort(apps.begin(), apps.end());
+
+  util::TabWriter w(streams.Out);
+  if (!noHeaders) w.Row({"APPLICATION"});
+  for (const auto& name : apps) w.Row({name});
+  if (!w.Flush()) return util::Error::New("cannot write the application list: output stream failed");
+  return util::Ok();
+}
+
+std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                         factory::Factory& f, cmd::GlobalOptions&) {
+  auto o = std::make_shared<listApplicationsOptions>(cmd::IOStreams{in, out, err}, f);
+
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "list-applications PATH";
+  cmd->short_desc =
+      "Load the configuration found at PATH, and list the applications which will be created based on it.";
+  cmd->args = cli::ExactArgs(1);
+  cmd->silence_usage = true;
+  cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
+  cmd->Flags().Bool(&o->noHeaders, "no-headers", "", "if true, print the output without headers");
+  cmd->run = [o](cli::Command&, const cli::Args& args) { return o->Run(args[0]); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::manifest

@@ -1,0 +1,17 @@
+#include "cmd/manifest/manifest.h"
+
+namespace tarvex::cmd::manifest {
+
+std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                 factory::Factory& f, cmd::GlobalOptions& g) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "manifest";
+  cmd->short_desc = "Manage file based manifest or desired configuration";
+  cmd->args = cli::NoArgs();
+  cmd->silence_usage = true;
+  cmd->AddCommand(NewRenderCommand(in, out, err, f, g));
+  cmd->AddCommand(NewListApplicationsCommand(in, out, err, f, g));
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::manifest

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "cli/command.h"
+#include "cmd/util/iostreams.h"
+#include "factory/factory.h"
+
+namespace tarvex::cmd::manifest {
+
+// The "manifest" group: render and list-applications, over the process's
+// registries (filled before the root command is built).
+std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                 factory::Factory& f, cmd::GlobalOptions& g);
+
+std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                         factory::Factory& f, cmd::GlobalOptions& g);
+
+}  // namespace tarvex::cmd::manifest

@@ -1,0 +1,63 @@
+#include "cmd/manifest/render.h"
+
+#include "apis/manifest_encoding.h"
+#include "cmd/manifest/manifest.h"
+#include "cmd/manifest/values_tree.h"
+#include "encoding/json_writer.h"
+#include "encoding/yaml_writer.h"
+
+namespace tarvex::cmd::manifest {
+namespace {
+
+util::Error streamFailed() { return util::Error::New("output stream failed"); }
+
+}  // namespace
+
+util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest, std::ostream& out) {
+  std::vector<extensions::ValuePath> paths;
+  for (const auto& writer : writers()) {
+    auto written = writer->WriteValues(manifest);
+    if (!written.ok()) return util::Wrapf(written.error(), "cannot write values from manifest: {}");
+    for (auto& p : *written) paths.push_back(std::move(p));
+  }
+  encoding::Node tree = buildValuesTree(paths);
+  if (tree.Entries().empty()) return util::Ok();
+  out << encoding::ToYAML(tree);
+  out.flush();
+  if (!out) return util::Wrapf(streamFailed(), "unable to write YAML output: {}");
+  return util::Ok();
+}
+
+util::Status renderManifestOptions::Run(const std::string& path) {
+  if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
+  validatedManifest v = loader.loadAndValidateManifest(path);
+  if (!v.errors.empty()) return util::Aggregate(v.errors);
+
+  const std::string format = output.String();
+  if (format == "json") {
+    streams.Out << encoding::ToJSON(apis::ManifestToJSONNode(*v.manifest));
+    streams.Out.flush();
+    if (!streams.Out) return util::Wrapf(streamFailed(), "unable to write JSON output: {}");
+    return util::Ok();
+  }
+  if (format == "values") return writeValues(loader.writersGetter, *v.manifest, streams.Out);
+  return encodeYAMLManifest(&*v.manifest, streams.Out);
+}
+
+std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                               factory::Factory& f, cmd::GlobalOptions&) {
+  auto o = std::make_shared<renderManifestOptions>(cmd::IOStreams{in, out, err}, f);
+  o->loader.writersGetter = [] { return extensions::GetValuesWriters(); };
+
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "render PATH";
+  cmd->short_desc = "Load the configuration found at PATH, and render it on stdout.";
+  cmd->args = cli::ExactArgs(1);
+  cmd->silence_usage = true;
+  cmd->Flags().Var(&o->output, "output", "o", "output format. one of [json,yaml]");
+  cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
+  cmd->run = [o](cli::Command&, const cli::Args& args) { return o->Run(args[0]); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::manifest

@@ -1,0 +1,77 @@
+#pragma once
+
+// Shared by the tests of this directory: a temporary directory per test and
+// handlers that do what a test tells them and record what they saw.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "apis/manifest.h"
+#include "extensions/registry.h"
+
+namespace tarvex::cmd::manifest::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarvex_manifest_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Write(const std::string& name, const std::string& content) const {
+    auto p = (path_ / name).string();
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct FuncRawValidator : extensions::RawValidator {
+  explicit FuncRawValidator(std::function<util::ErrorList(const config::RawConfig&)> f) : f(std::move(f)) {}
+  util::ErrorList ValidateRawConfig(const config::RawConfig& raw) const override { return f(raw); }
+  std::function<util::ErrorList(const config::RawConfig&)> f;
+};
+
+struct FuncCreator : extensions::Creator {
+  explicit FuncCreator(std::function<util::Status(const config::RawConfig&, apis::Product&)> f) : f(std::move(f)) {}
+  util::Status MergeRawConfig(const config::RawConfig& raw, apis::Product& p) const override { return f(raw, p); }
+  std::function<util::Status(const config::RawConfig&, apis::Product&)> f;
+};
+
+struct FuncWriter : extensions::ValuesWriter {
+  explicit FuncWriter(std::function<util::Result<std::vector<extensions::ValuePath>>(const apis::Manifest&)> f)
+      : f(std::move(f)) {}
+  util::Result<std::vector<extensions::ValuePath>> WriteValues(const apis::Manifest& m) const override {
+    return f(m);
+  }
+  std::function<util::Result<std::vector<extensions::ValuePath>>(const apis::Manifest&)> f;
+};
+
+struct FuncUpdater : extensions::Updater {
+  explicit FuncUpdater(std::function<util::ErrorList(const apis::Product&, const apis::Product&)> f)
+      : f(std::move(f)) {}
+  util::ErrorList ValidateUpdate(const apis::Product& d, const apis::Product& l) const override { return f(d, l); }
+  std::function<util::ErrorList(const apis::Product&, const apis::Product&)> f;
+};
+
+inline std::vector<std::string> Texts(const util::ErrorList& errors) {
+  std::vector<std::string> out;
+  for (const auto& e : errors) out.push_back(e.Message());
+  return out;
+}
+
+}  // namespace tarvex::cmd::manifest::testing

@@ -1,0 +1,47 @@
+#include "cmd/version/version.h"
+
+#include <ostream>
+
+#include "util/tabwriter.h"
+
+namespace tarvex::cmd::version {
+namespace {
+
+struct versionOptions {
+  IOStreams streams;
+  factory::Factory& factory;  // held for symmetry with the other commands; unused
+  BuildInfo version;
+};
+
+}  // namespace
+
+std::string buildVersion(const BuildInfo& v) {
+  std::string s = v.major + "." + v.minor;
+  if (!v.patch.empty()) s += "." + v.patch;
+  if (!v.preRelease.empty()) s += "-" + v.preRelease;
+  if (!v.metadata.empty()) s += "+" + v.metadata;
+  return s;
+}
+
+util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
+  util::TabWriter w(out);
+  w.Row({"Version:", buildVersion(v)});
+  w.Row({"GitCommit:", v.gitCommit});
+  w.Row({"BuildDate:", v.buildDate});
+  w.Row({"GitTreeState:", v.gitTreeState});
+  if (!w.Flush()) return util::Error::New("cannot write version");
+  return util::Ok();
+}
+
+std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                factory::Factory& f, GlobalOptions&) {
+  auto opts = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "version";
+  cmd->short_desc = "Print the current client version information";
+  cmd->args = cli::NoArgs();
+  cmd->run = [opts](cli::Command&, const cli::Args&) { return PrintVersion(opts->version, opts->streams.Out); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::version

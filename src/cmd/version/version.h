@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "cmd/util/iostreams.h"
+#include "cmd/version/build_info.h"
+#include "factory/factory.h"
+
+namespace tarvex::cmd::version {
+
+// "major.minor[.patch][-preRelease][+metadata]"
+std::string buildVersion(const BuildInfo& v);
+
+// Prints the four aligned lines of the version command.
+util::Status PrintVersion(const BuildInfo& v, std::ostream& out);
+
+std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                factory::Factory& f, GlobalOptions& g);
+
+}  // namespace tarvex::cmd::version

@@ -1,0 +1,54 @@
+#pragma once
+
+// Runs a program as a user would: arguments, standard input and environment
+// in; standard output, standard error and exit status out.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex::testing {
+
+struct RunOptions {
+  std::string stdin_text;
+  // Set or override variables; a value of std::nullopt removes the variable.
+  std::map<std::string, std::optional<std::string>> env;
+  std::string working_dir;
+  // Killed after this long; the result then says timed_out.
+  std::chrono::seconds timeout{60};
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+  bool timed_out = false;
+};
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// The built tarvexctl binary (from TARVEX_BINARY, set by ctest).
+std::string TarvexBinary();
+RunResult RunTarvex(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh directory under the system's temporary directory, removed when the
+// object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Writes a file below the directory and returns its path.
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace tarvex::testing
