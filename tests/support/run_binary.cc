@@ -116,8 +116,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 
 std::string TarvexBinary() {
   const char* path = std::getenv("TARVEX_BINARY");
-  if (path == nullptr) throw std::runtime_error("TARVEX_BINARY is not set");
-  return path;
+  if (path != nullptr) return path;
+#ifdef TARVEX_DEFAULT_BINARY
+  return TARVEX_DEFAULT_BINARY;
+#else
+  throw std::runtime_error("TARVEX_BINARY is not set");
+#endif
 }
 
 RunResult RunTarvex(const std::vector<std::string>& args, const RunOptions& options) {
