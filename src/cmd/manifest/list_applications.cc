@@ -27,8 +27,9 @@ util::Status listApplicationsOptions::Run(const std::string& path) {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                         factory::Factory& f, cmd::GlobalOptions&) {
+std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out,
+                                                         std::ostream& err, factory::Factory& f,
+                                                         cmd::GlobalOptions&) {
   auto o = std::make_shared<listApplicationsOptions>(cmd::IOStreams{in, out, err}, f);
 
   auto cmd = std::make_unique<cli::Command>();

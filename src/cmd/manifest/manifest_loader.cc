@@ -57,14 +57,16 @@ validatedManifest manifestLoaderOptions::loadAndValidateManifest(const std::stri
     if (!creator) continue;
     auto product = m.GetProduct(name);
     if (!product.ok()) {
-      result.errors.push_back(util::Wrapf(product.error(), "cannot merge raw config for product {}: {}", name));
+      result.errors.push_back(
+          util::Wrapf(product.error(), "cannot merge raw config for product {}: {}", name));
       continue;
     }
     if (*product == nullptr) continue;
     config::RawConfig copy = loaded.raw->DeepCopy();
     auto status = creator->MergeRawConfig(copy, **product);
     if (!status.ok()) {
-      result.errors.push_back(util::Wrapf(status.error(), "cannot merge raw config for product {}: {}", name));
+      result.errors.push_back(
+          util::Wrapf(status.error(), "cannot merge raw config for product {}: {}", name));
     }
   }
   if (!result.errors.empty()) return result;
@@ -101,7 +103,8 @@ std::pair<std::optional<deps::DependencyGraph>, util::ErrorList> manifestLoaderO
   return {std::move(*graph), {}};
 }
 
-util::ErrorList manifestLoaderOptions::validateUpdate(const apis::Manifest& desired, const apis::Manifest& live) {
+util::ErrorList manifestLoaderOptions::validateUpdate(const apis::Manifest& desired,
+                                                      const apis::Manifest& live) {
   util::ErrorList errors;
   if (!updaterGetter) return errors;
   for (const auto& name : config::ProductNames()) {

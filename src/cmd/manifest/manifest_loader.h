@@ -55,7 +55,8 @@ struct manifestLoaderOptions {
   // The graph from depsLoader (or, when absent, from the Manifest, which then
   // stays the loader for the rest of the run), checked against the Manifest,
   // then the Manifest validators.
-  std::pair<std::optional<deps::DependencyGraph>, util::ErrorList> validateManifest(const apis::Manifest& manifest);
+  std::pair<std::optional<deps::DependencyGraph>, util::ErrorList> validateManifest(
+      const apis::Manifest& manifest);
   // The updaters' errors for every product present on both sides.
   util::ErrorList validateUpdate(const apis::Manifest& desired, const apis::Manifest& live);
 };

@@ -30,7 +30,8 @@ class PipelineTest : public ::testing::Test {
   void rawValidator(const std::string& name, std::function<util::ErrorList(const config::RawConfig&)> f) {
     ASSERT_TRUE(registry_.RegisterRawValidator(name, std::make_shared<FuncRawValidator>(std::move(f))).ok());
   }
-  void creator(const std::string& name, std::function<util::Status(const config::RawConfig&, apis::Product&)> f) {
+  void creator(const std::string& name,
+               std::function<util::Status(const config::RawConfig&, apis::Product&)> f) {
     ASSERT_TRUE(registry_.RegisterCreator(name, std::make_shared<FuncCreator>(std::move(f))).ok());
   }
 
@@ -43,14 +44,15 @@ TEST_F(PipelineTest, UnloadableConfigurationIsOneErrorNamingThePath) {
   auto v = options().loadAndValidateManifest(path);
   ASSERT_EQ(v.errors.size(), 1u);
   EXPECT_THAT(v.errors[0].Message(), ::testing::StartsWith("cannot load config from path " + path +
-                                                            ": failed to load from file " + path + ": "));
+                                                           ": failed to load from file " + path + ": "));
   EXPECT_FALSE(v.manifest.has_value());
   EXPECT_FALSE(v.graph.has_value());
 }
 
 TEST_F(PipelineTest, RawValidatorErrorsStopThePipelineBeforeAnyCreatorRuns) {
   int creator_runs = 0;
-  rawValidator("a", [](const config::RawConfig&) { return util::ErrorList{util::Error::New("first problem")}; });
+  rawValidator("a",
+               [](const config::RawConfig&) { return util::ErrorList{util::Error::New("first problem")}; });
   rawValidator("b", [](const config::RawConfig&) {
     return util::ErrorList{util::Error::New("second problem"), util::Error::New("third problem")};
   });
@@ -75,8 +77,9 @@ TEST_F(PipelineTest, EveryCreatorRunsAndTheirFailuresAreJoinedInBrackets) {
   creator("quins", failing);  // not enabled: never asked
   auto v = options().loadAndValidateManifest(dir_.Write("c.json", "{}"));
   EXPECT_THAT(ran, ElementsAre("tandrel", "platform"));
-  EXPECT_THAT(Texts(v.errors), ElementsAre("cannot merge raw config for product tandrel: tandrel is broken",
-                                           "cannot merge raw config for product platform: platform is broken"));
+  EXPECT_THAT(Texts(v.errors),
+              ElementsAre("cannot merge raw config for product tandrel: tandrel is broken",
+                          "cannot merge raw config for product platform: platform is broken"));
   auto joined = util::Aggregate(v.errors);
   ASSERT_FALSE(joined.ok());
   EXPECT_EQ(joined.error().Message(),
@@ -91,8 +94,8 @@ TEST_F(PipelineTest, CreatorsFillTheirOwnRecordsFromTheConfiguration) {
     t.EnableTestFerro = true;
     return util::Ok();
   });
-  auto v = options().loadAndValidateManifest(
-      dir_.Write("c.json", R"({"sql_connection_string_template": "Server=db", "pell_center": {"enabled": true}})"));
+  auto v = options().loadAndValidateManifest(dir_.Write(
+      "c.json", R"({"sql_connection_string_template": "Server=db", "pell_center": {"enabled": true}})"));
   ASSERT_THAT(v.errors, IsEmpty());
   ASSERT_TRUE(v.manifest.has_value());
   ASSERT_TRUE(v.manifest->Tandrel.has_value());
@@ -127,8 +130,8 @@ TEST_F(PipelineTest, DependencyChecksFollowTheEnabledProducts) {
 
 TEST_F(PipelineTest, AGraphFileReplacesTheManifestGraphAndIsChecked) {
   auto o = options();
-  o.depsLoader = std::make_shared<deps::FileDependencyGraph>(dir_.Write(
-      "g.json", R"({"graph": [{"name": "platform", "dependencies": []}, {"name": "platform"}]})"));
+  o.depsLoader = std::make_shared<deps::FileDependencyGraph>(
+      dir_.Write("g.json", R"({"graph": [{"name": "platform", "dependencies": []}, {"name": "platform"}]})"));
   auto v = o.loadAndValidateManifest(dir_.Write("c.json", "{}"));
   EXPECT_THAT(Texts(v.errors),
               ElementsAre("cannot load dependency graph: validation for dependency graph failed: "
@@ -155,23 +158,28 @@ TEST_F(PipelineTest, ManifestValidatorErrorsFollowTheGraphErrors) {
     }
   };
   auto o = options();
-  o.validatorsGetter = [] { return std::vector<std::shared_ptr<const extensions::Validator>>{std::make_shared<Fails>()}; };
-  auto v = o.loadAndValidateManifest(dir_.Write("c.json", R"({"tandrel": {"enabled": false}, "glimmora": {"enabled": true}})"));
-  EXPECT_THAT(Texts(v.errors), ElementsAre("enabled product \"glimmora\" requires product \"tandrel\" to be enabled",
-                                           "manifest problem"));
+  o.validatorsGetter = [] {
+    return std::vector<std::shared_ptr<const extensions::Validator>>{std::make_shared<Fails>()};
+  };
+  auto v = o.loadAndValidateManifest(
+      dir_.Write("c.json", R"({"tandrel": {"enabled": false}, "glimmora": {"enabled": true}})"));
+  EXPECT_THAT(Texts(v.errors),
+              ElementsAre("enabled product \"glimmora\" requires product \"tandrel\" to be enabled",
+                          "manifest problem"));
 }
 
 TEST_F(PipelineTest, UpdatersSeeOnlyProductsPresentOnBothSidesDesiredFirst) {
   std::vector<std::string> seen;
-  ASSERT_TRUE(registry_
-                  .RegisterUpdater("cogcenter", std::make_shared<FuncUpdater>([&](const apis::Product& d,
-                                                                                  const apis::Product& l) {
-                    auto& desired = dynamic_cast<const apis::CogCenter&>(d);
-                    auto& live = dynamic_cast<const apis::CogCenter&>(l);
-                    seen.push_back(desired.SQLConnectionString + ">" + live.SQLConnectionString);
-                    return util::ErrorList{util::Error::New("not allowed")};
-                  }))
-                  .ok());
+  ASSERT_TRUE(
+      registry_
+          .RegisterUpdater("cogcenter",
+                           std::make_shared<FuncUpdater>([&](const apis::Product& d, const apis::Product& l) {
+                             auto& desired = dynamic_cast<const apis::CogCenter&>(d);
+                             auto& live = dynamic_cast<const apis::CogCenter&>(l);
+                             seen.push_back(desired.SQLConnectionString + ">" + live.SQLConnectionString);
+                             return util::ErrorList{util::Error::New("not allowed")};
+                           }))
+          .ok());
   auto desired = apis::FromProductList({"cogcenter", "tandrel"});
   desired.CogCenter->SQLConnectionString = "desired";
   auto live = apis::FromProductList({"tandrel"});

@@ -13,7 +13,8 @@ util::Error streamFailed() { return util::Error::New("output stream failed"); }
 
 }  // namespace
 
-util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest, std::ostream& out) {
+util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest,
+                         std::ostream& out) {
   std::vector<extensions::ValuePath> paths;
   for (const auto& writer : writers()) {
     auto written = writer->WriteValues(manifest);

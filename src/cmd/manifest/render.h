@@ -28,6 +28,7 @@ struct renderManifestOptions {
 
 // The merged values of every writer, printed as YAML with sorted keys;
 // nothing at all when there are no values.
-util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest, std::ostream& out);
+util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest,
+                         std::ostream& out);
 
 }  // namespace tarvex::cmd::manifest

@@ -4,7 +4,6 @@
 // handlers that do what a test tells them and record what they saw.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "apis/manifest.h"
 #include "extensions/registry.h"
+#include "factory/client_factory.h"
 
 namespace tarvex::cmd::manifest::testing {
 
@@ -47,13 +47,17 @@ struct FuncRawValidator : extensions::RawValidator {
 };
 
 struct FuncCreator : extensions::Creator {
-  explicit FuncCreator(std::function<util::Status(const config::RawConfig&, apis::Product&)> f) : f(std::move(f)) {}
-  util::Status MergeRawConfig(const config::RawConfig& raw, apis::Product& p) const override { return f(raw, p); }
+  explicit FuncCreator(std::function<util::Status(const config::RawConfig&, apis::Product&)> f)
+      : f(std::move(f)) {}
+  util::Status MergeRawConfig(const config::RawConfig& raw, apis::Product& p) const override {
+    return f(raw, p);
+  }
   std::function<util::Status(const config::RawConfig&, apis::Product&)> f;
 };
 
 struct FuncWriter : extensions::ValuesWriter {
-  explicit FuncWriter(std::function<util::Result<std::vector<extensions::ValuePath>>(const apis::Manifest&)> f)
+  explicit FuncWriter(
+      std::function<util::Result<std::vector<extensions::ValuePath>>(const apis::Manifest&)> f)
       : f(std::move(f)) {}
   util::Result<std::vector<extensions::ValuePath>> WriteValues(const apis::Manifest& m) const override {
     return f(m);
@@ -64,8 +68,24 @@ struct FuncWriter : extensions::ValuesWriter {
 struct FuncUpdater : extensions::Updater {
   explicit FuncUpdater(std::function<util::ErrorList(const apis::Product&, const apis::Product&)> f)
       : f(std::move(f)) {}
-  util::ErrorList ValidateUpdate(const apis::Product& d, const apis::Product& l) const override { return f(d, l); }
+  util::ErrorList ValidateUpdate(const apis::Product& d, const apis::Product& l) const override {
+    return f(d, l);
+  }
   std::function<util::ErrorList(const apis::Product&, const apis::Product&)> f;
+};
+
+// The process's real factory, failing the test if a command asks it for a
+// cluster connection: render and list-applications never need one.
+struct TestFactory {
+  TestFactory() {
+    factory.SetKubeClientMaker(
+        [](const std::string&, const std::string&) -> util::Result<std::shared_ptr<kube::Client>> {
+          ADD_FAILURE() << "unexpected request for a Kubernetes connection";
+          return util::Error::New("no cluster in this test");
+        });
+  }
+  factory::Options opts;
+  factory::ClientFactory factory{opts};
 };
 
 inline std::vector<std::string> Texts(const util::ErrorList& errors) {

@@ -28,9 +28,9 @@ TEST(NaturalLessTest, OrdersDigitRunsByValueAndLettersBeforeOtherCharacters) {
       {"x1", "x01"},  // equal value: the shorter run first
       {"x01", "x001"},
       {"x1b", "x01a"},  // the run decides before what follows it
-      {"ab", "a-b"},  // a letter before a non-letter, though '-' < 'b' by code
+      {"ab", "a-b"},    // a letter before a non-letter, though '-' < 'b' by code
       {"aZ", "a_"},
-      {"ab", "a1"},   // a digit is a non-letter
+      {"ab", "a1"},    // a digit is a non-letter
       {"a-b", "a_b"},  // two non-letters by code
       {"a1", "a_"},
       {"n99999999999999999999999", "n100000000000000000000000"},  // longer than any integer
@@ -45,13 +45,15 @@ TEST(NaturalLessTest, OrdersDigitRunsByValueAndLettersBeforeOtherCharacters) {
 }
 
 TEST(NaturalLessTest, IsAStrictWeakOrderOverMixedKeys) {
-  std::vector<std::string> keys = {"b", "a10", "a2", "a-1", "a_1", "aB", "ab", "a", "A", "1", "01", "10", "_", "a02"};
+  std::vector<std::string> keys = {"b", "a10", "a2", "a-1", "a_1", "aB", "ab",
+                                   "a", "A",   "1",  "01",  "10",  "_",  "a02"};
   std::sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return naturalLess(x, y); });
-  EXPECT_THAT(keys, ::testing::ElementsAre("A", "a", "aB", "ab", "a-1", "a2", "a02", "a10", "a_1", "b", "1", "01",
-                                           "10", "_"));
+  EXPECT_THAT(keys, ::testing::ElementsAre("A", "a", "aB", "ab", "a-1", "a2", "a02", "a10", "a_1", "b", "1",
+                                           "01", "10", "_"));
 }
 
-std::vector<extensions::ValuePath> paths(std::initializer_list<std::pair<std::vector<std::string>, Node>> list) {
+std::vector<extensions::ValuePath> paths(
+    std::initializer_list<std::pair<std::vector<std::string>, Node>> list) {
   std::vector<extensions::ValuePath> out;
   for (const auto& [path, value] : list) out.push_back({value, path});
   return out;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "extensions/handlers.h"
+
+namespace tarvex::catalog {
+
+// The "ferro_hub" product, whose chart also switches on the Ferro store.
+class FerroHubHandler : public extensions::Creator, public extensions::ValuesWriter {
+ public:
+  util::Status MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const override;
+  util::Result<std::vector<extensions::ValuePath>> WriteValues(const apis::Manifest& manifest) const override;
+};
+
+}  // namespace tarvex::catalog

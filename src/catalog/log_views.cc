@@ -1,0 +1,82 @@
+#include "catalog/log_views.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "apis/manifest_encoding.h"
+#include "encoding/json_writer.h"
+#include "encoding/node.h"
+
+namespace tarvex::catalog {
+namespace {
+
+using encoding::Node;
+
+constexpr std::array<std::string_view, 8> kSecretKeys = {
+    "SQLConnectionString",
+    "DotNetSQLConnectionString",
+    "OdbcSQLConnectionString",
+    "SQLConnectionStrings",
+    "MeteringAPIKey",
+    "AccessKey",
+    "SecretKey",
+    "AccountKey",
+};
+
+void StripSecrets(Node& node) {
+  if (node.kind() != Node::Kind::Mapping) return;
+  auto& entries = node.MutableEntries();
+  std::erase_if(entries, [](const Node::Entry& e) {
+    return std::find(kSecretKeys.begin(), kSecretKeys.end(), e.first) != kSecretKeys.end();
+  });
+  for (auto& entry : entries) StripSecrets(entry.second);
+}
+
+std::string Compact(const Node& node) {
+  encoding::JSONOptions options;
+  options.indent = 0;
+  options.escape_html = false;
+  std::string text = encoding::ToJSON(node, options);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+void SetOptional(Node& m, const char* key, const std::optional<std::string>& v) {
+  if (v.has_value()) m.Set(key, Node::String(*v));
+}
+
+void SetOptional(Node& m, const char* key, const std::optional<bool>& v) {
+  if (v.has_value()) m.Set(key, Node::Bool(*v));
+}
+
+}  // namespace
+
+std::string RawStorageView(const std::optional<config::RawExternalObjectStorage>& storage) {
+  if (!storage.has_value()) return "null";
+  const auto& s = *storage;
+  Node m = Node::Mapping();
+  SetOptional(m, "enabled", s.Enabled);
+  SetOptional(m, "create_bucket", s.CreateBucket);
+  SetOptional(m, "storage_type", s.StorageType);
+  SetOptional(m, "fqdn", s.Fqdn);
+  if (s.Port.has_value()) m.Set("port", Node::Int(*s.Port));
+  SetOptional(m, "region", s.Region);
+  SetOptional(m, "use_instance_profile", s.UseInstanceProfile);
+  SetOptional(m, "use_managed_identity", s.UseManagedIdentity);
+  SetOptional(m, "bucket_name_prefix", s.BucketNamePrefix);
+  SetOptional(m, "bucket_name_suffix", s.BucketNameSuffix);
+  m.Set("bucket_name", Node::String(s.BucketName));
+  SetOptional(m, "azure_fqdn_suffix", s.AzureFqdnSuffix);
+  SetOptional(m, "account_name", s.AccountName);
+  SetOptional(m, "client_id", s.ClientID);
+  return Compact(m);
+}
+
+std::string ProductView(const apis::Product& product) {
+  Node node = apis::ProductToJSONNode(product);
+  StripSecrets(node);
+  return Compact(node);
+}
+
+}  // namespace tarvex::catalog

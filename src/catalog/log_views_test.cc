@@ -1,0 +1,90 @@
+#include "catalog/log_views.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "catalog/fixtures_test.h"
+#include "log/logger.h"
+
+namespace tarvex::catalog {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// Captures every debug entry for the life of the fixture.
+class DebugLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = log::GetLevel();
+    log::SetOutput(out_, false);
+    log::SetFormat(log::Format::JSON);
+    log::SetLevel(log::Level::Debug);
+  }
+  void TearDown() override {
+    log::SetLevel(saved_);
+    log::SetOutput(std::cerr, false);
+    log::SetFormat(log::Format::Text);
+  }
+  std::ostringstream out_;
+  log::Level saved_ = log::Level::Error;
+};
+
+TEST_F(DebugLog, CreatorsAndWritersNeverLogSecrets) {
+  auto raw = fixtures::Config(R"({
+    "sql_connection_string_template": "tmpl-SECRET-DB_NAME_PLACEHOLDER",
+    "sql_connection_string_template_jdbc": "jdbc-SECRET-DB_NAME_PLACEHOLDER",
+    "sql_connection_string_template_odbc": "odbc-SECRET-DB_NAME_PLACEHOLDER",
+    "external_object_storage": {"enabled": true, "storage_type": "s3", "fqdn": "minio.local",
+                                "access_key": "ACCESS-SECRET", "secret_key": "KEY-SECRET"},
+    "cogcenter": {"enabled": true, "tandrel_url": "https://t", "metering_api_key": "METER-SECRET",
+                  "external_object_storage": {"storage_type": "azure", "account_key": "ACCOUNT-SECRET"}},
+    "platform": {"identity": {"sql_connection_str": "identity-SECRET"}},
+    "scrivellore": {"enabled": true, "sql_connection_str": "sl-SECRET", "datamanager": {"sql_connection_str": "dm-SECRET"}},
+    "fsdrovlings": {"enabled": true}, "ferro_hub": {"enabled": true}, "ferro_ops": {"enabled": true},
+    "quins": {"enabled": true}, "tallyservice": {"enabled": true}, "glimmora": {"enabled": true},
+    "task_delving": {"enabled": true}, "test_warden": {"enabled": true}, "pell_center": {"enabled": true}
+  })");
+  auto created = fixtures::Create(raw);
+  ASSERT_TRUE(created.errors.empty()) << created.errors[0].Message();
+  for (const auto& writer : fixtures::Handlers().GetValuesWriters())
+    ASSERT_TRUE(writer->WriteValues(created.manifest).ok());
+
+  const std::string logged = out_.str();
+  EXPECT_THAT(logged, Not(HasSubstr("SECRET")));
+  // What may be shown still is.
+  EXPECT_THAT(logged, HasSubstr("created cogcenter product"));
+  EXPECT_THAT(logged, HasSubstr("created \\\"fsdrovlings\\\" product"));
+  EXPECT_THAT(logged, HasSubstr("merging external object configurations for scrivel lore"));
+  EXPECT_THAT(logged, HasSubstr("tandrel.externalObject"));
+  EXPECT_THAT(logged, HasSubstr("minio.local"));
+  EXPECT_THAT(logged, HasSubstr("wrote \\\"platform\\\" values"));
+  EXPECT_THAT(logged, HasSubstr("global.userInputs.identity.sqlConnectionString"));
+}
+
+TEST(LogViews, LeaveSecretsOutOfRecordsAndStorage) {
+  apis::CogCenter cc;
+  cc.SQLConnectionString = "conn";
+  cc.ExternalConfiguration.emplace().MeteringAPIKey = "meter";
+  cc.ExternalConfiguration->TandrelURL = "https://t/";
+  cc.ExternalObjectStorage.emplace().S3.emplace().AccessKey = "ak";
+  cc.ExternalObjectStorage->S3->SecretKey = "sk";
+  cc.ExternalObjectStorage->S3->Region = "eu";
+  EXPECT_EQ(
+      ProductView(cc),
+      R"({"ExternalConfiguration":{"TandrelURL":"https://t/"},"ExternalObjectStorage":{"S3":{"Region":"eu"}}})");
+
+  config::RawExternalObjectStorage raw;
+  raw.Enabled = true;
+  raw.AccessKey = "ak";
+  raw.SecretKey = "sk";
+  raw.AccountKey = "acc";
+  raw.AccountName = "name";
+  EXPECT_EQ(RawStorageView(raw), R"({"enabled":true,"bucket_name":"","account_name":"name"})");
+  EXPECT_EQ(RawStorageView(std::nullopt), "null");
+}
+
+}  // namespace
+}  // namespace tarvex::catalog

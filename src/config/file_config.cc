@@ -1,0 +1,101 @@
+#include "config/file_config.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "config/merge.h"
+#include "config/raw_config_json.h"
+#include "log/logger.h"
+
+namespace tarvex::config {
+
+RawConfig NewBaseConfig() {
+  RawConfig base;
+  base.Tandrel.emplace();
+  base.Tandrel->Enabled = true;
+  base.Tandrel->RawTestFerro.Enabled = true;
+  base.Tandrel->RawUpdateServer.Enabled = true;
+  base.Platform.emplace();
+  base.Platform->Enabled = true;
+  return base;
+}
+
+GetterOption WithConfigFile(std::string path) {
+  return [path = std::move(path)](FileConfig& f) { f.SetConfigFile(path); };
+}
+
+GetterOption WithDefaultsFile(std::string path) {
+  return [path = std::move(path)](FileConfig& f) { f.SetDefaultsFile(path); };
+}
+
+namespace {
+
+// strerror's text as an error phrase: "no such file or directory".
+std::string ErrnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+util::Result<std::string> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return util::Errorf("open {}: {}", path, ErrnoText(errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return util::Errorf("read {}: {}", path, ErrnoText(err));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+util::Result<std::optional<RawConfig>> LoadFile(const std::string& path) {
+  log::Debug(fmt::format("loading data from file: {}", path));
+  auto content = ReadWholeFile(path);
+  if (!content.ok()) {
+    return util::Wrapf(util::Wrapf(content.error(), "failed to read from file {}: {}", path),
+                       "failed to load from file {}: {}", path);
+  }
+  const std::string& text = *content;
+  if (text.empty()) return std::optional<RawConfig>();
+  auto decoded = DecodeRawConfig(text);
+  if (!decoded.ok()) return util::Wrapf(decoded.error(), "failed to load from file {}: {}", path);
+  log::Info(fmt::format("loaded data from file: {}", path));
+  return std::optional<RawConfig>(std::move(*decoded));
+}
+
+util::Result<RawConfig> FileConfig::GetConfig(const std::vector<GetterOption>& options) {
+  RawConfig accumulated = NewBaseConfig();
+  for (const auto& option : options) {
+    if (option) option(*this);
+  }
+  std::vector<std::string> precedence = {defaultsFile_, configFile_};
+  log::Debug("built file precedence", {{"filePrecedence", precedence}});
+  for (size_t position = 0; position < precedence.size(); ++position) {
+    const std::string& path = precedence[position];
+    if (path.empty()) continue;
+    log::Debug(fmt::format("loading file at position {} from path {}", position, path));
+    auto loaded = LoadFile(path);
+    if (!loaded.ok()) return loaded.error();
+    log::Info(fmt::format("loaded data from file at position {} from path {}", position, path));
+    if (!loaded->has_value()) continue;
+    MergeRawConfig(accumulated, **loaded);
+  }
+  return accumulated;
+}
+
+}  // namespace tarvex::config

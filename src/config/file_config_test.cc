@@ -1,0 +1,128 @@
+#include "config/file_config.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvex::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileConfigTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::path(testing::TempDir()) / "file_config_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p.string();
+  }
+
+  util::Result<RawConfig> Load(const std::string& config_file, const std::string& defaults_file = "") {
+    FileConfig loader;
+    return loader.GetConfig({WithDefaultsFile(defaults_file), WithConfigFile(config_file)});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileConfigTest, NoFileGivesTheBaseWithTandrelAndPlatformEnabled) {
+  auto raw = Load("");
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(*raw, NewBaseConfig());
+  EXPECT_THAT(raw->GetEnabledProducts(), testing::ElementsAre("tandrel", "platform"));
+  EXPECT_TRUE(raw->Tandrel->RawTestFerro.Enabled);
+  EXPECT_TRUE(raw->Tandrel->RawUpdateServer.Enabled);
+}
+
+TEST_F(FileConfigTest, FileOfZeroBytesIsNoFileButWhiteSpaceIsInvalid) {
+  auto raw = Load(Write("empty.json", ""));
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(*raw, NewBaseConfig());
+
+  std::string path = Write("blank.json", " \n ");
+  raw = Load(path);
+  ASSERT_FALSE(raw.ok());
+  EXPECT_THAT(raw.error().Message(),
+              testing::StartsWith("failed to load from file " + path + ": failed to unmarshall data: "));
+}
+
+TEST_F(FileConfigTest, FileMergesOverTheBase) {
+  struct Case {
+    const char* content;
+    std::vector<std::string> enabled;
+    bool test_ferro;
+  };
+  const Case cases[] = {
+      {R"({"tandrel": {"enabled": false}})", {"platform"}, false},
+      {R"({"platform": {}})", {"tandrel", "platform"}, true},
+      {R"({"tandrel": {"testferro": {"enabled": true}}})", {"tandrel", "platform"}, true},
+      {R"({"quins": {"enabled": true}, "glimmora": {}})", {"quins", "tandrel", "platform"}, true},
+  };
+  for (const auto& c : cases) {
+    auto raw = Load(Write("config.json", c.content));
+    ASSERT_TRUE(raw.ok()) << raw.error().Message();
+    EXPECT_EQ(raw->GetEnabledProducts(), c.enabled) << c.content;
+    EXPECT_EQ(raw->Tandrel->RawTestFerro.Enabled, c.test_ferro) << c.content;
+  }
+  // A tandrel section without "updateserver" switches the plain flag off.
+  auto raw = Load(Write("config.json", R"({"tandrel": {"sql_connection_str": "x"}})"));
+  ASSERT_TRUE(raw.ok());
+  EXPECT_FALSE(raw->Tandrel->RawUpdateServer.Enabled);
+  EXPECT_EQ(raw->Tandrel->Enabled, true);
+}
+
+TEST_F(FileConfigTest, ConfigFileWinsOverDefaultsFileWhereTheRulesLetIt) {
+  std::string defaults = Write("defaults.json", R"({"glimmora": {"enabled": true, "sql_connection_str": "d"},
+                                                     "sql_connection_string_template": "tmpl"})");
+  std::string config = Write("config.json", R"({"glimmora": {"enabled": false, "sql_connection_str": ""}})");
+  auto raw = Load(config, defaults);
+  ASSERT_TRUE(raw.ok()) << raw.error().Message();
+  EXPECT_EQ(raw->Glimmora->Enabled, false);
+  EXPECT_EQ(raw->Glimmora->SQLConnectionString, "d");
+  EXPECT_EQ(raw->SQLConnStrTemplate, "tmpl");
+}
+
+TEST_F(FileConfigTest, UnreadableFileFailsWithThePath) {
+  std::string missing = (dir_ / "missing.json").string();
+  auto raw = Load(missing);
+  ASSERT_FALSE(raw.ok());
+  EXPECT_EQ(raw.error().Message(), "failed to load from file " + missing + ": failed to read from file " +
+                                       missing + ": open " + missing + ": no such file or directory");
+  raw = Load(dir_.string());  // a directory
+  ASSERT_FALSE(raw.ok());
+  EXPECT_THAT(raw.error().Message(), testing::HasSubstr("failed to read from file"));
+}
+
+TEST_F(FileConfigTest, LoadingStopsAtTheFirstFailingFile) {
+  std::string defaults = Write("defaults.json", R"({"tandrel": {"enabled": 1}})");
+  auto raw = Load(Write("config.json", "{}"), defaults);
+  ASSERT_FALSE(raw.ok());
+  EXPECT_THAT(raw.error().Message(),
+              testing::HasSubstr("defaults.json: failed to unmarshall data: cannot decode number into field "
+                                 "tandrel.enabled of type bool"));
+}
+
+TEST_F(FileConfigTest, EveryCallReadsTheFilesAgain) {
+  std::string path = Write("config.json", R"({"quins": {"enabled": true}})");
+  FileConfig loader;
+  loader.SetConfigFile(path);
+  auto first = loader.GetConfig({});
+  ASSERT_TRUE(first.ok());
+  Write("config.json", R"({"quins": {"enabled": false}})");
+  auto second = loader.GetConfig({});
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first->Quins->Enabled, true);
+  EXPECT_EQ(second->Quins->Enabled, false);
+}
+
+}  // namespace
+}  // namespace tarvex::config

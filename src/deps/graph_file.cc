@@ -1,0 +1,146 @@
+#include "deps/graph_file.h"
+
+#include <boost/json.hpp>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "log/logger.h"
+
+namespace tarvex::deps {
+namespace {
+
+namespace json = boost::json;
+
+bool equalFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto la = static_cast<unsigned char>(a[i]), lb = static_cast<unsigned char>(b[i]);
+    if (la >= 'A' && la <= 'Z') la += 'a' - 'A';
+    if (lb >= 'A' && lb <= 'Z') lb += 'a' - 'A';
+    if (la != lb) return false;
+  }
+  return true;
+}
+
+const char* kindName(const json::value& v) {
+  switch (v.kind()) {
+    case json::kind::bool_:
+      return "bool";
+    case json::kind::int64:
+    case json::kind::uint64:
+    case json::kind::double_:
+      return "number";
+    case json::kind::string:
+      return "string";
+    case json::kind::array:
+      return "array";
+    case json::kind::object:
+      return "object";
+    case json::kind::null:
+      return "null";
+  }
+  return "value";
+}
+
+util::Error typeError(const json::value& v, const std::string& where, const char* want) {
+  return util::Errorf("cannot unmarshal {} into field {} of type {}", kindName(v), where, want);
+}
+
+util::Status decodeString(const json::value& v, const std::string& where, std::string& out) {
+  if (v.is_null()) return util::Ok();
+  if (!v.is_string()) return typeError(v, where, "string");
+  out = std::string(v.get_string());
+  return util::Ok();
+}
+
+util::Status decodeStrings(const json::value& v, const std::string& where, std::vector<std::string>& out) {
+  if (v.is_null()) {
+    out.clear();
+    return util::Ok();
+  }
+  if (!v.is_array()) return typeError(v, where, "list of strings");
+  out.clear();
+  for (const auto& item : v.get_array()) {
+    std::string s;
+    TARVEX_RETURN_IF_ERROR(decodeString(item, where, s));
+    out.push_back(std::move(s));
+  }
+  return util::Ok();
+}
+
+util::Status decodeEntry(const json::value& v, const std::string& where, DependencyList& out) {
+  if (v.is_null()) return util::Ok();
+  if (!v.is_object()) return typeError(v, where, "object");
+  // Members in document order, so that of two keys differing only in case
+  // the later one wins.
+  for (const auto& member : v.get_object()) {
+    if (equalFold(member.key(), "name")) {
+      TARVEX_RETURN_IF_ERROR(decodeString(member.value(), where + ".name", out.Name));
+    } else if (equalFold(member.key(), "dependencies")) {
+      TARVEX_RETURN_IF_ERROR(decodeStrings(member.value(), where + ".dependencies", out.Dependencies));
+    }
+  }
+  return util::Ok();
+}
+
+std::string errnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+util::Result<std::string> readFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return util::Errorf("open {}: {}", path, errnoText(errno));
+  std::string text;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  int err = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (err != 0) return util::Errorf("read {}: {}", path, errnoText(err));
+  return text;
+}
+
+}  // namespace
+
+util::Result<DependencyGraph> DecodeDependencyGraph(std::string_view text) {
+  boost::system::error_code ec;
+  json::value doc = json::parse(text, ec);
+  if (ec) return util::Errorf("invalid JSON: {}", ec.message());
+  DependencyGraph graph;
+  if (doc.is_null()) return graph;
+  if (!doc.is_object()) return typeError(doc, "(document)", "object");
+  for (const auto& member : doc.get_object()) {
+    if (!equalFold(member.key(), "graph")) continue;
+    const json::value& list = member.value();
+    graph.Graph.clear();
+    if (list.is_null()) continue;
+    if (!list.is_array()) return typeError(list, "graph", "list of objects");
+    for (const auto& item : list.get_array()) {
+      DependencyList entry;
+      TARVEX_RETURN_IF_ERROR(decodeEntry(item, "graph[" + std::to_string(graph.Graph.size()) + "]", entry));
+      graph.Graph.push_back(std::move(entry));
+    }
+  }
+  return graph;
+}
+
+util::Result<DependencyGraph> LoadDependencyGraphFile(const std::string& path) {
+  log::Debug(fmt::format("loading dependency graph from file: {}", path));
+  auto read = readFile(path);
+  if (!read.ok()) return util::Wrapf(read.error(), "failed to read from file {}: {}", path);
+  const std::string& text = *read;
+  DependencyGraph graph;
+  if (!text.empty()) {
+    auto decoded = DecodeDependencyGraph(text);
+    if (!decoded.ok()) return util::Wrapf(decoded.error(), "failed to unmarshall data: {}");
+    graph = std::move(*decoded);
+  }
+  log::Info(fmt::format("loaded dependecy graph from file: {}", path));
+  return graph;
+}
+
+}  // namespace tarvex::deps
