@@ -127,6 +127,7 @@ util::Status CheckRequiredFlags(Command& cmd) {
   for (const Flag* f : LocalFlags(cmd)) check(f);
   for (const Flag* f : InheritedFlags(cmd)) check(f);
   if (missing.empty()) return util::Ok();
+  std::sort(missing.begin(), missing.end());
   std::string names;
   for (size_t i = 0; i < missing.size(); ++i) names += (i > 0 ? ", " : "") + missing[i];
   return util::Errorf("required flag(s) {} not set", names);

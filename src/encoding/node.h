@@ -33,11 +33,12 @@ class Node {
   double AsFloat() const { return f_; }
   const std::string& AsString() const { return s_; }
 
-  // Sequence access.
+  // Sequence access. Appending to a null node makes it a sequence.
   Node& Append(Node item);
   const std::vector<Node>& Items() const { return items_; }
 
-  // Mapping access. Set replaces the value of an existing key in place.
+  // Mapping access. Set replaces the value of an existing key in place; on a
+  // null node it makes a mapping.
   Node& Set(const std::string& key, Node value);
   const Node* Find(const std::string& key) const;
   Node* Find(const std::string& key);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "dex/connector.h"
+#include "util/error.h"
+
+namespace tarvex::cmd::sso {
+
+// Reads a Dex connector from a YAML (or JSON) file; a leading "---" and
+// comments are allowed. Fails with "failed to read from file %s: %w" or
+// "could not unmarshall the connector file: %w".
+util::Result<dex::Connector> connectorFromFile(const std::string& path);
+
+// The whole of a file, or the error of the call that failed ("open x: ...").
+util::Result<std::string> readFile(const std::string& path);
+
+}  // namespace tarvex::cmd::sso

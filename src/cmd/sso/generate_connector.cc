@@ -1,0 +1,69 @@
+#include "cmd/sso/generate_connector.h"
+
+#include <map>
+#include <ostream>
+
+#include "cmd/sso/ldap_example.h"
+#include "cmd/sso/write_example.h"
+
+namespace tarvex::cmd::sso {
+namespace {
+
+const std::map<std::string, std::string_view>& examples() {
+  static const std::map<std::string, std::string_view> table = {{"ldap", kLDAPConnectorExample}};
+  return table;
+}
+
+constexpr char kLong[] = R"(
+Use this command to generate an empty Dex connector configuration containing
+all the fields possible for a connector of a given type.
+For a complete list of valid connector types and more information about each
+field, visit the Dex connector docs at https://dexidp.io/docs/connectors/
+)";
+
+constexpr char kExample[] = R"(
+Generate an empty configuration for an LDAP connector:
+
+  tarvexctl sso generate-connector -t ldap
+)";
+
+}  // namespace
+
+util::Status connectorType::Set(const std::string& text) {
+  if (examples().count(text) == 0) {
+    std::string names;
+    for (const auto& [name, _] : examples()) names += (names.empty() ? "" : ",") + name;
+    return util::Errorf("type needs to be one of [{}]", names);
+  }
+  value_ = text;
+  return util::Ok();
+}
+
+std::vector<std::string> connectorType::Choices() const {
+  std::vector<std::string> names;
+  for (const auto& [name, _] : examples()) names.push_back(name);
+  return names;
+}
+
+util::Status genConnectorOptions::run() const {
+  auto status = writeExample(ioStreams.Out, examples().at(connectorType.String()));
+  if (!status.ok()) return util::Wrapf(status.error(), "failed to write the example connector: {}");
+  return util::Ok();
+}
+
+std::unique_ptr<cli::Command> NewGenConnectorCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                     factory::Factory& f, GlobalOptions&) {
+  auto opts = std::make_shared<genConnectorOptions>(genConnectorOptions{f, {in, out, err}});
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "generate-connector";
+  cmd->short_desc = "Generate configuration files for Dex connectors";
+  cmd->long_desc = kLong;
+  cmd->example = kExample;
+  cmd->args = cli::NoArgs();
+  cmd->silence_usage = true;
+  cmd->Flags().Var(&opts->connectorType, "type", "t", "the type of connector");
+  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::sso

@@ -1,0 +1,42 @@
+#include "cmd/sso/kustomization.h"
+
+namespace tarvex::cmd::sso {
+
+using encoding::Node;
+
+namespace {
+
+void SetText(Node& n, const std::string& key, const std::string& value) {
+  if (!value.empty()) n.Set(key, Node::String(value));
+}
+
+void SetTexts(Node& n, const std::string& key, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  Node& list = n.Set(key, Node::Sequence());
+  for (const auto& v : values) list.Append(Node::String(v));
+}
+
+}  // namespace
+
+Node ToNode(const ConfigMapGeneratorArgs& g) {
+  Node n = Node::Mapping();
+  SetText(n, "name", g.Name);
+  SetText(n, "behavior", g.Behavior);
+  SetTexts(n, "files", g.Files);
+  return n;
+}
+
+Node ToNode(const Kustomization& k) {
+  Node n = Node::Mapping();
+  SetText(n, "apiVersion", k.APIVersion);
+  SetText(n, "kind", k.Kind);
+  SetText(n, "namespace", k.Namespace);
+  SetTexts(n, "resources", k.Resources);
+  if (!k.ConfigMapGenerator.empty()) {
+    Node& generators = n.Set("configMapGenerator", Node::Sequence());
+    for (const auto& g : k.ConfigMapGenerator) generators.Append(ToNode(g));
+  }
+  return n;
+}
+
+}  // namespace tarvex::cmd::sso

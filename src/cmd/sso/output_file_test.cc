@@ -1,0 +1,86 @@
+#include "cmd/sso/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "cmd/sso/test_support.h"
+
+namespace tarvex::cmd::sso {
+namespace {
+
+using testing::Mode;
+using testing::ReadAll;
+using testing::TempDir;
+
+TEST(OutputFileTest, CreatesDirectoriesAndOwnerOnlyFiles) {
+  TempDir dir;
+  std::string path = (dir.path() / "a" / "b" / "c").string();
+  outputFile file{std::make_shared<argocdRBAC>("p, x\n"), "policy.csv", path};
+  // Even a permissive umask must not make the file readable by others.
+  mode_t old = ::umask(0);
+  auto status = file.marshalWrite();
+  ::umask(old);
+  ASSERT_TRUE(status.ok()) << status.error().Message();
+  EXPECT_EQ(ReadAll(dir.path() / "a/b/c/policy.csv"), "p, x\n");
+  EXPECT_EQ(Mode(dir.path() / "a/b/c/policy.csv"), 0600u);
+  EXPECT_EQ(Mode(dir.path() / "a/b"), 0777u);
+
+  // A second write truncates.
+  outputFile shorter{std::make_shared<argocdRBAC>(""), "policy.csv", path};
+  ASSERT_TRUE(shorter.marshalWrite().ok());
+  EXPECT_EQ(ReadAll(dir.path() / "a/b/c/policy.csv"), "");
+}
+
+TEST(OutputFileTest, ReportsADirectoryThatCannotBeMade) {
+  TempDir dir;
+  dir.Write("blocker", "not a directory");
+  std::string blocked = (dir.path() / "blocker" / "sub").string();
+  outputFile file{std::make_shared<argocdRBAC>("x"), "policy.csv", blocked};
+  auto status = file.marshalWrite();
+  ASSERT_FALSE(status.ok());
+  std::string b = (dir.path() / "blocker").string();
+  EXPECT_EQ(status.error().Message(), "failed to ensure path " + blocked +
+                                          " for policy.csv: failed to create path " + blocked + ": mkdir " +
+                                          b + ": not a directory");
+}
+
+TEST(OutputFileTest, ReportsAFileThatCannotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "ro");
+  ::chmod((dir.path() / "ro").c_str(), 0500);
+  outputFile denied{std::make_shared<argocdRBAC>("x"), "policy.csv", (dir.path() / "ro").string()};
+  auto status = denied.marshalWrite();
+  ASSERT_FALSE(status.ok());
+  std::string full = (dir.path() / "ro" / "policy.csv").string();
+  EXPECT_EQ(status.error().Message(),
+            "failed to write file " + full + ": open " + full + ": permission denied");
+}
+
+TEST(OutputFileTest, MarshalSortsKeysAndWritesEmptyValues) {
+  Kustomization k;
+  k.Namespace = "dex";
+  k.Resources = {"../ha"};
+  k.ConfigMapGenerator = {{"dex", "create", {"config/config.yaml"}}};
+  auto yaml = kustomization(k).bytes();
+  ASSERT_TRUE(yaml.ok());
+  EXPECT_EQ(*yaml,
+            "configMapGenerator:\n"
+            "- behavior: create\n"
+            "  files:\n"
+            "  - config/config.yaml\n"
+            "  name: dex\n"
+            "namespace: dex\n"
+            "resources:\n"
+            "- ../ha\n");
+}
+
+TEST(OutputFileTest, EnsurePathAcceptsExistingDirectories) {
+  TempDir dir;
+  EXPECT_TRUE(ensurePath(dir.path().string()).ok());
+  EXPECT_TRUE(ensurePath((dir.path() / "x/./y").string()).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "x/y"));
+}
+
+}  // namespace
+}  // namespace tarvex::cmd::sso

@@ -1,0 +1,174 @@
+#include "encoding/yaml_scalar.h"
+
+#include <regex>
+
+#include "encoding/utf8.h"
+
+namespace tarvex::encoding {
+namespace {
+
+// The implicit types of YAML 1.1 (as its type repository defines them, and as
+// PyYAML reads them) together with those of the YAML 1.2 core schema.
+const std::regex& ImplicitTypes() {
+  static const std::regex re(
+      // bool (1.1 and 1.2)
+      "y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"
+      // null
+      "|~|null|Null|NULL"
+      // int, YAML 1.1
+      "|[-+]?0b[01_]+|[-+]?0[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+"
+      "|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+"
+      // int, YAML 1.2
+      "|[-+]?[0-9]+|[-+]?0o[0-7]+"
+      // float, YAML 1.1 (the type repository allows dots after the first)
+      "|[-+]?([0-9][0-9_]*)?\\.[0-9._]*([eE][-+][0-9]+)?"
+      "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*"
+      // float, YAML 1.2
+      "|[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?"
+      "|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)"
+      // timestamp
+      "|[0-9]{4}-[0-9]{2}-[0-9]{2}"
+      "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?"
+      "([ \\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?"
+      // merge and value keys
+      "|<<|=",
+      std::regex::ECMAScript | std::regex::optimize);
+  return re;
+}
+
+bool IsIndicator(char c) {
+  switch (c) {
+    case '-':
+    case '?':
+    case ':':
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '#':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '\'':
+    case '"':
+    case '%':
+    case '@':
+    case '`':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Characters a YAML reader takes as they are, outside any escape. NEL, the
+// line and paragraph separators and the byte order mark are line breaks or
+// stream marks to YAML 1.1 and so are left out.
+bool IsPrintable(char32_t rune) {
+  if (rune >= 0x20 && rune <= 0x7E) return true;
+  if (rune == 0x85 || rune == 0x2028 || rune == 0x2029 || rune == 0xFEFF) return false;
+  return (rune >= 0xA0 && rune <= 0xD7FF) || (rune >= 0xE000 && rune <= 0xFFFD) ||
+         (rune >= 0x10000 && rune <= 0x10FFFF);
+}
+
+void AppendHex(std::string& out, const char* prefix, char32_t rune, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(rune >> shift) & 0xF];
+}
+
+}  // namespace
+
+bool NeedsQuotes(std::string_view text) {
+  if (text.empty()) return true;
+  char first = text.front();
+  char last = text.back();
+  if (first == ' ' || last == ' ' || IsIndicator(first) || last == ':') return true;
+  // Document markers.
+  if (text.substr(0, 3) == "---" || text.substr(0, 3) == "...") return true;
+  if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos) return true;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    char32_t rune = NextRune(text, pos);
+    if (rune == kReplacementRune && pos - start == 1) return true;
+    if (!IsPrintable(rune)) return true;
+  }
+  // Every implicit type starts with one of these; the regular expression
+  // is only worth running for them.
+  static constexpr std::string_view kImplicitStarts = "0123456789+-.~nNyYtTfFoO<=";
+  if (kImplicitStarts.find(first) == std::string_view::npos) return false;
+  return std::regex_match(text.begin(), text.end(), ImplicitTypes());
+}
+
+std::string DoubleQuoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t start = pos;
+    char32_t rune = NextRune(text, pos);
+    bool invalid = rune == kReplacementRune && pos - start == 1;
+    switch (rune) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      case '\a':
+        out += "\\a";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\v':
+        out += "\\v";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case 0x1B:
+        out += "\\e";
+        continue;
+      default:
+        break;
+    }
+    if (invalid) {
+      // Bytes that are not UTF-8 have no YAML form; U+FFFD stands in for them.
+      out += "\\uFFFD";
+    } else if (IsPrintable(rune)) {
+      out.append(text.substr(start, pos - start));
+    } else if (rune < 0x100) {
+      AppendHex(out, "\\x", rune, 2);
+    } else if (rune < 0x10000) {
+      AppendHex(out, "\\u", rune, 4);
+    } else {
+      AppendHex(out, "\\U", rune, 8);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string YAMLScalar(std::string_view text) {
+  if (NeedsQuotes(text)) return DoubleQuoted(text);
+  return std::string(text);
+}
+
+}  // namespace tarvex::encoding
