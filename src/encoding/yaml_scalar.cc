@@ -1,40 +1,10 @@
 #include "encoding/yaml_scalar.h"
 
-#include <regex>
-
+#include "encoding/implicit_types.h"
 #include "encoding/utf8.h"
 
 namespace tarvex::encoding {
 namespace {
-
-// The implicit types of YAML 1.1 (as its type repository defines them, and as
-// PyYAML reads them) together with those of the YAML 1.2 core schema.
-const std::regex& ImplicitTypes() {
-  static const std::regex re(
-      // bool (1.1 and 1.2)
-      "y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"
-      // null
-      "|~|null|Null|NULL"
-      // int, YAML 1.1
-      "|[-+]?0b[01_]+|[-+]?0[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+"
-      "|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+"
-      // int, YAML 1.2
-      "|[-+]?[0-9]+|[-+]?0o[0-7]+"
-      // float, YAML 1.1 (the type repository allows dots after the first)
-      "|[-+]?([0-9][0-9_]*)?\\.[0-9._]*([eE][-+][0-9]+)?"
-      "|[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*"
-      // float, YAML 1.2
-      "|[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?"
-      "|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)"
-      // timestamp
-      "|[0-9]{4}-[0-9]{2}-[0-9]{2}"
-      "|[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?"
-      "([ \\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?"
-      // merge and value keys
-      "|<<|=",
-      std::regex::ECMAScript | std::regex::optimize);
-  return re;
-}
 
 bool IsIndicator(char c) {
   switch (c) {
@@ -96,11 +66,7 @@ bool NeedsQuotes(std::string_view text) {
     if (rune == kReplacementRune && pos - start == 1) return true;
     if (!IsPrintable(rune)) return true;
   }
-  // Every implicit type starts with one of these; the regular expression
-  // is only worth running for them.
-  static constexpr std::string_view kImplicitStarts = "0123456789+-.~nNyYtTfFoO<=";
-  if (kImplicitStarts.find(first) == std::string_view::npos) return false;
-  return std::regex_match(text.begin(), text.end(), ImplicitTypes());
+  return IsImplicitType(text);
 }
 
 std::string DoubleQuoted(std::string_view text) {
