@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "cncf/longhorn/interface.h"
+#include "kube/client.h"
+#include "util/error.h"
 
 namespace tarvex::factory {
 
@@ -12,10 +17,16 @@ struct Options {
 };
 
 // Hands out the clients that talk to the cluster, each built on first
-// request and kept for the rest of the process.
+// request and kept for the rest of the process. A failure is an error whose
+// detail is a LoadError (factory/load_error.h).
 class Factory {
  public:
   virtual ~Factory() = default;
+
+  // The Kubernetes connection.
+  virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
+  // The Longhorn checker.
+  virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
 };
 
 }  // namespace tarvex::factory

@@ -26,7 +26,8 @@ util::Status checkOptions::run() {
   tarvex::health::Report report;
   for (auto& checker : *checkers) report.Append(checker->Check());
   report.Print(ioStreams.Out);
-  if (!report.IsSuccessful()) return util::Error::New("health check was unsuccessful, check output for more details");
+  if (!report.IsSuccessful())
+    return util::Error::New("health check was unsuccessful, check output for more details");
   return util::Ok();
 }
 

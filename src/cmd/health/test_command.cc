@@ -22,7 +22,8 @@ util::Status testOptions::run() {
   tarvex::health::Report report;
   for (auto& tester : *testers) report.Append(tester->Test());
   report.Print(ioStreams.Out);
-  if (!report.IsSuccessful()) return util::Error::New("health test was unsuccessful, check output for more details");
+  if (!report.IsSuccessful())
+    return util::Error::New("health test was unsuccessful, check output for more details");
   return util::Ok();
 }
 

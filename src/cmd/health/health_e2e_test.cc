@@ -1,0 +1,286 @@
+// The health commands against a stand-in API server that plays the cluster's
+// parts: nodes, the Cilium operator, etcd members and istiod that answer as
+// the real ones do, a Deployment controller, Gatekeeper's admission check.
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cmd/health/health.h"
+#include "factory/client_factory.h"
+#include "kubeserver/kube_server.h"
+
+namespace tarvex::cmd::health {
+namespace {
+
+namespace json = boost::json;
+using kubeserver::KubeServer;
+using std::chrono::milliseconds;
+
+kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
+  kubeserver::ResourceType t;
+  t.group = std::move(group);
+  t.version = "v1beta1";
+  t.kind = std::move(kind);
+  t.plural = std::move(plural);
+  t.namespaced = namespaced;
+  return t;
+}
+
+// A refusal as an admission webhook or a quota gives it.
+kubeserver::ApiStatus Forbidden(std::string message) {
+  kubeserver::ApiStatus s;
+  s.code = 403;
+  s.reason = "Forbidden";
+  s.message = std::move(message);
+  return s;
+}
+
+std::string Fixture(const std::string& path) {
+  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/src/cncf/" + path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const char* kHealthyCluster = R"([
+  {"apiVersion":"v1","kind":"Node","metadata":{"name":"cp-1"},
+   "status":{"conditions":[{"type":"MemoryPressure","status":"False"},{"type":"Ready","status":"True"}]}},
+  {"apiVersion":"v1","kind":"Node","metadata":{"name":"worker-1"},
+   "status":{"conditions":[{"type":"Ready","status":"True"}]}},
+  {"apiVersion":"apps/v1","kind":"Deployment","metadata":{"name":"cilium-operator","namespace":"kube-system"},
+   "spec":{"replicas":2},"status":{"replicas":2,"readyReplicas":2}},
+  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"etcd-cp-1","namespace":"kube-system",
+   "labels":{"component":"etcd","tier":"control-plane"}},"status":{"phase":"Running"}},
+  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"etcd-cp-2","namespace":"kube-system",
+   "labels":{"component":"etcd","tier":"control-plane"}},"status":{"phase":"Running"}},
+  {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"istio-system"}},
+  {"apiVersion":"apps/v1","kind":"Deployment",
+   "metadata":{"name":"istiod","namespace":"istio-system","labels":{"operator.istio.io/version":"1.20.3"}},
+   "spec":{"template":{"spec":{"containers":[
+     {"name":"discovery","image":"registry.local:30500/rancher/mirrored-istio-pilot:1.20.3"}]}}}},
+  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-6cf8d4f9cb-wm7x6","namespace":"istio-system",
+   "labels":{"app":"istiod"}},"status":{"phase":"Running","conditions":[{"type":"Ready","status":"True"}]}}
+])";
+
+struct Outcome {
+  util::Status status;
+  std::string out;
+  std::string err;
+};
+
+class HealthE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start().ok());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("health-e2e-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    options_.KubeConfigPath = (dir_ / "kubeconfig").string();
+    ASSERT_TRUE(server_.WriteKubeconfig(options_.KubeConfigPath).ok());
+  }
+  void TearDown() override {
+    server_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A healthy cluster: every component present and ready, etcd members that
+  // answer healthy, Gatekeeper enforcing, a Deployment controller whose pods run.
+  // `more` is seeded with it, before any controller runs.
+  void SeedHealthyCluster(bool pods_run = true, const char* more = "[]") {
+    ASSERT_TRUE(server_.Seed(json::parse(kHealthyCluster)).ok());
+    ASSERT_TRUE(server_.Seed(json::parse(more)).ok());
+    server_.AddExecHandler({"kube-system", "", {"sh", "-c"}}, [](const kubeserver::ExecRequest& r) {
+      EXPECT_TRUE(r.tty);
+      return kubeserver::ExecResult{Fixture("etcd/testdata/etcd_healthy.txt"), "", 0, milliseconds(0)};
+    });
+    server_.AddExecHandler(
+        {"istio-system", "", {"sh", "-c", "istioctl ps"}}, [](const kubeserver::ExecRequest&) {
+          return kubeserver::ExecResult{Fixture("istio/testdata/ps_synced.txt"), "", 0, milliseconds(0)};
+        });
+    server_.AddExecHandler(
+        {"istio-system", "", {"sh", "-c", "istioctl analyze -A"}}, [](const kubeserver::ExecRequest&) {
+          return kubeserver::ExecResult{Fixture("istio/testdata/analyze_clean.txt"), "", 0, milliseconds(0)};
+        });
+    server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
+    if (pods_run) server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
+    kubeserver::Controller gc;  // pods go with their deployment
+    gc.group = "apps";
+    gc.plural = "deployments";
+    gc.events = {"DELETED"};
+    gc.run = [](KubeServer& server, const std::string&, const json::object& d) {
+      std::string ns(d.at("metadata").at("namespace").as_string());
+      auto pods = server.ListObjects("v1", "Pod", ns);
+      if (!pods.ok()) return;
+      for (const auto& p : *pods) {
+        const auto& md = p.at("metadata").as_object();
+        if (!md.contains("ownerReferences")) continue;
+        for (const auto& r : md.at("ownerReferences").as_array()) {
+          if (r.at("name") == d.at("metadata").at("name"))
+            (void)server.DeleteObject("v1", "Pod", ns, std::string(md.at("name").as_string()));
+        }
+      }
+    };
+    server_.AddController(gc);
+    server_.RegisterResource(
+        Kind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates", false));
+    server_.RegisterResource(Kind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest", false));
+    server_.SetAdmission([this](
+                             const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+      if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != "gatekeeper-test-namespace")
+        return std::nullopt;
+      if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk").ok())
+        return std::nullopt;
+      const auto& md = r.object.at("metadata").as_object();
+      if (md.contains("labels") && md.at("labels").as_object().contains("gatekeeper")) return std::nullopt;
+      return Forbidden(
+          "admission webhook \"validation.gatekeeper.sh\" denied the request: "
+          "[ns-must-have-gk] you must provide labels: {\"gatekeeper\"}");
+    });
+  }
+
+  Outcome Execute(const cli::Args& args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    cmd::GlobalOptions g;
+    factory::ClientFactory f(options_);
+    cli::Command root;
+    root.use = "tarvexctl";
+    root.SetIn(in);
+    root.SetOut(out);
+    root.SetErr(err);
+    root.AddCommand(NewHealthCommand(in, out, err, f, g));
+    util::Status s = root.Execute(args);
+    return {s, out.str(), err.str()};
+  }
+
+  // Every object a health test creates that is still there.
+  std::vector<std::string> TestObjectsLeft() {
+    std::vector<std::string> left;
+    auto found = [&](const char* api, const char* kind, const char* ns, const char* name) {
+      if (server_.GetObject(api, kind, ns, name).ok()) left.push_back(std::string(kind) + "/" + name);
+    };
+    found("v1", "ServiceAccount", "istio-system", "istio-system-validation-sa");
+    found("rbac.authorization.k8s.io/v1", "ClusterRole", "", "istio-system-validation-clusterrole");
+    found("rbac.authorization.k8s.io/v1", "ClusterRoleBinding", "",
+          "istio-system-validation-clusterrolebinding");
+    found("apps/v1", "Deployment", "istio-system", "istio-validation-deployment");
+    found("v1", "Namespace", "", "gatekeeper-test-namespace");
+    found("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", "gklabeltest");
+    found("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk");
+    auto pods = server_.ListObjects("v1", "Pod", "istio-system");
+    if (pods.ok()) {
+      for (const auto& p : *pods) {
+        std::string name(p.at("metadata").at("name").as_string());
+        if (name.starts_with("istio-validation-deployment")) left.push_back("Pod/" + name);
+      }
+    }
+    return left;
+  }
+
+  KubeServer server_;
+  std::filesystem::path dir_;
+  factory::Options options_;
+};
+
+TEST_F(HealthE2ETest, CheckOnAHealthyClusterPrintsEveryFindingAndSucceeds) {
+  SeedHealthyCluster();
+  Outcome r = Execute({"health", "check"});
+  EXPECT_TRUE(r.status.ok()) << r.err;
+  EXPECT_EQ(r.out,
+            "\u2714 [CILIUM_OPERATOR_EXISTS] The Cilium Operator is present\n"
+            "\u2714 [CILIUM_OPERATOR_READY] The Cilium Operator is ready\n"
+            "\u2714 [NODE_EXISTS] The nodes are present\n"
+            "\u2714 [NODE_READY] All the nodes are ready\n"
+            "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
+            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
+            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
+            "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
+            "\u2714 [ISTIOD_READY] All the istio pods are ready\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(HealthE2ETest, CheckOnAnUnhealthyClusterPrintsEveryFindingThenFails) {
+  SeedHealthyCluster(true, R"([{"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-starting",
+      "namespace":"istio-system","labels":{"app":"istiod"}},"status":{"phase":"Pending",
+      "conditions":[{"type":"Ready","status":"False"}]}}])");
+  ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());
+  ASSERT_TRUE(server_
+                  .ModifyObject(
+                      "v1", "Node", "", "worker-1",
+                      [](json::object& n, bool) {
+                        n["status"] = json::parse(R"({"conditions":[{"type":"Ready","status":"Unknown"}]})");
+                        return util::Ok();
+                      },
+                      /*status_only=*/true)
+                  .ok());
+  server_.AddExecHandler({"kube-system", "etcd-cp-1", {"sh", "-c"}}, [](const kubeserver::ExecRequest&) {
+    return kubeserver::ExecResult{Fixture("etcd/testdata/etcd_unhealthy.txt"), "", 1, milliseconds(0)};
+  });
+  server_.AddExecHandler({"kube-system", "etcd-cp-2", {"sh", "-c"}}, [](const kubeserver::ExecRequest&) {
+    return kubeserver::ExecResult{
+        "https://10.0.0.5:2379 is healthy: successfully committed proposal: took = 2ms\r\n", "", 0,
+        milliseconds(0)};
+  });
+  Outcome r = Execute({"health", "check"});
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(
+      r.out,
+      "\u274C [CILIUM_OPERATOR_EXISTS] The Cilium Operator is missing\n"
+      "\u2714 [NODE_EXISTS] The nodes are present\n"
+      "\u274C [NODE_READY] Some of the nodes are unhealthy\n"
+      "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
+      "\u274C [ETCD_HEALTHY] Failed to get health of etcd pods. Error: command terminated with exit code 1\n"
+      "\u274C [ETCD_HEALTHY] The etcd endpoints are unhealthy\n"
+      "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
+      "\u274C [ISTIOD_READY] Some of the istio pods are not ready\n");
+  EXPECT_EQ(r.err, "Error: health check was unsuccessful, check output for more details\n");
+}
+
+TEST_F(HealthE2ETest, CheckWithoutAKubeconfigPrintsOnlyTheError) {
+  options_.KubeConfigPath = (dir_ / "missing").string();
+  Outcome r = Execute({"health", "check"});
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(
+      r.err.starts_with("Error: failed to create kube client: cannot load kubernetes client: did not find "
+                        "kubeconfig path " +
+                        options_.KubeConfigPath + ": "))
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(HealthE2ETest, TestOnAHealthyClusterSucceedsAndLeavesNothingBehind) {
+  SeedHealthyCluster();
+  Outcome r = Execute({"health", "test"});
+  EXPECT_TRUE(r.status.ok()) << r.err;
+  EXPECT_EQ(r.out,
+            "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"
+            "\u2714 [ISTIO_SYNC_STATUS] Istio sync status is up-to-date\n"
+            "\u2714 [ISTIO_ENVOY_CONFIG_STATUS] Istio envoy configs are healthy\n");
+  EXPECT_EQ(TestObjectsLeft(), std::vector<std::string>{});
+}
+
+// The one test that lets the validation wait run its full course.
+TEST_F(HealthE2ETest, TestWithAValidationPodThatNeverRunsWarnsTwiceAndFails) {
+  SeedHealthyCluster(/*pods_run=*/false);
+  Outcome r = Execute({"health", "test"});
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(r.out,
+            "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"
+            "\u26A0 [ISTIO_SYNC_STATUS] Unable to create validation pod to perform the check\n"
+            "\u26A0 [ISTIO_ENVOY_CONFIG_STATUS] Unable to create validation pod to perform the check\n");
+  EXPECT_EQ(r.err, "Error: health test was unsuccessful, check output for more details\n");
+  EXPECT_EQ(TestObjectsLeft(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarvex::cmd::health

@@ -1,0 +1,171 @@
+#include "cmd/health/health.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tarvex::cmd::health {
+namespace {
+
+namespace probe = tarvex::health;
+
+// A factory whose Kubernetes connection cannot be made.
+class NoClusterFactory : public factory::Factory {
+ public:
+  int asked = 0;
+  util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
+    ++asked;
+    return util::Error::New(
+        "cannot load kubernetes client: did not find kubeconfig path /nowhere/config: stat /nowhere/config: "
+        "no such "
+        "file or directory");
+  }
+  util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override {
+    ADD_FAILURE() << "the health commands do not run the Longhorn checker";
+    return util::Error::New("unexpected");
+  }
+};
+
+struct Outcome {
+  util::Status status;
+  std::string out;
+  std::string err;
+};
+
+class HealthCommandTest : public ::testing::Test {
+ protected:
+  Outcome Execute(const cli::Args& args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    cmd::GlobalOptions g;
+    cli::Command root;
+    root.use = "tarvexctl";
+    root.SetIn(in);
+    root.SetOut(out);
+    root.SetErr(err);
+    root.AddCommand(NewHealthCommand(in, out, err, factory_, g));
+    util::Status s = root.Execute(args);
+    return {s, out.str(), err.str()};
+  }
+  NoClusterFactory factory_;
+};
+
+TEST_F(HealthCommandTest, GroupAlonePrintsItsHelpAndSucceeds) {
+  Outcome r = Execute({"health"});
+  EXPECT_TRUE(r.status.ok());
+  EXPECT_NE(r.out.find("Print the health of a component"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("check"), std::string::npos);
+  EXPECT_NE(r.out.find("Checks the health of the cluster"), std::string::npos);
+  EXPECT_NE(r.out.find("Test the health of the cluster"), std::string::npos);
+  EXPECT_EQ(factory_.asked, 0);
+}
+
+TEST_F(HealthCommandTest, CommandsTakeNoArguments) {
+  for (const char* sub : {"check", "test"}) {
+    Outcome r = Execute({"health", sub, "extra"});
+    EXPECT_FALSE(r.status.ok()) << sub;
+    EXPECT_EQ(factory_.asked, 0) << sub;
+  }
+}
+
+TEST_F(HealthCommandTest, WithoutAConnectionNothingIsPrinted) {
+  const std::string load =
+      "cannot load kubernetes client: did not find kubeconfig path /nowhere/config: stat /nowhere/config: no "
+      "such "
+      "file or directory";
+  Outcome check = Execute({"health", "check"});
+  ASSERT_FALSE(check.status.ok());
+  EXPECT_EQ(check.status.error().Message(), "failed to create kube client: " + load);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err, "Error: failed to create kube client: " + load + "\n");
+
+  Outcome test = Execute({"health", "test"});
+  ASSERT_FALSE(test.status.ok());
+  EXPECT_EQ(test.status.error().Message(),
+            "cannot create the testers: failed to create kube client: " + load);
+  EXPECT_EQ(test.out, "");
+  EXPECT_EQ(test.err, "Error: cannot create the testers: failed to create kube client: " + load + "\n");
+}
+
+TEST_F(HealthCommandTest, TestHasItsLongDescriptionAndExample) {
+  Outcome r = Execute({"health", "test", "--help"});
+  EXPECT_TRUE(r.status.ok());
+  EXPECT_NE(
+      r.out.find("        Execute health tests on the cluster using the Kubernetes API. This command will\n"
+                 "        perform tests which may temporarily mutate the cluster state."),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("        # Run health tests on the cluster\n        tarvexctl health test"),
+            std::string::npos);
+}
+
+// A probe that returns fixed findings and counts its runs.
+class FixedProbe : public probe::Checker, public probe::Tester {
+ public:
+  explicit FixedProbe(std::vector<probe::Result> results, int* runs) : runs_(runs) {
+    report_.Results = results;
+  }
+  probe::Report Check() override { return ++*runs_, report_; }
+  probe::Report Test() override { return ++*runs_, report_; }
+
+ private:
+  probe::Report report_;
+  int* runs_;
+};
+
+TEST(CheckOptionsTest, PrintsEveryFindingInProbeOrderThenGivesTheVerdict) {
+  NoClusterFactory f;
+  std::istringstream in;
+  std::ostringstream out, err;
+  int runs = 0;
+  checkOptions opts{
+      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Checkers> {
+        Checkers c;
+        c.push_back(std::make_unique<FixedProbe>(
+            std::vector<probe::Result>{{"A", "a1", probe::StatusHealthy}, {"A", "a2", probe::StatusWarning}},
+            &runs));
+        c.push_back(std::make_unique<FixedProbe>(
+            std::vector<probe::Result>{{"B", "b1", probe::StatusHealthy}}, &runs));
+        return c;
+      }};
+  util::Status s = opts.run();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(), "health check was unsuccessful, check output for more details");
+  EXPECT_EQ(out.str(), "\u2714 [A] a1\n\u26A0 [A] a2\n\u2714 [B] b1\n");
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(TestOptionsTest, AllHealthySucceedsAndAGetterFailureIsWrapped) {
+  NoClusterFactory f;
+  std::istringstream in;
+  std::ostringstream out, err;
+  int runs = 0;
+  testOptions opts{
+      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Testers> {
+        Testers t;
+        t.push_back(std::make_unique<FixedProbe>(
+            std::vector<probe::Result>{{"GATEKEEPER_HEALTHY", "Gatekeeper is working", probe::StatusHealthy}},
+            &runs));
+        return t;
+      }};
+  EXPECT_TRUE(opts.run().ok());
+  EXPECT_EQ(out.str(), "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n");
+
+  opts.testersGetter = [](factory::Factory&) -> util::Result<Testers> { return util::Error::New("boom"); };
+  util::Status s = opts.run();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(), "cannot create the testers: boom");
+
+  opts.testersGetter = [&](factory::Factory&) -> util::Result<Testers> {
+    Testers t;
+    t.push_back(
+        std::make_unique<FixedProbe>(std::vector<probe::Result>{{"X", "x", probe::StatusError}}, &runs));
+    return t;
+  };
+  s = opts.run();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(), "health test was unsuccessful, check output for more details");
+}
+
+}  // namespace
+}  // namespace tarvex::cmd::health

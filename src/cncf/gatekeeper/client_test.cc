@@ -1,0 +1,199 @@
+#include "cncf/gatekeeper/client.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <filesystem>
+
+#include "cncf/gatekeeper/policy.h"
+#include "kubeserver/kube_server.h"
+
+namespace tarvex::cncf::gatekeeper {
+namespace {
+
+namespace json = boost::json;
+using kubeserver::KubeServer;
+
+kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
+  kubeserver::ResourceType t;
+  t.group = std::move(group);
+  t.version = "v1beta1";
+  t.kind = std::move(kind);
+  t.plural = std::move(plural);
+  t.namespaced = namespaced;
+  return t;
+}
+
+// A refusal as an admission webhook or a quota gives it.
+kubeserver::ApiStatus Forbidden(std::string message) {
+  kubeserver::ApiStatus s;
+  s.code = 403;
+  s.reason = "Forbidden";
+  s.message = std::move(message);
+  return s;
+}
+
+const kubeserver::ResourceType kTemplateType =
+    Kind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates", false);
+const kubeserver::ResourceType kConstraintType =
+    Kind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest", false);
+
+// A cluster in which Gatekeeper is installed or not, and enforces the test
+// constraint or not.
+class GatekeeperClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start().ok());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("gatekeeper-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
+    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
+    ASSERT_TRUE(connection.ok()) << connection.error().Message();
+    connection_ = *connection;
+  }
+  void TearDown() override {
+    server_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void InstallGatekeeper(bool enforcing) {
+    server_.RegisterResource(kTemplateType);
+    server_.RegisterResource(kConstraintType);
+    if (!enforcing) return;
+    server_.SetAdmission([this](
+                             const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+      if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != kTestNamespace) return std::nullopt;
+      if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", kConstraintName).ok())
+        return std::nullopt;
+      const auto& md = r.object.at("metadata").as_object();
+      if (md.contains("labels") && md.at("labels").as_object().contains("gatekeeper")) return std::nullopt;
+      ++denied_;
+      return Forbidden(
+          "admission webhook \"validation.gatekeeper.sh\" denied the request: "
+          "[ns-must-have-gk] you must provide labels: {\"gatekeeper\"}");
+    });
+  }
+
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> left;
+    if (auto ns = server_.GetObject("v1", "Namespace", "", kTestNamespace); ns.ok())
+      left.push_back("namespace");
+    if (server_.Catalog().Find("templates.gatekeeper.sh", "v1beta1", "constrainttemplates") &&
+        server_.GetObject("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", kTemplateName).ok())
+      left.push_back("template");
+    if (server_.Catalog().Find("constraints.gatekeeper.sh", "v1beta1", "gklabeltest") &&
+        server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", kConstraintName).ok())
+      left.push_back("constraint");
+    auto pods = server_.ListObjects("v1", "Pod", kTestNamespace);
+    if (pods.ok() && !pods->empty()) left.push_back("pod");
+    return left;
+  }
+
+  KubeServer server_;
+  std::filesystem::path dir_;
+  std::shared_ptr<kube::Client> connection_;
+  int denied_ = 0;
+};
+
+TEST_F(GatekeeperClusterTest, EnforcingGatekeeperDeniesTheUnlabelledPod) {
+  InstallGatekeeper(true);
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0],
+            (health::Result{"GATEKEEPER_HEALTHY", "Gatekeeper is working", health::StatusHealthy}));
+  EXPECT_EQ(denied_, 1);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(GatekeeperClusterTest, PolicyIsAppliedServerSideUnderTheFieldManagerWithForce) {
+  InstallGatekeeper(true);
+  (void)Client(connection_).Test();
+  int applies = 0;
+  for (const auto& r : server_.Requests()) {
+    if (r.method != "PATCH") continue;
+    ++applies;
+    EXPECT_EQ(r.content_type, "application/apply-patch+yaml");
+    EXPECT_NE(r.target.find("fieldManager=argocd-application-controller"), std::string::npos) << r.target;
+    EXPECT_NE(r.target.find("force=true"), std::string::npos) << r.target;
+  }
+  EXPECT_EQ(applies, 2);
+}
+
+TEST_F(GatekeeperClusterTest, GatekeeperThatDoesNotEnforceLetsThePodIn) {
+  InstallGatekeeper(false);
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0], (health::Result{"GATEKEEPER_HEALTHY", "Gatekeeper failed to block violations",
+                                               health::StatusUnhealthy}));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});  // the pod went with its namespace
+}
+
+TEST_F(GatekeeperClusterTest, AbsentGatekeeperFailsToApplyTheTemplate) {
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0].Status, health::StatusUnhealthy);
+  EXPECT_TRUE(report.Results[0].Description.starts_with("Failed to apply template with error: "))
+      << report.Results[0].Description;
+  EXPECT_GT(report.Results[0].Description.size(),
+            std::string("Failed to apply template with error: ").size());
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(GatekeeperClusterTest, TemplateWhoseConstraintKindIsNotYetKnownFailsTheConstraint) {
+  server_.RegisterResource(kTemplateType);
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_TRUE(report.Results[0].Description.starts_with("Failed to apply constraint with error: "))
+      << report.Results[0].Description;
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});  // the template is removed again
+}
+
+TEST_F(GatekeeperClusterTest, NamespaceStillTerminatingFailsTheConformingCreation) {
+  InstallGatekeeper(true);
+  ASSERT_TRUE(server_
+                  .Seed(json::parse(R"({"apiVersion":"v1","kind":"Namespace",
+      "metadata":{"name":"gatekeeper-test-namespace","labels":{"gatekeeper":"labelvalue"}}})"))
+                  .ok());
+  server_.HoldNamespace(kTestNamespace);
+  ASSERT_TRUE(server_.DeleteObject("v1", "Namespace", "", kTestNamespace).ok());
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0].Status, health::StatusUnhealthy);
+  EXPECT_TRUE(
+      report.Results[0].Description.starts_with("Gatekeeper failed to allow non-violations with error: "))
+      << report.Results[0].Description;
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"namespace"});
+  server_.ReleaseNamespace(kTestNamespace);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(GatekeeperClusterTest, LeftoversOfAnInterruptedRunDoNotFailTheNextRun) {
+  InstallGatekeeper(true);
+  auto tmpl = createUnstructured(kConstraintTemplateYAML);
+  auto constraint = createUnstructured(kConstraintYAML);
+  ASSERT_TRUE(tmpl.ok() && constraint.ok());
+  ASSERT_TRUE(server_.CreateObject(*tmpl).ok());
+  ASSERT_TRUE(server_.CreateObject(*constraint).ok());
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0].Description, "Gatekeeper is working");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(GatekeeperClusterTest, PodRefusedForAnotherReasonStillCountsAsWorking) {
+  InstallGatekeeper(false);
+  server_.SetAdmission([](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    if (r.operation == "CREATE" && r.type.plural == "pods") {
+      return Forbidden("pods \"testpodx\" is forbidden: exceeded quota: pods");
+    }
+    return std::nullopt;
+  });
+  auto report = Client(connection_).Test();
+  ASSERT_EQ(report.Results.size(), 1u);
+  EXPECT_EQ(report.Results[0].Description, "Gatekeeper is working");
+}
+
+}  // namespace
+}  // namespace tarvex::cncf::gatekeeper

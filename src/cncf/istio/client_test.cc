@@ -1,0 +1,342 @@
+#include "cncf/istio/client.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kubeserver/kube_server.h"
+
+namespace tarvex::cncf::istio {
+namespace {
+
+namespace json = boost::json;
+using kubeserver::KubeServer;
+using std::chrono::milliseconds;
+
+// A refusal as an admission webhook or a quota gives it.
+kubeserver::ApiStatus Forbidden(std::string message) {
+  kubeserver::ApiStatus s;
+  s.code = 403;
+  s.reason = "Forbidden";
+  s.message = std::move(message);
+  return s;
+}
+
+std::string Fixture(const std::string& name) {
+  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
+  std::ifstream in(std::string(root ? root : ".") + "/src/cncf/istio/testdata/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+json::object Obj(const std::string& text) { return json::parse(text).as_object(); }
+
+// A cluster with an Istio control plane, whose Deployment controller makes
+// the validation pod (and removes it with its deployment), and whose pods
+// run istioctl as a terminal would show it.
+class IstioClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start().ok());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("istio-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
+    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
+    ASSERT_TRUE(connection.ok()) << connection.error().Message();
+    connection_ = *connection;
+    ASSERT_TRUE(server_
+                    .Seed(json::parse(R"([
+      {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"istio-system"}},
+      {"apiVersion":"apps/v1","kind":"Deployment",
+       "metadata":{"name":"istiod","namespace":"istio-system","labels":{"operator.istio.io/version":"1.20.3"}},
+       "spec":{"template":{"spec":{"containers":[
+         {"name":"discovery","image":"registry.local:30500/rancher/mirrored-istio-pilot:1.20.3"}]}}}}
+    ])"))
+                    .ok());
+    server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
+    kubeserver::Controller gc;  // the garbage collector's part: pods go with their deployment
+    gc.group = "apps";
+    gc.plural = "deployments";
+    gc.events = {"DELETED"};
+    gc.run = [](KubeServer& server, const std::string&, const json::object& d) {
+      auto pods = server.ListObjects("v1", "Pod", d.at("metadata").at("namespace").as_string().c_str());
+      if (!pods.ok()) return;
+      for (const auto& p : *pods) {
+        const auto& md = p.at("metadata").as_object();
+        if (!md.contains("ownerReferences")) continue;
+        for (const auto& r : md.at("ownerReferences").as_array()) {
+          if (r.at("name") == d.at("metadata").at("name")) {
+            (void)server.DeleteObject("v1", "Pod", md.at("namespace").as_string().c_str(),
+                                      md.at("name").as_string().c_str());
+          }
+        }
+      }
+    };
+    server_.AddController(gc);
+    Answer("istioctl ps", Fixture("ps_synced.txt"));
+    Answer("istioctl analyze -A", Fixture("analyze_clean.txt"));
+  }
+  void TearDown() override {
+    server_.Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void PodsRun() { server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0))); }
+
+  // The validation pod answers `command` with a terminal's output.
+  void Answer(const std::string& command, std::string output, int exit_code = 0) {
+    server_.AddExecHandler({"istio-system", "", {"sh", "-c", command}},
+                           [this, output, exit_code](const kubeserver::ExecRequest& r) {
+                             ++execs_;
+                             EXPECT_TRUE(r.tty);
+                             EXPECT_TRUE(r.has_stdin);
+                             return kubeserver::ExecResult{output, "", exit_code, milliseconds(0)};
+                           });
+  }
+
+  Client NewTestClient() {
+    ValidationDeploymentOptions options;
+    options.watcherTimeout = milliseconds(300);
+    return Client(connection_, options);
+  }
+
+  // The objects of the validation that are still in the cluster.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> left;
+    if (server_.GetObject("v1", "ServiceAccount", "istio-system", kServiceAccountName).ok())
+      left.push_back("sa");
+    if (server_.GetObject("rbac.authorization.k8s.io/v1", "ClusterRole", "", kClusterRoleName).ok())
+      left.push_back("clusterrole");
+    if (server_.GetObject("rbac.authorization.k8s.io/v1", "ClusterRoleBinding", "", kClusterRoleBindingName)
+            .ok())
+      left.push_back("clusterrolebinding");
+    if (server_.GetObject("apps/v1", "Deployment", "istio-system", "istio-validation-deployment").ok())
+      left.push_back("deployment");
+    auto pods = server_.ListObjects("v1", "Pod", "istio-system");
+    if (pods.ok()) {
+      for (const auto& p : *pods) {
+        if (p.at("metadata").as_object().contains("labels") &&
+            p.at("metadata").at("labels").as_object().contains("app") &&
+            p.at("metadata").at("labels").at("app") == "istioValidation")
+          left.push_back("pod");
+      }
+    }
+    return left;
+  }
+
+  KubeServer server_;
+  std::filesystem::path dir_;
+  std::shared_ptr<kube::Client> connection_;
+  std::atomic<int> execs_{0};
+};
+
+std::vector<std::string> Lines(const health::Report& r) {
+  std::vector<std::string> out;
+  for (const auto& x : r.Results)
+    out.push_back(x.Name + " " + std::to_string(x.Status) + " " + x.Description);
+  return out;
+}
+
+TEST_F(IstioClusterTest, HealthyMeshIsReportedAndEveryObjectRemoved) {
+  PodsRun();
+  auto report = NewTestClient().Test();
+  EXPECT_EQ(Lines(report),
+            (std::vector<std::string>{"ISTIO_SYNC_STATUS 1 Istio sync status is up-to-date",
+                                      "ISTIO_ENVOY_CONFIG_STATUS 1 Istio envoy configs are healthy"}));
+  EXPECT_EQ(execs_, 2);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IstioClusterTest, ValidationDeploymentUsesTheIstioRegistry) {
+  PodsRun();
+  server_.SetAdmission([&](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    if (r.operation == "CREATE" && r.type.plural == "deployments") {
+      EXPECT_EQ(r.object.at("spec").at("template").at("spec").at("containers").at(0).at("image"),
+                "registry.local:30500/pl-k8-utils-rhel:0.8-dev1");
+    }
+    return std::nullopt;
+  });
+  auto report = NewTestClient().Test();
+  EXPECT_TRUE(report.IsSuccessful());
+}
+
+TEST_F(IstioClusterTest, OutputRulesDecideTheTwoResults) {
+  struct Case {
+    std::string ps;
+    int ps_exit;
+    std::string analyze;
+    int analyze_exit;
+    std::vector<std::string> want;
+  } cases[] = {
+      {Fixture("ps_stale.txt"),
+       0,
+       Fixture("analyze_info_only.txt"),
+       0,
+       {"ISTIO_SYNC_STATUS 4 Some sync status are stale",
+        "ISTIO_ENVOY_CONFIG_STATUS 1 Istio envoy configs are healthy"}},
+      {Fixture("ps_stale_never_acknowledged.txt"),
+       0,
+       Fixture("analyze_warning.txt"),
+       0,
+       {"ISTIO_SYNC_STATUS 4 Some sync status are stale",
+        "ISTIO_ENVOY_CONFIG_STATUS 3 Istio envoy configs are not healthy"}},
+      {"Error: no running Istio pods in \"istio-system\"\r\n",
+       1,
+       Fixture("analyze_errors.txt"),
+       79,
+       {"ISTIO_SYNC_STATUS 4 Error capturing envoy configs status",
+        "ISTIO_ENVOY_CONFIG_STATUS 2 Warnings in envoy configs status"}},
+  };
+  PodsRun();
+  for (const Case& c : cases) {
+    Answer("istioctl ps", c.ps, c.ps_exit);
+    Answer("istioctl analyze -A", c.analyze, c.analyze_exit);
+    EXPECT_EQ(Lines(NewTestClient().Test()), c.want);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(IstioClusterTest, PodThatNeverRunsGivesTwoWarningsAndIsRemoved) {
+  auto report = NewTestClient().Test();
+  EXPECT_EQ(Lines(report),
+            (std::vector<std::string>{
+                "ISTIO_SYNC_STATUS 2 Unable to create validation pod to perform the check",
+                "ISTIO_ENVOY_CONFIG_STATUS 2 Unable to create validation pod to perform the check"}));
+  EXPECT_EQ(execs_, 0);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IstioClusterTest, AWatchThatKeepsFailingEndsTheWaitInTime) {
+  PodsRun();
+  kubeserver::Fault fault;
+  fault.method = "GET";
+  fault.path_prefix = "/api/v1/namespaces/istio-system/pods";
+  fault.status = 500;
+  server_.AddFault(fault);
+  Client client = NewTestClient();
+  util::Status s = client.createIstioValidationPod();
+  ASSERT_FALSE(s.ok());
+  EXPECT_TRUE(s.error().Message().starts_with("failed to verify validation pod status as running : "))
+      << s.error().Message();
+  server_.ClearFaults();
+  EXPECT_TRUE(client.cleanUpValidationDeploymentAndRbacObjects().ok());
+}
+
+TEST_F(IstioClusterTest, LeftoversOfAnEarlierRunAreReusedAndRemoved) {
+  PodsRun();
+  ValidationDeploymentOptions o;
+  ASSERT_TRUE(server_.CreateObject(ServiceAccountObject(o)).ok());
+  ASSERT_TRUE(server_.CreateObject(ClusterRoleObject()).ok());
+  ASSERT_TRUE(server_.CreateObject(ClusterRoleBindingObject(o)).ok());
+  ASSERT_TRUE(server_.CreateObject(ValidationDeploymentObject(o, "registry.local:30500")).ok());
+  int creates = 0;
+  server_.SetAdmission([&](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    if (r.operation == "CREATE" && r.type.plural != "pods") ++creates;
+    return std::nullopt;
+  });
+  auto report = NewTestClient().Test();
+  EXPECT_TRUE(report.IsSuccessful()) << ::testing::PrintToString(Lines(report));
+  EXPECT_EQ(creates, 0);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IstioClusterTest, CleanUpAttemptsEveryDeletionAndReportsAFailure) {
+  PodsRun();
+  kubeserver::Fault fault;
+  fault.method = "DELETE";
+  fault.path_prefix = "/api/v1/namespaces/istio-system/serviceaccounts/istio-system-validation-sa";
+  fault.status = 500;
+  server_.AddFault(fault);
+  auto report = NewTestClient().Test();
+  EXPECT_EQ(Lines(report),
+            (std::vector<std::string>{"ISTIO_SYNC_STATUS 1 Istio sync status is up-to-date",
+                                      "ISTIO_ENVOY_CONFIG_STATUS 1 Istio envoy configs are healthy",
+                                      "ISTIO_VALIDATION_CLEANUP 4 Failed to clean up validation resources"}));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"sa"});
+}
+
+TEST_F(IstioClusterTest, RefusedDeploymentStillCleansUpTheOtherThree) {
+  PodsRun();
+  server_.SetAdmission([](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    if (r.operation == "CREATE" && r.type.plural == "deployments") {
+      return Forbidden("deployments.apps is forbidden: exceeded quota");
+    }
+    return std::nullopt;
+  });
+  Client client = NewTestClient();
+  util::Status s = client.createIstioValidationPod();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(),
+            "failed to create all test resources: cannot create deployment for istio status checks: "
+            "deployments.apps is "
+            "forbidden: exceeded quota");
+  util::Status cleaned = client.cleanUpValidationDeploymentAndRbacObjects();
+  ASSERT_FALSE(cleaned.ok());
+  EXPECT_EQ(cleaned.error().Message(),
+            "failed to delete test resources for istio validation: deployments.apps "
+            "\"istio-validation-deployment\" not "
+            "found");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IstioClusterTest, FirstAccessObjectFailureIsKept) {
+  PodsRun();
+  server_.SetAdmission([](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    if (r.operation == "CREATE" && r.type.plural == "clusterroles") {
+      return Forbidden("clusterroles is forbidden");
+    }
+    return std::nullopt;
+  });
+  Client client = NewTestClient();
+  util::Status s = client.createIstioValidationPod();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(),
+            "failed to create all test resources: cannot create cluster role for istio status checks: "
+            "clusterroles is "
+            "forbidden");
+  // The deployment is created whatever the access objects gave.
+  EXPECT_TRUE(server_.GetObject("apps/v1", "Deployment", "istio-system", "istio-validation-deployment").ok());
+  (void)client.cleanUpValidationDeploymentAndRbacObjects();
+}
+
+TEST_F(IstioClusterTest, CheckReportsPresenceVersionAndReadiness) {
+  auto pod = [](const std::string& name, const std::string& ready) {
+    return Obj(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
+               R"(","namespace":"istio-system","labels":{"app":"istiod"}},"status":{"phase":"Running",
+               "conditions":[{"type":"Ready","status":")" +
+               ready + R"("}]}})");
+  };
+  Client client(connection_, ValidationDeploymentOptions{});
+  EXPECT_EQ(Lines(client.Check()), std::vector<std::string>{"ISTIOD_EXISTS 3 The istio pods are missing"});
+
+  ASSERT_TRUE(server_.CreateObject(pod("istiod-a", "True")).ok());
+  EXPECT_EQ(
+      Lines(client.Check()),
+      (std::vector<std::string>{"ISTIOD_EXISTS 1 The istio pods are present and running version - 1.20.3",
+                                "ISTIOD_READY 1 All the istio pods are ready"}));
+
+  ASSERT_TRUE(server_.CreateObject(pod("istiod-b", "False")).ok());
+  ASSERT_TRUE(server_
+                  .ModifyObject("apps/v1", "Deployment", "istio-system", "istiod",
+                                [](json::object& d, bool) {
+                                  d["metadata"].as_object()["labels"] = json::object();
+                                  return util::Ok();
+                                })
+                  .ok());
+  EXPECT_EQ(Lines(client.Check()),
+            (std::vector<std::string>{"ISTIOD_EXISTS 1 The istio pods are present and running version - ",
+                                      "ISTIOD_READY 4 Some of the istio pods are not ready"}));
+
+  server_.DenyUser(KubeServer::kAdminUser);
+  EXPECT_EQ(Lines(client.Check()), std::vector<std::string>{"ISTIOD_EXISTS 4 Failed to get istio pods"});
+}
+
+}  // namespace
+}  // namespace tarvex::cncf::istio

@@ -1,0 +1,81 @@
+#include "factory/client_factory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvex::factory {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClientFactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("factory_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    path_ = (dir_ / "kubeconfig").string();
+    std::ofstream(path_) << "current-context: c\n"
+                            "contexts: [{name: c, context: {cluster: k, user: u}}]\n"
+                            "clusters: [{name: k, cluster: {server: \"https://127.0.0.1:6443\"}}]\n"
+                            "users: [{name: u, user: {token: t}}]\n";
+    factory_.SetKubeClientMaker([this](const std::string& path, const std::string& context) {
+      ++builds_;
+      return kube::NewKubeClient(path, context);
+    });
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string path_;
+  Options opts_;
+  ClientFactory factory_{opts_};
+  int builds_ = 0;
+};
+
+TEST_F(ClientFactoryTest, ReadsTheOptionsAtTheFirstRequestAndBuildsOnce) {
+  opts_.KubeConfigPath = path_;  // set after the factory was made, as the flags are
+  auto first = factory_.KubeClient();
+  ASSERT_TRUE(first.ok()) << first.error().Message();
+  auto longhorn = factory_.LonghornClient();
+  ASSERT_TRUE(longhorn.ok()) << longhorn.error().Message();
+  auto second = factory_.KubeClient();
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first->get(), second->get());
+  EXPECT_EQ((*first)->RESTConfig().Host, "https://127.0.0.1:6443");
+  auto longhorn_again = factory_.LonghornClient();
+  ASSERT_TRUE(longhorn_again.ok());
+  EXPECT_EQ(longhorn->get(), longhorn_again->get());
+  EXPECT_EQ(builds_, 1);
+}
+
+TEST_F(ClientFactoryTest, ConnectionFailuresAreKubernetesLoadErrorsAndNotCached) {
+  std::string missing = (dir_ / "missing").string();
+  opts_.KubeConfigPath = missing;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto r = attempt == 0 ? factory_.KubeClient().error() : factory_.LonghornClient().error();
+    EXPECT_EQ(r.Message(), "cannot load kubernetes client: did not find kubeconfig path " + missing + ": stat " +
+                               missing + ": no such file or directory");
+    const LoadError* le = r.As<LoadError>();
+    ASSERT_NE(le, nullptr);
+    EXPECT_EQ(le->Client, "kubernetes");
+    EXPECT_THAT(le->WrappedError.Message(), ::testing::StartsWith("did not find kubeconfig path"));
+  }
+  EXPECT_EQ(builds_, 2);
+
+  opts_.KubeConfigPath = path_;
+  opts_.KubeContext = "elsewhere";
+  auto ctx = factory_.KubeClient();
+  ASSERT_FALSE(ctx.ok());
+  EXPECT_EQ(ctx.error().Message(), "cannot load kubernetes client: context \"elsewhere\" does not exist");
+
+  opts_.KubeContext = "";
+  EXPECT_TRUE(factory_.KubeClient().ok());
+}
+
+}  // namespace
+}  // namespace tarvex::factory

@@ -1,0 +1,54 @@
+#include "kube/client.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kube/rest_transport.h"
+#include "log/logger.h"
+
+namespace tarvex::kube {
+
+Client::Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport)
+    : config_(std::move(config)), transport_(transport), typed_(transport), dynamic_(transport) {}
+
+util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfig& config) {
+  auto transport = RestTransport::New(config);
+  if (!transport.ok()) return transport.error();
+  return std::shared_ptr<Client>(new Client(config, std::move(*transport)));
+}
+
+util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
+                                                    const InClusterEnvironment& in_cluster) {
+  LoadingRules rules = DefaultLoadingRules();
+  ConfigOverrides overrides;
+  if (!context.empty()) {
+    log::Info("using kubecontext: " + context);
+    overrides.CurrentContext = context;
+  }
+  if (!path.empty()) {
+    log::Info("using kubeconfig: " + path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      int err = errno;
+      std::string why = std::strerror(err);
+      if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+      util::Error cause = util::Errorf("stat {}: {}", path, why);
+      if (err == ENOENT) return util::Wrapf(cause, "did not find kubeconfig path {}: {}", path);
+      return util::Wrapf(cause, "error loading path {}: {}", path);
+    }
+    rules.ExplicitPath = path;
+    rules.Precedence.clear();
+  }
+  auto config = ResolveRestConfig(rules, overrides, in_cluster);
+  if (!config.ok()) return config.error();
+  auto transport = RestTransport::New(*config);
+  if (!transport.ok()) return transport.error();
+  std::shared_ptr<Client> client(new Client(std::move(*config), std::move(*transport)));
+  client->path_ = path;
+  client->context_ = context;
+  return client;
+}
+
+}  // namespace tarvex::kube

@@ -1,0 +1,330 @@
+#include "kube/client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "kube/api_error.h"
+#include "kube/objects.h"
+#include "log/logger.h"
+#include "kubeserver/cert_gen.h"
+#include "transport/testsupport/loopback_server.h"
+
+namespace tarvex::kube {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using ::testing::HasSubstr;
+using transport::testsupport::LoopbackServer;
+using transport::testsupport::MakeResponse;
+using transport::testsupport::RawRequest;
+
+struct Certs {
+  kubeserver::CertKeyPair ca, server, client;
+};
+
+const Certs& TestCerts() {
+  static const Certs certs = [] {
+    Certs c;
+    c.ca = *kubeserver::GenerateCA("client-test-ca");
+    kubeserver::CertRequest s;
+    s.common_name = "apiserver";
+    s.ip_addresses = {"127.0.0.1"};
+    s.server_auth = true;
+    c.server = *kubeserver::IssueCert(c.ca, s);
+    kubeserver::CertRequest u;
+    u.common_name = "carol";
+    u.client_auth = true;
+    c.client = *kubeserver::IssueCert(c.ca, u);
+    return c;
+  }();
+  return certs;
+}
+
+// Answers GET .../secrets/whoami with the credentials it saw, and 404 for
+// anything else.
+transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
+  if (req.target.find("/secrets/whoami") != std::string::npos) {
+    json::object o{{"kind", "Secret"}, {"metadata", {{"name", "whoami"}}}};
+    auto it = req.headers.find("authorization");
+    o["auth"] = it == req.headers.end() ? "" : it->second;
+    o["cn"] = req.client_cert_cn;
+    return MakeResponse(200, json::serialize(o));
+  }
+  return MakeResponse(404, R"({"kind":"Status","apiVersion":"v1","status":"Failure",)"
+                           R"("message":"secrets \"x\" not found","reason":"NotFound","code":404})");
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kube_client_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    transport::testsupport::ServerOptions opts;
+    opts.cert_pem = TestCerts().server.cert_pem;
+    opts.key_pem = TestCerts().server.key_pem;
+    opts.client_ca_pem = TestCerts().ca.cert_pem;
+    server_ = std::make_unique<LoopbackServer>(opts, WhoAmI);
+    ASSERT_TRUE(server_->Start().ok());
+    Write("ca.crt", TestCerts().ca.cert_pem);
+  }
+  void TearDown() override {
+    server_->Stop();
+    fs::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& rel, const std::string& text, bool executable = false) {
+    fs::path p = dir_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    if (executable) chmod(p.c_str(), 0700);
+    return p.string();
+  }
+
+  // A kubeconfig whose only user has the given YAML body (indented by 4).
+  std::string Kubeconfig(const std::string& user) {
+    return Write("kubeconfig", "apiVersion: v1\nkind: Config\ncurrent-context: test\n"
+                               "clusters:\n- name: test\n  cluster:\n    server: " +
+                                   server_->Url() +
+                                   "\n    certificate-authority: ca.crt\n"
+                                   "contexts:\n- name: test\n  context: {cluster: test, user: u}\n"
+                                   "users:\n- name: u\n  user:\n" +
+                                   user);
+  }
+
+  util::Result<json::object> WhoAmIWith(const std::string& user_yaml) {
+    auto client = NewKubeClient(Kubeconfig(user_yaml), "");
+    if (!client.ok()) return client.error();
+    return (*client)->RESTClient().Secrets("default").Get("whoami");
+  }
+
+  std::unique_ptr<LoopbackServer> server_;
+  fs::path dir_;
+};
+
+TEST_F(ClientTest, SendsEachKindOfStaticCredential) {
+  Write("token.txt", "file-token\n");
+  Write("client.crt", TestCerts().client.cert_pem);
+  Write("client.key", TestCerts().client.key_pem);
+  struct Case {
+    std::string name;
+    std::string user;
+    std::string auth;
+    std::string cn;
+  };
+  std::vector<Case> cases = {
+      {"token", "    token: static-token\n", "Bearer static-token", ""},
+      {"token file", "    tokenFile: token.txt\n", "Bearer file-token", ""},
+      {"basic", "    username: admin\n    password: s3cret\n", "Basic YWRtaW46czNjcmV0", ""},
+      {"cert files", "    client-certificate: client.crt\n    client-key: client.key\n", "", "carol"},
+      {"cert data",
+       "    client-certificate-data: " + Base64Encode(TestCerts().client.cert_pem) +
+           "\n    client-key-data: " + Base64Encode(TestCerts().client.key_pem) + "\n",
+       "", "carol"},
+  };
+  for (const auto& c : cases) {
+    auto who = WhoAmIWith(c.user);
+    ASSERT_TRUE(who.ok()) << c.name << ": " << who.error().Message();
+    EXPECT_EQ(StringField(*who, {"auth"}), c.auth) << c.name;
+    EXPECT_EQ(StringField(*who, {"cn"}), c.cn) << c.name;
+  }
+}
+
+TEST_F(ClientTest, RereadsARotatedTokenFile) {
+  Write("token.txt", "first");
+  auto client = NewKubeClient(Kubeconfig("    tokenFile: token.txt\n"), "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  EXPECT_EQ(StringField(*secrets.Get("whoami"), {"auth"}), "Bearer first");
+  Write("token.txt", "second");
+  EXPECT_EQ(StringField(*secrets.Get("whoami"), {"auth"}), "Bearer second");
+}
+
+TEST_F(ClientTest, ExecPluginTokenIsFetchedOnceWithItsEnvironment) {
+  std::string info = (dir_ / "exec-info.json").string();
+  std::string calls = (dir_ / "calls").string();
+  Write("bin/plugin",
+        "#!/bin/sh\n"
+        "echo called >> " + calls + "\n"
+        "printf '%s' \"$KUBERNETES_EXEC_INFO\" > " + info + "\n"
+        "[ \"$1\" = get-token ] && [ \"$PLUGIN_SETTING\" = on ] || exit 9\n"
+        "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+        "\"status\":{\"token\":\"plugin-token\",\"expirationTimestamp\":\"2999-01-01T00:00:00Z\"}}'\n",
+        true);
+  auto client = NewKubeClient(Kubeconfig("    exec:\n"
+                                         "      apiVersion: client.authentication.k8s.io/v1\n"
+                                         "      command: bin/plugin\n"
+                                         "      args: [get-token]\n"
+                                         "      env: [{name: PLUGIN_SETTING, value: \"on\"}]\n"
+                                         "      interactiveMode: Never\n"
+                                         "      provideClusterInfo: true\n"),
+                              "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  for (int i = 0; i < 2; ++i) {
+    auto who = secrets.Get("whoami");
+    ASSERT_TRUE(who.ok()) << who.error().Message();
+    EXPECT_EQ(StringField(*who, {"auth"}), "Bearer plugin-token");
+  }
+  std::ifstream calls_in(calls);
+  std::string line;
+  int n = 0;
+  while (std::getline(calls_in, line)) ++n;
+  EXPECT_EQ(n, 1);
+  std::ifstream info_in(info);
+  auto exec_info = ObjectFromYAML(std::string(std::istreambuf_iterator<char>(info_in), {}));
+  ASSERT_TRUE(exec_info.ok());
+  EXPECT_EQ(StringField(*exec_info, {"kind"}), "ExecCredential");
+  EXPECT_EQ(StringField(*exec_info, {"apiVersion"}), "client.authentication.k8s.io/v1");
+  EXPECT_EQ(StringField(*exec_info, {"spec", "cluster", "server"}), server_->Url());
+  const json::value* interactive = Field(*exec_info, {"spec", "interactive"});
+  ASSERT_NE(interactive, nullptr);
+  EXPECT_EQ(*interactive, json::value(false));
+}
+
+TEST_F(ClientTest, ExecPluginMayReturnAClientCertificate) {
+  json::object cred{{"apiVersion", "client.authentication.k8s.io/v1beta1"},
+                    {"kind", "ExecCredential"},
+                    {"status",
+                     {{"clientCertificateData", TestCerts().client.cert_pem},
+                      {"clientKeyData", TestCerts().client.key_pem}}}};
+  std::string json_file = Write("cred.json", json::serialize(cred));
+  std::string plugin = Write("plugin.sh", "#!/bin/sh\ncat " + json_file + "\n", true);
+  auto who = WhoAmIWith("    exec:\n      apiVersion: client.authentication.k8s.io/v1beta1\n      command: " + plugin +
+                        "\n");
+  ASSERT_TRUE(who.ok()) << who.error().Message();
+  EXPECT_EQ(StringField(*who, {"cn"}), "carol");
+  EXPECT_EQ(StringField(*who, {"auth"}), "");
+}
+
+TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
+  std::string failing = Write("fail.sh", "#!/bin/sh\nexit 3\n", true);
+  std::string wrong = Write("wrong.sh",
+                            "#!/bin/sh\necho '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\","
+                            "\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\"}}'\n",
+                            true);
+  std::string url = server_->Url() + "/api/v1/namespaces/default/secrets/whoami";
+  struct Case {
+    std::string command;
+    std::string want;
+  };
+  std::vector<Case> cases = {
+      {failing, "getting credentials: exec: executable " + failing + " failed with exit code 3"},
+      {wrong, "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
+              "plugin returned version client.authentication.k8s.io/v1beta1"},
+      {"no-such-plugin-anywhere",
+       "getting credentials: exec: executable no-such-plugin-anywhere not found\n\nIt looks like you are trying to "
+       "use a client-go credential plugin that is not installed."},
+  };
+  for (const auto& c : cases) {
+    auto who = WhoAmIWith("    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: " + c.command +
+                          "\n      interactiveMode: Never\n");
+    ASSERT_FALSE(who.ok()) << c.command;
+    EXPECT_THAT(who.error().Message(), ::testing::StartsWith("Get \"" + url + "\": " + c.want)) << c.command;
+  }
+}
+
+TEST_F(ClientTest, APIErrorsCarryReasonAndServerMessage) {
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_TRUE(client.ok());
+  auto missing = (*client)->RESTClient().Secrets("default").Get("x");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().Message(), "secrets \"x\" not found");
+  EXPECT_TRUE(IsNotFound(missing.error()));
+  EXPECT_FALSE(IsForbidden(missing.error()));
+  EXPECT_EQ(AsAPIError(missing.error())->Code(), 404);
+}
+
+TEST_F(ClientTest, NewKubeClientFailuresNameThePath) {
+  std::string missing = (dir_ / "nope").string();
+  auto r = NewKubeClient(missing, "");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(), "did not find kubeconfig path " + missing + ": stat " + missing +
+                                     ": no such file or directory");
+
+  fs::create_directories(dir_ / "locked");
+  std::string inside = (dir_ / "locked/config").string();
+  Write("locked/config", "");
+  chmod((dir_ / "locked").c_str(), 0);
+  auto locked = NewKubeClient(inside, "");
+  chmod((dir_ / "locked").c_str(), 0700);
+  if (geteuid() != 0) {  // root may look into any directory
+    ASSERT_FALSE(locked.ok());
+    EXPECT_THAT(locked.error().Message(), ::testing::StartsWith("error loading path " + inside + ": stat "));
+  }
+
+  auto ctx = NewKubeClient(Kubeconfig("    token: t\n"), "elsewhere");
+  ASSERT_FALSE(ctx.ok());
+  EXPECT_EQ(ctx.error().Message(), "context \"elsewhere\" does not exist");
+
+  Write("ca.crt", "not a certificate");
+  auto bad_ca = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_FALSE(bad_ca.ok());
+  EXPECT_EQ(bad_ca.error().Message(), "unable to load root certificates: unable to parse bytes as PEM block");
+
+  auto provider = NewKubeClient(Kubeconfig("    auth-provider: {name: oidc}\n"), "");
+  ASSERT_FALSE(provider.ok());
+  EXPECT_EQ(provider.error().Message(), "no Auth Provider found for name \"oidc\"");
+}
+
+TEST_F(ClientTest, UnreachableServerReadsAsGoClientError) {
+  int port = server_->Port();
+  std::string path = Kubeconfig("    token: t\n");
+  server_->Stop();
+  auto client = NewKubeClient(path, "");
+  ASSERT_TRUE(client.ok());  // nothing is sent while building
+  auto r = (*client)->RESTClient().Nodes().List();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(), "Get \"https://127.0.0.1:" + std::to_string(port) +
+                                     "/api/v1/nodes?limit=500\": dial tcp 127.0.0.1:" + std::to_string(port) +
+                                     ": connect: connection refused");
+}
+
+TEST_F(ClientTest, ProxyURLOfTheClusterTunnelsWithItsCredentials) {
+  transport::testsupport::ConnectProxy proxy;
+  ASSERT_TRUE(proxy.Start().ok());
+  std::string proxy_url = "http://user:pw@" + proxy.Url().substr(std::string("http://").size());
+  std::string path = Write("proxied", "current-context: p\n"
+                                      "contexts: [{name: p, context: {cluster: k, user: u}}]\n"
+                                      "clusters: [{name: k, cluster: {server: \"" +
+                                          server_->Url() + "\", certificate-authority: ca.crt, proxy-url: \"" +
+                                          proxy_url + "\"}}]\n"
+                                      "users: [{name: u, user: {token: t}}]\n");
+  auto client = NewKubeClient(path, "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto who = (*client)->RESTClient().Secrets("default").Get("whoami");
+  ASSERT_TRUE(who.ok()) << who.error().Message();
+  EXPECT_EQ(StringField(*who, {"auth"}), "Bearer t");
+  ASSERT_EQ(proxy.Targets().size(), 1u);
+  EXPECT_EQ(proxy.Targets()[0], "127.0.0.1:" + std::to_string(server_->Port()));
+  EXPECT_EQ(proxy.AuthHeaders(), (std::vector<std::string>{"Basic " + Base64Encode("user:pw")}));
+}
+
+TEST_F(ClientTest, LogsTheKubeconfigAndContextItUses) {
+  std::ostringstream logs;
+  log::SetOutput(logs, false);
+  log::SetFormat(log::Format::Text);
+  log::SetLevel(log::Level::Info);
+  std::string path = Kubeconfig("    token: t\n");
+  auto client = NewKubeClient(path, "test");
+  log::SetLevel(log::Level::Error);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  EXPECT_THAT(logs.str(), HasSubstr("using kubecontext: test"));
+  EXPECT_THAT(logs.str(), HasSubstr("using kubeconfig: " + path));
+  EXPECT_EQ((*client)->KubeConfigPath(), path);
+  EXPECT_EQ((*client)->ContextName(), "test");
+}
+
+}  // namespace
+}  // namespace tarvex::kube

@@ -1,0 +1,175 @@
+#include "kube/exec_credential.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "kube/objects.h"
+
+extern char** environ;
+
+namespace tarvex::kube {
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kInstallHelp =
+    "\n\nIt looks like you are trying to use a client-go credential plugin that is not installed.\n\n"
+    "To learn more about this feature, consult the documentation available at:\n"
+    "      https://kubernetes.io/docs/reference/access-authn-authz/authentication/#client-go-credential-plugins";
+
+std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::string& text) {
+  struct tm tm {};
+  const char* rest = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+  if (rest == nullptr) return std::nullopt;
+  if (*rest == '.') {
+    ++rest;
+    while (*rest >= '0' && *rest <= '9') ++rest;
+  }
+  long offset = 0;
+  if (*rest == '+' || *rest == '-') {
+    int hh = 0, mm = 0;
+    if (sscanf(rest + 1, "%d:%d", &hh, &mm) != 2) return std::nullopt;
+    offset = (hh * 3600 + mm * 60) * (*rest == '-' ? -1 : 1);
+  } else if (*rest != 'Z' && *rest != 'z') {
+    return std::nullopt;
+  }
+  time_t t = timegm(&tm) - offset;
+  // The clock counts nanoseconds and ends in 2262; later means never.
+  if (t >= std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point::max()) - 1) {
+    return std::chrono::system_clock::time_point::max();
+  }
+  return std::chrono::system_clock::from_time_t(t);
+}
+
+std::string ExecInfo(const RestConfig& config, bool interactive) {
+  const ExecConfig& e = *config.Exec;
+  json::object spec;
+  spec["interactive"] = interactive;
+  if (e.ProvideClusterInfo) {
+    json::object cluster;
+    cluster["server"] = config.ClusterServer;
+    if (!config.TLS.ServerName.empty()) cluster["tls-server-name"] = config.TLS.ServerName;
+    if (config.TLS.Insecure) cluster["insecure-skip-tls-verify"] = true;
+    if (!config.ClusterCAData.empty()) cluster["certificate-authority-data"] = Base64Encode(config.ClusterCAData);
+    if (!config.ProxyURL.empty()) cluster["proxy-url"] = config.ProxyURL;
+    spec["cluster"] = std::move(cluster);
+  }
+  json::object cred;
+  cred["kind"] = "ExecCredential";
+  cred["apiVersion"] = e.APIVersion;
+  cred["spec"] = std::move(spec);
+  return json::serialize(cred);
+}
+
+}  // namespace
+
+util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
+  const ExecConfig& e = *config.Exec;
+  bool tty = isatty(STDIN_FILENO) == 1;
+  bool interactive = e.InteractiveMode != "Never" && tty;
+  if (e.InteractiveMode == "Always" && !tty) {
+    return util::Error::New("exec plugin cannot support interactive mode: standard input is not a terminal");
+  }
+
+  std::vector<std::string> env_strings;
+  for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
+    std::string entry = *p;
+    std::string name = entry.substr(0, entry.find('='));
+    bool overridden = name == "KUBERNETES_EXEC_INFO";
+    for (const auto& [k, v] : e.Env) overridden = overridden || k == name;
+    if (!overridden) env_strings.push_back(std::move(entry));
+  }
+  for (const auto& [k, v] : e.Env) env_strings.push_back(k + "=" + v);
+  env_strings.push_back("KUBERNETES_EXEC_INFO=" + ExecInfo(config, interactive));
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_strings{e.Command};
+  arg_strings.insert(arg_strings.end(), e.Args.begin(), e.Args.end());
+  std::vector<char*> argv;
+  for (auto& s : arg_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return util::Errorf("exec: {}", std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!interactive) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, e.Command.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  if (rc != 0) {
+    close(out_pipe[0]);
+    if (rc == ENOENT || rc == EACCES) {
+      std::string text = "exec: executable " + e.Command + " not found" + kInstallHelp;
+      if (!e.InstallHint.empty()) text += "\n\n" + e.InstallHint;
+      return util::Error::New(text);
+    }
+    return util::Errorf("exec: fork/exec {}: {}", e.Command, std::strerror(rc));
+  }
+  std::string output;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(out_pipe[0], buf, sizeof(buf));
+    if (n > 0) {
+      output.append(buf, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    return util::Errorf("exec: executable {} failed with exit code {}", e.Command, WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    return util::Errorf("exec: executable {} failed with exit code -1", e.Command);
+  }
+
+  boost::system::error_code ec;
+  json::value v = json::parse(output, ec);
+  if (ec || !v.is_object()) return util::Errorf("decoding stdout: couldn't get version/kind; json parse error: {}", ec ? ec.message() : "not an object");
+  const json::object& obj = v.get_object();
+  std::string version = StringField(obj, {"apiVersion"});
+  if (version != e.APIVersion) {
+    return util::Errorf("exec plugin is configured to use API version {}, plugin returned version {}", e.APIVersion,
+                        version);
+  }
+  const json::value* st = obj.if_contains("status");
+  if (st == nullptr || !st->is_object()) return util::Error::New("exec plugin didn't return a status field");
+  const json::object& s = st->get_object();
+  ExecCredential cred;
+  cred.Token = StringField(s, {"token"});
+  cred.ClientCertificatePEM = StringField(s, {"clientCertificateData"});
+  cred.ClientKeyPEM = StringField(s, {"clientKeyData"});
+  if (cred.Token.empty() && cred.ClientCertificatePEM.empty() && cred.ClientKeyPEM.empty()) {
+    return util::Error::New("exec plugin didn't return a token or cert/key pair");
+  }
+  if (cred.ClientCertificatePEM.empty() != cred.ClientKeyPEM.empty()) {
+    return util::Error::New("exec plugin returned only certificate or key, not both");
+  }
+  if (std::string exp = StringField(s, {"expirationTimestamp"}); !exp.empty()) {
+    cred.Expiry = ParseRFC3339(exp);
+    if (!cred.Expiry) return util::Errorf("parsing expirationTimestamp {:?}: invalid time", exp);
+  }
+  return cred;
+}
+
+}  // namespace tarvex::kube

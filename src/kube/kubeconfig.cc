@@ -1,0 +1,371 @@
+#include "kube/kubeconfig.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "kube/objects.h"
+#include "util/error_list.h"
+
+namespace tarvex::kube {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Str(const YAML::Node& n, const char* key) {
+  YAML::Node v = n[key];
+  if (!v || !v.IsScalar()) return "";
+  return v.Scalar();
+}
+
+bool Bool(const YAML::Node& n, const char* key) {
+  YAML::Node v = n[key];
+  if (!v || !v.IsScalar()) return false;
+  const std::string& s = v.Scalar();
+  return s == "true" || s == "True" || s == "TRUE" || s == "yes" || s == "on";
+}
+
+std::string ResolvePath(const std::string& path, const fs::path& dir) {
+  if (path.empty() || fs::path(path).is_absolute()) return path;
+  return (dir / path).lexically_normal().string();
+}
+
+util::Result<std::string> Data(const YAML::Node& n, const char* key) {
+  std::string text = Str(n, key);
+  if (text.empty()) return std::string();
+  return Base64Decode(text);
+}
+
+util::Result<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return util::Errorf("open {}: {}", path, std::strerror(errno) == nullptr ? "error" : std::string(std::strerror(errno)));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Lower1(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+util::Status ParseUser(const YAML::Node& u, const fs::path& dir, KubeUser& out) {
+  out.ClientCertificate = ResolvePath(Str(u, "client-certificate"), dir);
+  out.ClientKey = ResolvePath(Str(u, "client-key"), dir);
+  out.TokenFile = ResolvePath(Str(u, "tokenFile"), dir);
+  out.Token = Str(u, "token");
+  out.Username = Str(u, "username");
+  out.Password = Str(u, "password");
+  auto cert = Data(u, "client-certificate-data");
+  if (!cert.ok()) return cert.error();
+  out.ClientCertificateData = *cert;
+  auto key = Data(u, "client-key-data");
+  if (!key.ok()) return key.error();
+  out.ClientKeyData = *key;
+  if (YAML::Node ap = u["auth-provider"]; ap && ap.IsMap()) out.AuthProvider = Str(ap, "name");
+  if (YAML::Node ex = u["exec"]; ex && ex.IsMap()) {
+    ExecConfig e;
+    e.APIVersion = Str(ex, "apiVersion");
+    e.Command = Str(ex, "command");
+    // A command given as a relative path is relative to the file, a bare
+    // name is looked up in PATH.
+    if (e.Command.find('/') != std::string::npos) e.Command = ResolvePath(e.Command, dir);
+    if (YAML::Node args = ex["args"]; args && args.IsSequence()) {
+      for (const auto& a : args) e.Args.push_back(a.Scalar());
+    }
+    if (YAML::Node env = ex["env"]; env && env.IsSequence()) {
+      for (const auto& v : env) e.Env.emplace_back(Str(v, "name"), Str(v, "value"));
+    }
+    e.InteractiveMode = Str(ex, "interactiveMode");
+    e.ProvideClusterInfo = Bool(ex, "provideClusterInfo");
+    e.InstallHint = Str(ex, "installHint");
+    out.Exec = std::move(e);
+  }
+  return util::Ok();
+}
+
+util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path& dir) {
+  KubeConfig cfg;
+  YAML::Node root = YAML::Load(text);
+  if (!root || root.IsNull()) return cfg;
+  if (!root.IsMap()) return util::Error::New("yaml: the kubeconfig is not a mapping");
+  cfg.CurrentContext = Str(root, "current-context");
+  if (YAML::Node clusters = root["clusters"]; clusters && clusters.IsSequence()) {
+    for (const auto& item : clusters) {
+      std::string name = Str(item, "name");
+      YAML::Node c = item["cluster"];
+      if (!c || !c.IsMap() || cfg.Clusters.count(name)) continue;
+      KubeCluster kc;
+      kc.Server = Str(c, "server");
+      kc.CertificateAuthority = ResolvePath(Str(c, "certificate-authority"), dir);
+      auto ca = Data(c, "certificate-authority-data");
+      if (!ca.ok()) return ca.error();
+      kc.CertificateAuthorityData = *ca;
+      kc.InsecureSkipTLSVerify = Bool(c, "insecure-skip-tls-verify");
+      kc.TLSServerName = Str(c, "tls-server-name");
+      kc.ProxyURL = Str(c, "proxy-url");
+      cfg.Clusters.emplace(name, std::move(kc));
+    }
+  }
+  if (YAML::Node users = root["users"]; users && users.IsSequence()) {
+    for (const auto& item : users) {
+      std::string name = Str(item, "name");
+      YAML::Node u = item["user"];
+      if (!u || !u.IsMap() || cfg.Users.count(name)) continue;
+      KubeUser ku;
+      TARVEX_RETURN_IF_ERROR(ParseUser(u, dir, ku));
+      cfg.Users.emplace(name, std::move(ku));
+    }
+  }
+  if (YAML::Node contexts = root["contexts"]; contexts && contexts.IsSequence()) {
+    for (const auto& item : contexts) {
+      std::string name = Str(item, "name");
+      YAML::Node c = item["context"];
+      if (!c || !c.IsMap() || cfg.Contexts.count(name)) continue;
+      cfg.Contexts.emplace(name, KubeContext{Str(c, "cluster"), Str(c, "user"), Str(c, "namespace")});
+    }
+  }
+  return cfg;
+}
+
+}  // namespace
+
+util::Result<KubeConfig> LoadKubeConfigFile(const std::string& path) {
+  auto fail = [&](const util::Error& e) { return util::Wrapf(e, "error loading config file \"{}\": {}", path); };
+  auto text = ReadFile(path);
+  if (!text.ok()) return fail(text.error());
+  fs::path dir = fs::absolute(fs::path(path)).parent_path();
+  try {
+    auto cfg = ParseKubeConfig(*text, dir);
+    if (!cfg.ok()) return fail(cfg.error());
+    return cfg;
+  } catch (const YAML::Exception& e) {
+    return fail(util::Errorf("yaml: {}", e.what()));
+  }
+}
+
+void MergeKubeConfig(KubeConfig& into, const KubeConfig& from) {
+  into.Clusters.insert(from.Clusters.begin(), from.Clusters.end());
+  into.Users.insert(from.Users.begin(), from.Users.end());
+  into.Contexts.insert(from.Contexts.begin(), from.Contexts.end());
+  if (into.CurrentContext.empty()) into.CurrentContext = from.CurrentContext;
+}
+
+LoadingRules DefaultLoadingRules() {
+  LoadingRules rules;
+  const char* env = std::getenv("KUBECONFIG");
+  if (env != nullptr && *env != '\0') {
+    std::set<std::string> seen;
+    std::string list = env;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+      size_t colon = list.find(':', pos);
+      std::string item = list.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+      pos = colon == std::string::npos ? list.size() + 1 : colon + 1;
+      if (item.empty() || !seen.insert(item).second) continue;
+      rules.Precedence.push_back(item);
+    }
+    return rules;
+  }
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') {
+    home = h;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
+  rules.Precedence.push_back((fs::path(home) / ".kube" / "config").string());
+  return rules;
+}
+
+util::Result<RestConfig> InClusterConfig(const InClusterEnvironment& env) {
+  const char* host = std::getenv("KUBERNETES_SERVICE_HOST");
+  const char* port = std::getenv("KUBERNETES_SERVICE_PORT");
+  if (host == nullptr || *host == '\0' || port == nullptr || *port == '\0') {
+    return util::Error::New(
+        "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be defined");
+  }
+  std::string h = host;
+  if (h.find(':') != std::string::npos) h = "[" + h + "]";
+  RestConfig cfg;
+  cfg.Host = "https://" + h + ":" + port;
+  std::string token_file = (fs::path(env.ServiceAccountDir) / "token").string();
+  auto token = ReadFile(token_file);
+  if (!token.ok()) return token.error();
+  cfg.BearerToken = *token;
+  cfg.BearerTokenFile = token_file;
+  std::string ca_file = (fs::path(env.ServiceAccountDir) / "ca.crt").string();
+  struct stat st {};
+  if (::stat(ca_file.c_str(), &st) == 0) cfg.TLS.CAFile = ca_file;
+  cfg.ClusterServer = cfg.Host;
+  return cfg;
+}
+
+namespace {
+
+bool InClusterPossible(const InClusterEnvironment& env) {
+  const char* host = std::getenv("KUBERNETES_SERVICE_HOST");
+  const char* port = std::getenv("KUBERNETES_SERVICE_PORT");
+  if (host == nullptr || *host == '\0' || port == nullptr || *port == '\0') return false;
+  struct stat st {};
+  std::string token_file = (fs::path(env.ServiceAccountDir) / "token").string();
+  return ::stat(token_file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+const util::Error& ErrEmptyConfig() {
+  static const util::Error err = util::Error::New(
+      "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER environment variable");
+  return err;
+}
+
+bool Readable(const std::string& path, std::string* why) {
+  std::ifstream in(path);
+  if (in) return true;
+  *why = "open " + path + ": " + Lower1(std::strerror(errno));
+  return false;
+}
+
+// The checks of a context's user and cluster that kubectl runs before it
+// connects, with its messages.
+std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& u, const std::string& cluster_name,
+                                  const KubeCluster* c) {
+  std::vector<util::Error> errs;
+  std::string why;
+  std::vector<std::string> methods;
+  if (!u.Token.empty()) methods.push_back("token");
+  if (!u.Username.empty() || !u.Password.empty()) methods.push_back("basicAuth");
+  if (!u.ClientCertificate.empty() || !u.ClientCertificateData.empty()) {
+    if (u.ClientKey.empty() && u.ClientKeyData.empty()) {
+      errs.push_back(util::Errorf(
+          "client-key-data or client-key must be specified for {} to use the clientCert authentication method.",
+          user_name));
+    }
+    if (!u.ClientCertificate.empty() && !Readable(u.ClientCertificate, &why)) {
+      errs.push_back(util::Errorf("unable to read client-cert {} for {} due to {}", u.ClientCertificate, user_name, why));
+    }
+    if (!u.ClientKey.empty() && !Readable(u.ClientKey, &why)) {
+      errs.push_back(util::Errorf("unable to read client-key {} for {} due to {}", u.ClientKey, user_name, why));
+    }
+  }
+  if (u.Exec) {
+    const ExecConfig& e = *u.Exec;
+    if (e.Command.empty()) errs.push_back(util::Errorf("command must be specified for {} to use exec authentication plugin", user_name));
+    if (e.APIVersion.empty()) errs.push_back(util::Errorf("apiVersion must be specified for {} to use exec authentication plugin", user_name));
+    for (const auto& [k, v] : e.Env) {
+      if (k.empty()) errs.push_back(util::Errorf("env variable name must be specified for {} to use exec authentication plugin", user_name));
+    }
+    if (e.InteractiveMode.empty()) {
+      if (e.APIVersion == "client.authentication.k8s.io/v1") {
+        errs.push_back(util::Errorf("interactiveMode must be specified for {} to use exec authentication plugin", user_name));
+      }
+    } else if (e.InteractiveMode != "Never" && e.InteractiveMode != "IfAvailable" && e.InteractiveMode != "Always") {
+      errs.push_back(util::Errorf("invalid interactiveMode for {}: \"{}\"", user_name, e.InteractiveMode));
+    }
+  }
+  if (methods.size() > 1) {
+    std::string found;
+    for (const auto& m : methods) found += (found.empty() ? "" : " ") + m;
+    errs.push_back(util::Errorf("more than one authentication method found for {}; found [{}], only one is allowed",
+                                user_name, found));
+  }
+  bool empty_cluster = c == nullptr || (c->Server.empty() && c->CertificateAuthority.empty() &&
+                                        c->CertificateAuthorityData.empty() && !c->InsecureSkipTLSVerify &&
+                                        c->TLSServerName.empty() && c->ProxyURL.empty());
+  if (empty_cluster) {
+    errs.push_back(util::Error::New("cluster has no server defined"));
+  } else {
+    if (c->Server.empty()) errs.push_back(util::Errorf("no server found for cluster \"{}\"", cluster_name));
+    if (!c->CertificateAuthority.empty() && !Readable(c->CertificateAuthority, &why)) {
+      errs.push_back(util::Errorf("unable to read certificate-authority {} for {} due to {}", c->CertificateAuthority,
+                                  cluster_name, why));
+    }
+  }
+  return errs;
+}
+
+}  // namespace
+
+util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const ConfigOverrides& overrides,
+                                           const InClusterEnvironment& in_cluster) {
+  KubeConfig cfg;
+  if (!rules.ExplicitPath.empty()) {
+    auto loaded = LoadKubeConfigFile(rules.ExplicitPath);
+    if (!loaded.ok()) return loaded.error();
+    cfg = std::move(*loaded);
+  } else {
+    for (const auto& path : rules.Precedence) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) continue;  // missing files are skipped
+      auto loaded = LoadKubeConfigFile(path);
+      if (!loaded.ok()) return loaded.error();
+      MergeKubeConfig(cfg, *loaded);
+    }
+  }
+
+  std::string context_name = overrides.CurrentContext.empty() ? cfg.CurrentContext : overrides.CurrentContext;
+  const KubeContext* ctx = nullptr;
+  if (auto it = cfg.Contexts.find(context_name); it != cfg.Contexts.end()) ctx = &it->second;
+  if (ctx == nullptr && !overrides.CurrentContext.empty()) {
+    return util::Errorf("context \"{}\" does not exist", overrides.CurrentContext);
+  }
+  std::vector<util::Error> errs;
+  if (ctx == nullptr && !context_name.empty()) {
+    errs.push_back(util::Errorf("context was not found for specified context: {}", context_name));
+  }
+  std::string user_name = ctx ? ctx->User : "";
+  std::string cluster_name = ctx ? ctx->Cluster : "";
+  KubeUser user;
+  if (auto it = cfg.Users.find(user_name); it != cfg.Users.end()) user = it->second;
+  const KubeCluster* cluster = nullptr;
+  if (auto it = cfg.Clusters.find(cluster_name); it != cfg.Clusters.end()) cluster = &it->second;
+  auto more = Validate(user_name, user, cluster_name, cluster);
+  errs.insert(errs.end(), more.begin(), more.end());
+
+  if (!errs.empty()) {
+    bool empty = errs.size() == 1 && errs[0].Message() == "cluster has no server defined";
+    // Nothing usable in the files: a process inside a cluster uses its
+    // service account instead.
+    if (empty && InClusterPossible(in_cluster)) return InClusterConfig(in_cluster);
+    if (empty) return ErrEmptyConfig();
+    util::ErrorList list(errs.begin(), errs.end());
+    auto agg = util::Aggregate(list);
+    return util::Wrapf(agg.error(), "invalid configuration: {}");
+  }
+
+  RestConfig rc;
+  rc.Host = cluster->Server;
+  rc.TLS.Insecure = cluster->InsecureSkipTLSVerify;
+  rc.TLS.ServerName = cluster->TLSServerName;
+  rc.TLS.CAFile = cluster->CertificateAuthority;
+  rc.TLS.CAData = cluster->CertificateAuthorityData;
+  rc.TLS.CertFile = user.ClientCertificate;
+  rc.TLS.CertData = user.ClientCertificateData;
+  rc.TLS.KeyFile = user.ClientKey;
+  rc.TLS.KeyData = user.ClientKeyData;
+  rc.BearerToken = user.Token;
+  rc.BearerTokenFile = user.TokenFile;
+  rc.Username = user.Username;
+  rc.Password = user.Password;
+  rc.Exec = user.Exec;
+  rc.AuthProvider = user.AuthProvider;
+  if (rc.Exec && rc.Exec->InteractiveMode.empty()) rc.Exec->InteractiveMode = "IfAvailable";
+  rc.ProxyURL = cluster->ProxyURL;
+  rc.ClusterServer = cluster->Server;
+  rc.ClusterCAData = cluster->CertificateAuthorityData;
+  if (rc.Host.find("://") == std::string::npos) {
+    bool tls = !rc.TLS.CAFile.empty() || !rc.TLS.CAData.empty() || !rc.TLS.CertFile.empty() ||
+               !rc.TLS.CertData.empty() || rc.TLS.Insecure;
+    rc.Host = (tls ? "https://" : "http://") + rc.Host;
+  }
+  while (rc.Host.size() > 1 && rc.Host.back() == '/') rc.Host.pop_back();
+  return rc;
+}
+
+}  // namespace tarvex::kube

@@ -1,0 +1,161 @@
+#include "kube/resource_client.h"
+
+#include <boost/json/serialize.hpp>
+
+#include "kube/api_error.h"
+#include "kube/objects.h"
+#include "kube/query.h"
+#include "kube/rest_transport.h"
+#include "kube/watcher_impl.h"
+
+namespace tarvex::kube {
+namespace json = boost::json;
+
+ResourceClient::ResourceClient(std::shared_ptr<RestTransport> transport, GroupVersionResource gvr, std::string ns)
+    : transport_(std::move(transport)), gvr_(std::move(gvr)), ns_(std::move(ns)) {}
+
+std::string ResourceClient::CollectionPath() const {
+  std::string path = gvr_.Group.empty() ? "/api/" + gvr_.Version : "/apis/" + gvr_.Group + "/" + gvr_.Version;
+  if (!ns_.empty()) path += "/namespaces/" + QueryEscape(ns_);
+  return path + "/" + gvr_.Resource;
+}
+
+std::string ResourceClient::ObjectPath(const std::string& name, const std::string& subresource) const {
+  std::string path = CollectionPath() + "/" + QueryEscape(name);
+  if (!subresource.empty()) path += "/" + subresource;
+  return path;
+}
+
+namespace {
+
+// An empty name would address the collection instead of an object.
+util::Status NeedName(const std::string& name) {
+  if (name.empty()) return util::Error::New("resource name may not be empty");
+  return util::Ok();
+}
+
+}  // namespace
+
+util::Result<json::object> ResourceClient::Get(const std::string& name) const {
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  return transport_->DoObject("GET", ObjectPath(name));
+}
+
+util::Result<ObjectList> ResourceClient::List(const ListOptions& options) const {
+  ObjectList out;
+  std::string cont;
+  int64_t limit = options.Limit;
+  bool first = true;
+  for (;;) {
+    Query q;
+    if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
+    if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
+    if (limit > 0) q.Add("limit", std::to_string(limit));
+    if (!cont.empty()) q.Add("continue", cont);
+    auto page = transport_->DoObject("GET", CollectionPath() + q.Encode());
+    if (!page.ok()) {
+      // An expired continue token: list everything in one go, as kubectl's
+      // pager does.
+      if (!cont.empty() && IsGone(page.error())) {
+        out = ObjectList{};
+        cont.clear();
+        limit = 0;
+        first = true;
+        continue;
+      }
+      return page.error();
+    }
+    json::object& obj = *page;
+    if (first) {
+      out.Kind = StringField(obj, {"kind"});
+      out.APIVersion = StringField(obj, {"apiVersion"});
+    }
+    out.ResourceVersion = StringField(obj, {"metadata", "resourceVersion"});
+    if (auto* items = obj.if_contains("items"); items != nullptr && items->is_array()) {
+      json::array& arr = items->get_array();
+      if (first && out.Items.empty()) {
+        out.Items = std::move(arr);
+      } else {
+        out.Items.reserve(out.Items.size() + arr.size());
+        for (auto& item : arr) out.Items.push_back(std::move(item));
+      }
+    }
+    first = false;
+    cont = StringField(obj, {"metadata", "continue"});
+    if (cont.empty() || limit <= 0) break;
+  }
+  return out;
+}
+
+namespace {
+void AddWriteOptions(Query& q, const std::string& field_manager, bool dry_run) {
+  if (dry_run) q.Add("dryRun", "All");
+  if (!field_manager.empty()) q.Add("fieldManager", field_manager);
+}
+}  // namespace
+
+util::Result<json::object> ResourceClient::Create(const json::object& object, const CreateOptions& options) const {
+  Query q;
+  AddWriteOptions(q, options.FieldManager, options.DryRun);
+  return transport_->DoObject("POST", CollectionPath() + q.Encode(), json::serialize(object), "application/json");
+}
+
+util::Result<json::object> ResourceClient::Update(const json::object& object, const UpdateOptions& options) const {
+  std::string name = Name(object);
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  Query q;
+  AddWriteOptions(q, options.FieldManager, options.DryRun);
+  return transport_->DoObject("PUT", ObjectPath(name) + q.Encode(), json::serialize(object), "application/json");
+}
+
+util::Result<json::object> ResourceClient::UpdateStatus(const json::object& object,
+                                                        const UpdateOptions& options) const {
+  std::string name = Name(object);
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  Query q;
+  AddWriteOptions(q, options.FieldManager, options.DryRun);
+  return transport_->DoObject("PUT", ObjectPath(name, "status") + q.Encode(), json::serialize(object),
+                              "application/json");
+}
+
+util::Status ResourceClient::Delete(const std::string& name, const DeleteOptions& options) const {
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  std::string body;
+  if (!options.PropagationPolicy.empty() || options.GracePeriodSeconds || options.DryRun) {
+    json::object opts{{"kind", "DeleteOptions"}, {"apiVersion", "v1"}};
+    if (!options.PropagationPolicy.empty()) opts["propagationPolicy"] = options.PropagationPolicy;
+    if (options.GracePeriodSeconds) opts["gracePeriodSeconds"] = *options.GracePeriodSeconds;
+    if (options.DryRun) opts["dryRun"] = json::array{"All"};
+    body = json::serialize(opts);
+  }
+  auto res = transport_->Do("DELETE", ObjectPath(name), body, body.empty() ? "" : "application/json");
+  if (!res.ok()) return res.error();
+  return util::Ok();
+}
+
+util::Result<json::object> ResourceClient::Patch(const std::string& name, PatchType type, const std::string& patch,
+                                                 const std::string& subresource) const {
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  const char* content_type = type == PatchType::Merge ? "application/merge-patch+json"
+                             : type == PatchType::JSON ? "application/json-patch+json"
+                                                       : "application/strategic-merge-patch+json";
+  return transport_->DoObject("PATCH", ObjectPath(name, subresource), patch, content_type);
+}
+
+util::Result<json::object> ResourceClient::Apply(const std::string& name, const json::object& object,
+                                                 const ApplyOptions& options) const {
+  TARVEX_RETURN_IF_ERROR(NeedName(name));
+  if (options.FieldManager.empty()) return util::Error::New("fieldManager is required for apply requests");
+  Query q;
+  AddWriteOptions(q, options.FieldManager, options.DryRun);
+  if (options.Force) q.Add("force", "true");
+  // JSON is YAML, so the object goes as it is.
+  return transport_->DoObject("PATCH", ObjectPath(name) + q.Encode(), json::serialize(object),
+                              "application/apply-patch+yaml");
+}
+
+util::Result<std::unique_ptr<Watcher>> ResourceClient::Watch(const ListOptions& options) const {
+  return StartWatch(*this, transport_, options);
+}
+
+}  // namespace tarvex::kube

@@ -1,0 +1,192 @@
+#include "kube/resource_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <filesystem>
+
+#include "kube/api_error.h"
+#include "kube/client.h"
+#include "kube/objects.h"
+#include "kubeserver/kube_server.h"
+
+namespace tarvex::kube {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+using ::testing::HasSubstr;
+
+// A client of a fresh test API server, as the admin.
+class ResourceClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start().ok());
+    dir_ = fs::temp_directory_path() / ("kube_resource_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    std::string path = (dir_ / "kubeconfig").string();
+    ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
+    auto client = NewKubeClient(path, "");
+    ASSERT_TRUE(client.ok()) << client.error().Message();
+    client_ = *client;
+  }
+  void TearDown() override {
+    server_.Stop();
+    fs::remove_all(dir_);
+  }
+
+  static json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
+    return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name + R"(","namespace":")" +
+                       ns + R"(","labels":{"app":")" + app + R"("}},"spec":{"containers":[{"name":"c","image":"i"}]}})")
+        .as_object();
+  }
+
+  std::vector<kubeserver::RecordedRequest> RequestsTo(const std::string& prefix) {
+    std::vector<kubeserver::RecordedRequest> out;
+    for (auto& r : server_.Requests()) {
+      if (r.target.rfind(prefix, 0) == 0) out.push_back(r);
+    }
+    return out;
+  }
+
+  kubeserver::KubeServer server_;
+  fs::path dir_;
+  std::shared_ptr<Client> client_;
+};
+
+TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 1100; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), "a"));
+  for (int i = 0; i < 30; ++i) pods.push_back(Pod("work", "q" + std::to_string(i), "b"));
+  auto seeded = server_.Seed(json::value(std::move(pods)));
+  ASSERT_TRUE(seeded.ok()) << seeded.error().Message();
+  server_.ClearRequests();
+
+  ListOptions by_app;
+  by_app.LabelSelector = "app=a";
+  auto list = client_->RESTClient().Pods("work").List(by_app);
+  ASSERT_TRUE(list.ok()) << list.error().Message();
+  EXPECT_EQ(list->Items.size(), 1100u);
+  EXPECT_EQ(list->Kind, "PodList");
+  EXPECT_FALSE(list->ResourceVersion.empty());
+  std::set<std::string> names;
+  for (const auto& item : list->Items) names.insert(Name(item.as_object()));
+  EXPECT_EQ(names.size(), 1100u);
+
+  auto requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_THAT(requests[0].target, HasSubstr("limit=500"));
+  EXPECT_THAT(requests[0].target, HasSubstr("labelSelector=app%3Da"));
+  EXPECT_THAT(requests[0].target, ::testing::Not(HasSubstr("continue=")));
+  EXPECT_THAT(requests[1].target, HasSubstr("continue="));
+  EXPECT_THAT(requests[2].target, HasSubstr("continue="));
+}
+
+TEST_F(ResourceClientTest, CreateGetUpdateDeleteWithServerErrors) {
+  auto secrets = client_->RESTClient().Secrets("default");
+  json::object secret = json::parse(R"({"apiVersion":"v1","kind":"Secret","metadata":{"name":"db"},
+      "data":{"password":")" + Base64Encode("p@ss") + R"("}})")
+                            .as_object();
+  auto created = secrets.Create(secret);
+  ASSERT_TRUE(created.ok()) << created.error().Message();
+  auto again = secrets.Create(secret);
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(IsAlreadyExists(again.error()));
+  EXPECT_EQ(again.error().Message(), "secrets \"db\" already exists");
+
+  auto got = secrets.Get("db");
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  auto data = SecretData(*got);
+  ASSERT_TRUE(data.ok());
+  EXPECT_EQ(data->at("password"), "p@ss");
+
+  json::object changed = *got;
+  changed["data"].as_object()["user"] = Base64Encode("admin");
+  auto updated = secrets.Update(changed);
+  ASSERT_TRUE(updated.ok()) << updated.error().Message();
+  EXPECT_EQ(SecretData(*updated)->at("user"), "admin");
+
+  // The stale copy conflicts with the update.
+  auto stale = secrets.Update(*got);
+  ASSERT_FALSE(stale.ok());
+  EXPECT_TRUE(IsConflict(stale.error()));
+
+  ASSERT_TRUE(secrets.Delete("db").ok());
+  auto gone = secrets.Get("db");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_TRUE(IsNotFound(gone.error()));
+  EXPECT_EQ(gone.error().Message(), "secrets \"db\" not found");
+  auto twice = secrets.Delete("db");
+  ASSERT_FALSE(twice.ok());
+  EXPECT_TRUE(IsNotFound(twice.error()));
+}
+
+TEST_F(ResourceClientTest, ServerSideApplyAndMergePatch) {
+  auto maps = client_->RESTClient().ConfigMaps("default");
+  json::object cm = json::parse(R"({"apiVersion":"v1","kind":"ConfigMap","metadata":{"name":"settings"},
+      "data":{"a":"1"}})")
+                        .as_object();
+  ApplyOptions force;
+  force.FieldManager = "tarvexctl";
+  force.Force = true;
+  auto applied = maps.Apply("settings", cm, force);
+  ASSERT_TRUE(applied.ok()) << applied.error().Message();
+  EXPECT_EQ(StringField(*applied, {"data", "a"}), "1");
+
+  auto patched = maps.Patch("settings", PatchType::Merge, R"({"data":{"b":"2"}})");
+  ASSERT_TRUE(patched.ok()) << patched.error().Message();
+  EXPECT_EQ(StringField(*patched, {"data", "a"}), "1");
+  EXPECT_EQ(StringField(*patched, {"data", "b"}), "2");
+
+  bool saw_apply = false;
+  for (const auto& r : server_.Requests()) {
+    if (r.method == "PATCH" && r.content_type == "application/apply-patch+yaml") {
+      saw_apply = true;
+      EXPECT_THAT(r.target, HasSubstr("fieldManager=tarvexctl"));
+      EXPECT_THAT(r.target, HasSubstr("force=true"));
+    }
+  }
+  EXPECT_TRUE(saw_apply);
+}
+
+TEST_F(ResourceClientTest, DynamicClientReachesCustomResources) {
+  kubeserver::ResourceType volume;
+  volume.group = "longhorn.io";
+  volume.version = "v1beta2";
+  volume.kind = "Volume";
+  volume.plural = "volumes";
+  server_.RegisterResource(volume);
+  auto seeded = server_.Seed(json::parse(R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"longhorn-system"}},
+      {"apiVersion":"longhorn.io/v1beta2","kind":"Volume",
+       "metadata":{"name":"vol-1","namespace":"longhorn-system"},"status":{"robustness":"degraded"}}])"));
+  ASSERT_TRUE(seeded.ok()) << seeded.error().Message();
+  auto volumes = client_->DynamicClient().Resource({"longhorn.io", "v1beta2", "volumes"}, "longhorn-system");
+  EXPECT_EQ(volumes.CollectionPath(), "/apis/longhorn.io/v1beta2/namespaces/longhorn-system/volumes");
+  auto list = volumes.List();
+  ASSERT_TRUE(list.ok()) << list.error().Message();
+  ASSERT_EQ(list->Items.size(), 1u);
+  EXPECT_EQ(StringField(list->Items[0].as_object(), {"status", "robustness"}), "degraded");
+
+  auto unknown = client_->DynamicClient().Resource({"longhorn.io", "v1beta1", "volumes"}, "longhorn-system").List();
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_TRUE(IsNotFound(unknown.error()));
+}
+
+TEST_F(ResourceClientTest, ForbiddenUsersGetTheServersRefusal) {
+  std::string path = (dir_ / "nobody").string();
+  ASSERT_TRUE(server_.WriteKubeconfig(path, server_.ForbiddenToken()).ok());
+  auto nobody = NewKubeClient(path, "");
+  ASSERT_TRUE(nobody.ok());
+  auto r = (*nobody)->RESTClient().Nodes().List();
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(IsForbidden(r.error()));
+  EXPECT_THAT(r.error().Message(), HasSubstr("forbidden"));
+}
+
+}  // namespace
+}  // namespace tarvex::kube

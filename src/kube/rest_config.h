@@ -1,0 +1,54 @@
+#pragma once
+
+// Everything needed to reach one API server: its address, how its
+// certificate is checked and how we authenticate. Made from a kubeconfig
+// context or from the pod's service account.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex::kube {
+
+// A client.authentication.k8s.io exec credential plugin.
+struct ExecConfig {
+  std::string APIVersion;  // client.authentication.k8s.io/v1 or v1beta1
+  std::string Command;     // a bare name is looked up in PATH
+  std::vector<std::string> Args;
+  std::vector<std::pair<std::string, std::string>> Env;
+  std::string InteractiveMode;  // "Never", "IfAvailable", "Always"
+  bool ProvideClusterInfo = false;
+  std::string InstallHint;
+};
+
+struct TLSClientConfig {
+  bool Insecure = false;    // insecure-skip-tls-verify
+  std::string ServerName;   // tls-server-name
+  // Paths are absolute (resolved against the kubeconfig's directory); the
+  // *Data fields hold PEM text and win over the paths.
+  std::string CAFile;
+  std::string CAData;
+  std::string CertFile;
+  std::string CertData;
+  std::string KeyFile;
+  std::string KeyData;
+};
+
+struct RestConfig {
+  std::string Host;  // "https://host:port", maybe with a path prefix
+  TLSClientConfig TLS;
+  std::string BearerToken;
+  std::string BearerTokenFile;  // re-read when the token is needed
+  std::string Username;
+  std::string Password;
+  std::optional<ExecConfig> Exec;
+  // The name of a legacy auth-provider entry; such a user cannot connect.
+  std::string AuthProvider;
+  std::string ProxyURL;  // proxy-url; empty: the environment's proxies
+  // The cluster entry, handed to exec plugins that ask for it.
+  std::string ClusterServer;
+  std::string ClusterCAData;
+};
+
+}  // namespace tarvex::kube

@@ -1,0 +1,64 @@
+#pragma once
+
+// The requests of one connection to an API server: the base URL, the
+// credentials of every request (static, from a token file, from an exec
+// plugin) and the HTTP client that keeps connections alive. Shared by the
+// typed, dynamic and exec clients.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <boost/json/object.hpp>
+
+#include "kube/exec_credential.h"
+#include "kube/rest_config.h"
+#include "transport/http_client.h"
+#include "transport/websocket.h"
+#include "util/error.h"
+
+namespace tarvex::kube {
+
+class RestTransport {
+ public:
+  // Checks the configuration and reads its certificate files; connects to
+  // nothing.
+  static util::Result<std::shared_ptr<RestTransport>> New(const RestConfig& config);
+
+  // The absolute URL of an API path ("/api/v1/nodes?limit=500").
+  std::string URL(std::string_view path) const;
+
+  // Sends a request. A response of status >= 400 becomes an API error.
+  util::Result<transport::Response> Do(const std::string& method, const std::string& path,
+                                       const std::string& body = "", const std::string& content_type = "");
+  // Do, and the response body parsed as one JSON object.
+  util::Result<boost::json::object> DoObject(const std::string& method, const std::string& path,
+                                             const std::string& body = "", const std::string& content_type = "");
+
+  // A streamed GET (watch): on_data gets the body piece by piece.
+  util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
+                      const transport::CancelToken& cancel);
+
+  // Opens a WebSocket to the path with our credentials.
+  util::Result<std::unique_ptr<transport::WebSocket>> DialWebSocket(const std::string& path,
+                                                                    const std::vector<std::string>& protocols);
+
+ private:
+  explicit RestTransport(RestConfig config) : config_(std::move(config)) {}
+
+  // The HTTP client and the Authorization header for the next request,
+  // running the exec plugin when its credential is missing or expired.
+  util::Status Prepare(std::shared_ptr<transport::HttpClient>* client, std::string* authorization);
+  void ForgetCredential();
+  util::Error RequestError(const std::string& method, const std::string& path, const util::Error& cause) const;
+
+  RestConfig config_;
+  transport::ClientOptions base_options_;
+  std::mutex mu_;
+  std::shared_ptr<transport::HttpClient> http_;
+  std::optional<ExecCredential> exec_cred_;
+};
+
+}  // namespace tarvex::kube

@@ -1,0 +1,255 @@
+#include "transport/connection.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include <ctime>
+#include <vector>
+
+#include "transport/tls_verify.h"
+
+namespace tarvex::transport {
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+std::string GoErrno(const std::string& message) {
+  std::string out = message;
+  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z' && (out.size() < 2 || !(out[1] >= 'A' && out[1] <= 'Z'))) {
+    out[0] = static_cast<char>(out[0] - 'A' + 'a');
+  }
+  return out;
+}
+
+namespace {
+
+std::string EndpointText(const tcp::endpoint& ep) {
+  std::string addr = ep.address().to_string();
+  if (ep.address().is_v6()) addr = "[" + addr + "]";
+  return addr + ":" + std::to_string(ep.port());
+}
+
+std::string SSLReasonText(const boost::system::error_code& ec) {
+  if (ec.category() == net::error::get_ssl_category()) {
+    const char* reason = ERR_reason_error_string(static_cast<unsigned long>(ec.value()));
+    if (reason != nullptr) return reason;
+  }
+  if (ec == net::ssl::error::stream_truncated || ec == net::error::eof) return "EOF";
+  return GoErrno(ec.message());
+}
+
+// Go words a TLS alert from the peer as "remote error: tls: <alert>".
+std::string HandshakeFailureText(const boost::system::error_code& ec) {
+  std::string reason = SSLReasonText(ec);
+  for (const char* prefix : {"sslv3 alert ", "tlsv1 alert ", "tlsv13 alert "}) {
+    if (reason.rfind(prefix, 0) == 0) {
+      std::string alert = reason.substr(std::string(prefix).size());
+      if (alert == "unknown ca") alert = "unknown certificate authority";
+      return "remote error: tls: " + alert;
+    }
+  }
+  if (reason == "wrong version number" || reason == "packet length too long" || reason == "http request") {
+    return "tls: first record does not look like a TLS handshake";
+  }
+  return reason;
+}
+
+}  // namespace
+
+void Connection::Shutdown() {
+  auto& sock = Lowest().socket();
+  if (sock.is_open()) ::shutdown(sock.native_handle(), SHUT_RDWR);
+}
+
+util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& config) {
+  std::shared_ptr<TLSContext> out(new TLSContext());
+  out->config_ = config;
+  net::ssl::context& ctx = out->ctx_;
+  ctx.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                  net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+  boost::system::error_code ec;
+  if (!config.Insecure) {
+    if (!config.CAPEM.empty()) {
+      ctx.add_certificate_authority(net::buffer(config.CAPEM), ec);
+      if (ec) return util::Error::New("unable to load root certificates: unable to parse bytes as PEM block");
+    } else {
+      ctx.set_default_verify_paths(ec);
+      if (ec) return util::Errorf("unable to load system root certificates: {}", ec.message());
+    }
+  }
+  if (!config.CertPEM.empty() || !config.KeyPEM.empty()) {
+    if (config.CertPEM.empty() || config.KeyPEM.empty()) {
+      return util::Error::New("tls: client certificate and key must both be given");
+    }
+    ctx.use_certificate_chain(net::buffer(config.CertPEM), ec);
+    if (ec) return util::Error::New("tls: failed to find any PEM data in certificate input");
+    BIO* bio = BIO_new_mem_buf(config.KeyPEM.data(), static_cast<int>(config.KeyPEM.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (key == nullptr) {
+      ERR_clear_error();
+      return util::Error::New("tls: failed to find any PEM data in key input");
+    }
+    int used = SSL_CTX_use_PrivateKey(ctx.native_handle(), key);
+    EVP_PKEY_free(key);
+    if (used != 1 || SSL_CTX_check_private_key(ctx.native_handle()) != 1) {
+      ERR_clear_error();
+      return util::Error::New("tls: private key does not match public key");
+    }
+  }
+  return out;
+}
+
+std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op) {
+  if (ec == net::error::eof || ec == http::error::end_of_stream || ec == net::ssl::error::stream_truncated) {
+    return "EOF";
+  }
+  if (ec == http::error::partial_message) return "unexpected EOF";
+  if (ec.category() == net::error::get_ssl_category()) return SSLReasonText(ec);
+  if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
+    return "net/http: malformed HTTP response: " + ec.message();
+  }
+  boost::system::error_code ignored;
+  auto& sock = conn.Lowest().socket();
+  auto local = sock.local_endpoint(ignored);
+  auto remote = sock.remote_endpoint(ignored);
+  return std::string(op) + " tcp " + EndpointText(local) + "->" + EndpointText(remote) + ": " + op + ": " +
+         GoErrno(ec.message());
+}
+
+namespace {
+
+// Connects to host:port, trying each address in turn; the error names the
+// first address that failed, as Go's serial dialer does.
+util::Status ConnectTCP(Connection& conn, const std::string& host, const std::string& port) {
+  tcp::resolver resolver(conn.ioc);
+  boost::system::error_code ec;
+  auto results = resolver.resolve(host, port, ec);
+  if (ec) {
+    std::string why = ec == net::error::host_not_found || ec == net::error::host_not_found_try_again
+                          ? "no such host"
+                          : GoErrno(ec.message());
+    return util::Errorf("dial tcp: lookup {}: {}", host, why);
+  }
+  auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  std::optional<std::string> first_error;
+  for (const auto& entry : results) {
+    conn.tcp.emplace(conn.ioc);
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) left = std::chrono::milliseconds(1);
+    conn.tcp->expires_after(left);
+    boost::system::error_code cec;
+    conn.tcp->async_connect(entry.endpoint(), [&cec](const boost::system::error_code& e) { cec = e; });
+    conn.ioc.restart();
+    conn.ioc.run();
+    if (!cec) {
+      conn.tcp->expires_never();
+      conn.tcp->socket().set_option(tcp::no_delay(true), ec);
+      return util::Ok();
+    }
+    std::string why = cec == beast::error::timeout ? "i/o timeout" : "connect: " + GoErrno(cec.message());
+    if (!first_error) first_error = "dial tcp " + EndpointText(entry.endpoint()) + ": " + why;
+  }
+  if (!first_error) first_error = "dial tcp: lookup " + host + ": no such host";
+  return util::Error::New(*first_error);
+}
+
+util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
+  std::string req = "CONNECT " + target.HostPort() + " HTTP/1.1\r\nHost: " + target.HostPort() + "\r\n";
+  if (!proxy.UserInfo.empty()) {
+    std::string creds = proxy.UserInfo;
+    static const char* tbl = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string enc;
+    size_t i = 0;
+    for (; i + 2 < creds.size(); i += 3) {
+      unsigned v = (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8 | (unsigned char)creds[i + 2];
+      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], tbl[(v >> 6) & 63], tbl[v & 63]};
+    }
+    if (i + 1 == creds.size()) {
+      unsigned v = (unsigned char)creds[i] << 16;
+      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == creds.size()) {
+      unsigned v = (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8;
+      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], tbl[(v >> 6) & 63], '='};
+    }
+    req += "Proxy-Authorization: Basic " + enc + "\r\n";
+  }
+  req += "\r\n";
+  boost::system::error_code ec;
+  net::write(*conn.tcp, net::buffer(req), ec);
+  if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "write"));
+  http::response_parser<http::empty_body> parser;
+  parser.skip(true);  // a CONNECT answer has no body
+  http::read_header(*conn.tcp, conn.buffer, parser, ec);
+  if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "read"));
+  const auto& res = parser.get();
+  if (res.result_int() != 200) {
+    std::string reason(res.reason());
+    return util::Error::New(reason.empty() ? "unknown status code" : reason);
+  }
+  conn.buffer.consume(conn.buffer.size());
+  return util::Ok();
+}
+
+util::Status Handshake(Connection& conn, const ParsedURL& target, const std::shared_ptr<TLSContext>& tls) {
+  conn.tls.emplace(std::move(*conn.tcp), tls->Native());
+  conn.tcp.reset();
+  const TLSConfig& cfg = tls->Config();
+  std::string name = cfg.ServerName.empty() ? target.Host : cfg.ServerName;
+  SSL* ssl = conn.tls->native_handle();
+  if (!IsIPAddress(name)) SSL_set_tlsext_host_name(ssl, name.c_str());
+  auto verify = std::make_shared<VerifyState>();
+  if (!cfg.Insecure) {
+    ConfigureVerification(ssl, name);
+    conn.tls->set_verify_mode(net::ssl::verify_peer);
+    conn.tls->set_verify_callback([verify](bool preverified, net::ssl::verify_context& ctx) {
+      return RecordVerification(*verify, preverified, ctx.native_handle());
+    });
+  } else {
+    conn.tls->set_verify_mode(net::ssl::verify_none);
+  }
+  conn.tls->next_layer().expires_after(kTLSHandshakeTimeout);
+  boost::system::error_code ec;
+  conn.tls->async_handshake(net::ssl::stream_base::client, [&ec](const boost::system::error_code& e) { ec = e; });
+  conn.ioc.restart();
+  conn.ioc.run();
+  conn.tls->next_layer().expires_never();
+  if (!ec) return util::Ok();
+  if (ec == beast::error::timeout) return util::Error::New("net/http: TLS handshake timeout");
+  if (verify->failed) return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
+  return util::Error::New(HandshakeFailureText(ec));
+}
+
+}  // namespace
+
+util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy_url,
+                                               const std::shared_ptr<TLSContext>& tls) {
+  auto conn = std::make_unique<Connection>();
+  if (!proxy_url.empty()) {
+    auto proxy = ParseURL(proxy_url);
+    if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
+    auto st = ConnectTCP(*conn, proxy->Host, proxy->Port);
+    if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
+    if (target.TLS()) {
+      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target));
+    } else {
+      conn->via_proxy_plain = true;
+    }
+  } else {
+    TARVEX_RETURN_IF_ERROR(ConnectTCP(*conn, target.Host, target.Port));
+  }
+  if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls));
+  return conn;
+}
+
+}  // namespace tarvex::transport

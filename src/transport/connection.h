@@ -1,0 +1,71 @@
+#pragma once
+
+// Internal to the transport module (includes Asio and Beast): one connection
+// to a server, opened directly or through an HTTP CONNECT proxy, with TLS
+// when the URL asks for it.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include "transport/http_client.h"
+#include "transport/url.h"
+#include "util/error.h"
+
+namespace tarvex::transport {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+
+inline constexpr std::chrono::seconds kConnectTimeout{30};
+inline constexpr std::chrono::seconds kTLSHandshakeTimeout{10};
+
+// The TLS context of one client configuration, shared by its connections.
+class TLSContext {
+ public:
+  static util::Result<std::shared_ptr<TLSContext>> New(const TLSConfig& config);
+  net::ssl::context& Native() { return ctx_; }
+  const TLSConfig& Config() const { return config_; }
+
+ private:
+  TLSContext() : ctx_(net::ssl::context::tls_client) {}
+  net::ssl::context ctx_;
+  TLSConfig config_;
+};
+
+struct Connection {
+  net::io_context ioc;
+  std::optional<beast::tcp_stream> tcp;  // set until TLS takes it over
+  std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
+  beast::flat_buffer buffer;
+  std::string key;  // pool key: scheme://host:port via proxy
+  bool via_proxy_plain = false;  // http:// target through a proxy: absolute-form requests
+
+  beast::tcp_stream& Lowest() { return tls ? tls->next_layer() : *tcp; }
+  // Unblocks a read or write in another thread (the descriptor stays open).
+  void Shutdown();
+};
+
+// Opens a connection for `target`, through `proxy` ("" for none).
+// Errors are the cause part of a Go client error ("dial tcp ...: connect:
+// connection refused", "tls: failed to verify certificate: ...").
+util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy,
+                                               const std::shared_ptr<TLSContext>& tls);
+
+// Text of a read or write failure, as Go words it ("EOF", "read tcp
+// a->b: read: connection reset by peer").
+std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op);
+
+// Lower-cases the first letter of a system message as Go's syscall errors read.
+std::string GoErrno(const std::string& message);
+
+}  // namespace tarvex::transport

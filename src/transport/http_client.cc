@@ -1,0 +1,278 @@
+#include "transport/http_client.h"
+
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <map>
+#include <mutex>
+
+#include "transport/connection.h"
+#include "transport/gzip.h"
+#include "transport/proxy.h"
+
+namespace tarvex::transport {
+namespace http = beast::http;
+
+std::string MethodWord(std::string_view method) {
+  std::string out(method);
+  for (size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  return out;
+}
+
+std::string Response::HeaderValue(std::string_view name) const {
+  for (const auto& [k, v] : Headers) {
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return v;
+    }
+  }
+  return "";
+}
+
+struct CancelToken::State {
+  std::mutex mu;
+  bool cancelled = false;
+  Connection* active = nullptr;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::Cancel() {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->cancelled = true;
+  if (state_->active != nullptr) state_->active->Shutdown();
+}
+
+bool CancelToken::Cancelled() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->cancelled;
+}
+
+const util::Error& ErrCancelled() {
+  static const util::Error err = util::Error::New("context canceled");
+  return err;
+}
+
+struct HttpClient::Impl {
+  std::mutex mu;
+  util::Result<std::shared_ptr<TLSContext>> tls{util::Error::New("not initialised")};
+  std::multimap<std::string, std::unique_ptr<Connection>> idle;
+
+  std::unique_ptr<Connection> TakeIdle(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = idle.find(key);
+    if (it == idle.end()) return nullptr;
+    auto conn = std::move(it->second);
+    idle.erase(it);
+    return conn;
+  }
+  void PutIdle(std::unique_ptr<Connection> conn) {
+    std::lock_guard<std::mutex> lock(mu);
+    // A handful per host is plenty for one command.
+    if (idle.count(conn->key) >= 8) return;
+    std::string key = conn->key;
+    idle.emplace(std::move(key), std::move(conn));
+  }
+};
+
+HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+  impl_->tls = TLSContext::New(options_.TLS);
+}
+
+HttpClient::~HttpClient() = default;
+
+util::Status HttpClient::Ready() const {
+  if (!impl_->tls.ok()) return impl_->tls.error();
+  return util::Ok();
+}
+
+namespace {
+
+// Registers the connection with the cancel token for the duration of a
+// request, so that Cancel can shut it from another thread.
+class ActiveGuard {
+ public:
+  ActiveGuard(std::mutex* mu, Connection** slot, Connection* conn) : mu_(mu), slot_(slot) {
+    std::lock_guard<std::mutex> lock(*mu_);
+    *slot_ = conn;
+  }
+  ~ActiveGuard() {
+    std::lock_guard<std::mutex> lock(*mu_);
+    *slot_ = nullptr;
+  }
+  ActiveGuard(const ActiveGuard&) = delete;
+  ActiveGuard& operator=(const ActiveGuard&) = delete;
+
+ private:
+  std::mutex* mu_;
+  Connection** slot_;
+};
+
+struct Outcome {
+  util::Result<Response> result{Response{}};
+  bool retryable = false;  // failed before any byte of a response on a reused connection
+  bool reusable = false;
+};
+
+template <class Stream>
+Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::string_body>& req, bool added_gzip,
+                 const std::function<bool(const Response&)>* on_head,
+                 const std::function<bool(std::string_view)>* on_data) {
+  Outcome out;
+  boost::system::error_code ec;
+  http::write(stream, req, ec);
+  if (ec) {
+    out.result = util::Error::New(IOErrorText(ec, conn, "write"));
+    out.retryable = true;
+    return out;
+  }
+  http::response_parser<http::buffer_body> parser;
+  parser.body_limit(boost::none);
+  if (req.method() == http::verb::head) parser.skip(true);
+  http::read_header(stream, conn.buffer, parser, ec);
+  if (ec) {
+    out.result = util::Error::New(IOErrorText(ec, conn, "read"));
+    out.retryable = ec == http::error::end_of_stream || ec == net::error::eof ||
+                    ec == net::error::connection_reset || ec == net::ssl::error::stream_truncated;
+    return out;
+  }
+  Response res;
+  res.StatusCode = static_cast<int>(parser.get().result_int());
+  bool gzipped = false;
+  for (const auto& field : parser.get()) {
+    std::string name(field.name_string());
+    std::string value(field.value());
+    if (added_gzip && beast::iequals(name, "Content-Encoding") && beast::iequals(value, "gzip")) {
+      gzipped = true;
+      continue;
+    }
+    res.Headers.emplace_back(std::move(name), std::move(value));
+  }
+  if (gzipped) {
+    // Go drops the length of the compressed body along with its encoding.
+    std::erase_if(res.Headers, [](const Header& h) { return beast::iequals(h.first, "Content-Length"); });
+  }
+  bool streaming = on_data != nullptr && res.StatusCode >= 200 && res.StatusCode < 300;
+  if (streaming && on_head != nullptr && !(*on_head)(res)) return out;  // ended early: not reusable
+  std::optional<GzipReader> gz;
+  if (gzipped) gz.emplace();
+  std::vector<char> buf(64 * 1024);
+  std::string piece;
+  while (!parser.is_done()) {
+    parser.get().body().data = buf.data();
+    parser.get().body().size = buf.size();
+    // read_some: a watch must see each event as it comes, not when the
+    // buffer is full.
+    http::read_some(stream, conn.buffer, parser, ec);
+    if (ec == http::error::need_buffer) ec = {};
+    size_t n = buf.size() - parser.get().body().size;
+    if (n > 0) {
+      std::string_view raw(buf.data(), n);
+      std::string_view data = raw;
+      if (gz) {
+        piece.clear();
+        auto st = gz->Feed(raw, &piece);
+        if (!st.ok()) {
+          out.result = st.error();
+          return out;
+        }
+        data = piece;
+      }
+      if (streaming) {
+        if (!(*on_data)(data)) return out;
+      } else {
+        res.Body.append(data);
+      }
+    }
+    if (ec) {
+      out.result = util::Error::New(ec == http::error::end_of_stream || ec == net::error::eof
+                                        ? std::string("unexpected EOF")
+                                        : IOErrorText(ec, conn, "read"));
+      return out;
+    }
+  }
+  out.reusable = parser.keep_alive();
+  out.result = std::move(res);
+  return out;
+}
+
+}  // namespace
+
+util::Result<Response> HttpClient::Do(const Request& request) {
+  return Stream(request, nullptr, nullptr, CancelToken());
+}
+
+util::Result<Response> HttpClient::Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
+                                          const std::function<bool(std::string_view)>& on_data,
+                                          const CancelToken& cancel) {
+  auto fail = [&](const util::Error& cause) {
+    return util::WrapText(cause, MethodWord(request.Method) + " \"" + request.URL + "\": " + cause.Message());
+  };
+  auto target = ParseURL(request.URL);
+  if (!target.ok()) return fail(target.error());
+  if (!impl_->tls.ok()) return fail(impl_->tls.error());
+  std::string proxy = options_.ProxyURL;
+  if (proxy.empty() && options_.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+
+  http::request<http::string_body> req;
+  req.method_string(request.Method);
+  req.version(11);
+  bool default_port = (target->TLS() && target->Port == "443") || (!target->TLS() && target->Port == "80");
+  std::string host_header = default_port ? (target->Host.find(':') != std::string::npos ? "[" + target->Host + "]"
+                                                                                          : target->Host)
+                                         : target->HostPort();
+  req.set(http::field::host, host_header);
+  req.set(http::field::user_agent, "tarvexctl");
+  bool has_encoding = false;
+  for (const auto& [k, v] : request.Headers) {
+    if (beast::iequals(k, "Accept-Encoding")) has_encoding = true;
+    req.insert(k, v);
+  }
+  bool added_gzip = !has_encoding && request.Method != "HEAD";
+  if (added_gzip) req.set(http::field::accept_encoding, "gzip");
+  req.body() = request.Body;
+  if (!request.Body.empty() || request.Method == "POST" || request.Method == "PUT" || request.Method == "PATCH") {
+    req.prepare_payload();
+  }
+  std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
+
+  auto* on_head_ptr = on_head ? &on_head : nullptr;
+  auto* on_data_ptr = on_data ? &on_data : nullptr;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (cancel.Cancelled()) return fail(ErrCancelled());
+    std::unique_ptr<Connection> conn = attempt == 0 ? impl_->TakeIdle(key) : nullptr;
+    bool reused = conn != nullptr;
+    if (!conn) {
+      auto dialed = Dial(*target, proxy, *impl_->tls);
+      if (!dialed.ok()) return fail(dialed.error());
+      conn = std::move(*dialed);
+      conn->key = key;
+    }
+    req.target(conn->via_proxy_plain ? request.URL : target->Target);
+    Outcome out;
+    {
+      ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
+      if (cancel.Cancelled()) return fail(ErrCancelled());
+      if (conn->tls) {
+        out = Exchange(*conn->tls, *conn, req, added_gzip, on_head_ptr, on_data_ptr);
+      } else {
+        out = Exchange(*conn->tcp, *conn, req, added_gzip, on_head_ptr, on_data_ptr);
+      }
+    }
+    if (!out.result.ok()) {
+      if (cancel.Cancelled()) return fail(ErrCancelled());
+      if (reused && out.retryable) continue;  // the server had closed the idle connection
+      return fail(out.result.error());
+    }
+    if (out.reusable && !cancel.Cancelled()) impl_->PutIdle(std::move(conn));
+    return std::move(out.result);
+  }
+  return fail(util::Error::New("EOF"));
+}
+
+}  // namespace tarvex::transport

@@ -1,0 +1,109 @@
+#pragma once
+
+// HTTP/1.1 over TCP or TLS with kept-alive connections, HTTP CONNECT
+// proxies, gzip-encoded responses and streamed bodies. Errors read as the Go
+// HTTP client's do: `Get "https://host/path": <cause>`.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/error.h"
+
+namespace tarvex::transport {
+
+// How the server's certificate is checked and which certificate we show.
+// All PEM fields hold the PEM text itself, never a path.
+struct TLSConfig {
+  bool Insecure = false;     // skip verification of the server's certificate
+  std::string ServerName;    // SNI and verification name; empty: the URL's host
+  std::string CAPEM;         // trusted roots; empty: the system's roots
+  std::string CertPEM;       // client certificate chain
+  std::string KeyPEM;        // client private key
+};
+
+struct ClientOptions {
+  TLSConfig TLS;
+  // Proxy for every request ("http://host:port"); when empty and
+  // UseEnvironmentProxy is set, HTTPS_PROXY / HTTP_PROXY / NO_PROXY decide.
+  std::string ProxyURL;
+  bool UseEnvironmentProxy = true;
+};
+
+using Header = std::pair<std::string, std::string>;
+
+struct Request {
+  std::string Method = "GET";
+  std::string URL;  // absolute: scheme, host, port, path and query
+  std::vector<Header> Headers;
+  std::string Body;
+};
+
+struct Response {
+  int StatusCode = 0;
+  std::vector<Header> Headers;
+  std::string Body;  // already decompressed
+
+  // The first header of that name (any letter case), or "".
+  std::string HeaderValue(std::string_view name) const;
+};
+
+// Stops a streamed request from any thread: the connection is closed and the
+// stream call returns ErrCancelled.
+class CancelToken {
+ public:
+  CancelToken();
+  void Cancel();
+  bool Cancelled() const;
+
+ private:
+  friend class HttpClient;
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Returned by a streamed request stopped through its CancelToken.
+const util::Error& ErrCancelled();
+
+// Safe to use from several threads; each request takes an idle connection to
+// its host or opens one.
+class HttpClient {
+ public:
+  explicit HttpClient(ClientOptions options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends the request and reads the whole response. A response of any status
+  // is a success here; errors are failures to connect, to send or to read.
+  util::Result<Response> Do(const Request& request);
+
+  // Sends the request; once the head arrives calls on_head with the status
+  // and headers (body empty), then on_data with each piece of the body as it
+  // arrives. on_head or on_data returning false ends the request early
+  // (success). A non-2xx response is read whole and returned without calls
+  // to on_data, with its body, so callers can parse the server's status.
+  util::Result<Response> Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
+                                const std::function<bool(std::string_view)>& on_data, const CancelToken& cancel);
+
+  const ClientOptions& Options() const { return options_; }
+
+  // Whether the TLS settings could be used (certificates parse, the key
+  // matches); requests fail with the same error otherwise.
+  util::Status Ready() const;
+
+  struct Impl;
+
+ private:
+  ClientOptions options_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// "Get", "Post", ... as the Go client names a method in its errors.
+std::string MethodWord(std::string_view method);
+
+}  // namespace tarvex::transport

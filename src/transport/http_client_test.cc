@@ -1,0 +1,274 @@
+#include "transport/http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <thread>
+
+#include "kubeserver/cert_gen.h"
+#include "transport/testsupport/loopback_server.h"
+
+namespace tarvex::transport {
+namespace {
+
+using ::testing::HasSubstr;
+using transport::testsupport::LoopbackServer;
+using transport::testsupport::MakeResponse;
+using transport::testsupport::RawRequest;
+using transport::testsupport::RawResponse;
+
+struct Certs {
+  kubeserver::CertKeyPair ca;
+  kubeserver::CertKeyPair server;
+  kubeserver::CertKeyPair other_ca;
+  kubeserver::CertKeyPair client;
+};
+
+const Certs& TestCerts() {
+  static const Certs certs = [] {
+    Certs c;
+    c.ca = *kubeserver::GenerateCA("test-ca");
+    kubeserver::CertRequest req;
+    req.common_name = "api";
+    req.dns_names = {"api.example", "kubernetes"};
+    req.ip_addresses = {"10.0.0.1"};
+    req.server_auth = true;
+    c.server = *kubeserver::IssueCert(c.ca, req);
+    c.other_ca = *kubeserver::GenerateCA("other-ca");
+    kubeserver::CertRequest creq;
+    creq.common_name = "alice";
+    creq.client_auth = true;
+    c.client = *kubeserver::IssueCert(c.ca, creq);
+    return c;
+  }();
+  return certs;
+}
+
+RawResponse Echo(const RawRequest& req) {
+  return MakeResponse(200, req.method + " " + req.target, "text/plain");
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void StartServer(transport::testsupport::Handler handler = Echo, bool want_client_certs = false) {
+    transport::testsupport::ServerOptions opts;
+    opts.cert_pem = TestCerts().server.cert_pem;
+    opts.key_pem = TestCerts().server.key_pem;
+    if (want_client_certs) opts.client_ca_pem = TestCerts().ca.cert_pem;
+    server_ = std::make_unique<LoopbackServer>(opts, std::move(handler));
+    ASSERT_TRUE(server_->Start().ok());
+  }
+  ClientOptions Trusting() {
+    ClientOptions o;
+    o.TLS.CAPEM = TestCerts().ca.cert_pem;
+    o.TLS.ServerName = "api.example";
+    o.UseEnvironmentProxy = false;
+    return o;
+  }
+  std::string URL(const std::string& path) { return server_->Url() + path; }
+
+  std::unique_ptr<LoopbackServer> server_;
+};
+
+TEST_F(HttpClientTest, RefusedConnectionReadsAsGoClientError) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  int port = ntohs(addr.sin_port);
+  ::close(fd);  // nobody listens there now
+
+  HttpClient client(Trusting());
+  std::string url = "https://127.0.0.1:" + std::to_string(port) + "/api/v1/nodes";
+  auto res = client.Do({"GET", url, {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(res.error().Message(), "Get \"" + url + "\": dial tcp 127.0.0.1:" + std::to_string(port) +
+                                       ": connect: connection refused");
+}
+
+TEST_F(HttpClientTest, CertificateFailuresReadAsGoClientErrors) {
+  StartServer();
+  struct Case {
+    std::string name;
+    std::string ca;
+    std::string server_name;
+    std::string want;
+  };
+  std::vector<Case> cases = {
+      {"untrusted", TestCerts().other_ca.cert_pem, "api.example",
+       "tls: failed to verify certificate: x509: certificate signed by unknown authority"},
+      {"wrong ip", TestCerts().ca.cert_pem, "",
+       "tls: failed to verify certificate: x509: certificate is valid for 10.0.0.1, not 127.0.0.1"},
+      {"wrong name", TestCerts().ca.cert_pem, "other.example",
+       "tls: failed to verify certificate: x509: certificate is valid for api.example, kubernetes, not other.example"},
+  };
+  for (const auto& c : cases) {
+    ClientOptions o;
+    o.TLS.CAPEM = c.ca;
+    o.TLS.ServerName = c.server_name;
+    o.UseEnvironmentProxy = false;
+    HttpClient client(o);
+    auto res = client.Do({"GET", URL("/version"), {}, ""});
+    ASSERT_FALSE(res.ok()) << c.name;
+    EXPECT_EQ(res.error().Message(), "Get \"" + URL("/version") + "\": " + c.want) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, ServerNameIsUsedForVerificationAndInsecureSkipsIt) {
+  StartServer();
+  HttpClient named(Trusting());
+  auto res = named.Do({"GET", URL("/version"), {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(res->StatusCode, 200);
+  EXPECT_EQ(res->Body, "GET /version");
+
+  ClientOptions insecure;
+  insecure.TLS.Insecure = true;
+  insecure.UseEnvironmentProxy = false;
+  HttpClient unchecked(insecure);
+  auto res2 = unchecked.Do({"GET", URL("/version"), {}, ""});
+  ASSERT_TRUE(res2.ok()) << res2.error().Message();
+}
+
+TEST_F(HttpClientTest, ReusesKeptAliveConnections) {
+  StartServer();
+  HttpClient client(Trusting());
+  for (int i = 0; i < 3; ++i) {
+    auto res = client.Do({"GET", URL("/api/" + std::to_string(i)), {}, ""});
+    ASSERT_TRUE(res.ok()) << res.error().Message();
+  }
+  EXPECT_EQ(server_->Connections(), 1);
+}
+
+TEST_F(HttpClientTest, RetriesOnceWhenTheServerClosedTheIdleConnection) {
+  StartServer([](const RawRequest& req) {
+    RawResponse r = MakeResponse(200, "ok", "text/plain");
+    r.close = true;  // closes without saying so
+    return r;
+  });
+  HttpClient client(Trusting());
+  ASSERT_TRUE(client.Do({"GET", URL("/a"), {}, ""}).ok());
+  auto second = client.Do({"GET", URL("/b"), {}, ""});
+  ASSERT_TRUE(second.ok()) << second.error().Message();
+  EXPECT_EQ(second->Body, "ok");
+}
+
+std::string GzipBytes(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(text.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST_F(HttpClientTest, AsksForGzipAndInflatesTheBody) {
+  std::string big(200000, 'x');
+  StartServer([&](const RawRequest& req) {
+    if (req.headers.count("accept-encoding") == 0 || req.headers.at("accept-encoding") != "gzip") {
+      return MakeResponse(400, "no gzip");
+    }
+    return MakeResponse(200, GzipBytes(big), "application/json", {{"Content-Encoding", "gzip"}});
+  });
+  HttpClient client(Trusting());
+  auto res = client.Do({"GET", URL("/big"), {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(res->StatusCode, 200);
+  EXPECT_EQ(res->Body, big);
+  EXPECT_EQ(res->HeaderValue("content-encoding"), "");
+}
+
+TEST_F(HttpClientTest, PresentsTheClientCertificate) {
+  StartServer([](const RawRequest& req) { return MakeResponse(200, req.client_cert_cn, "text/plain"); }, true);
+  ClientOptions o = Trusting();
+  o.TLS.CertPEM = TestCerts().client.cert_pem;
+  o.TLS.KeyPEM = TestCerts().client.key_pem;
+  HttpClient client(o);
+  auto res = client.Do({"GET", URL("/whoami"), {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(res->Body, "alice");
+}
+
+TEST_F(HttpClientTest, MismatchedClientKeyIsRejectedBeforeConnecting) {
+  ClientOptions o = Trusting();
+  o.TLS.CertPEM = TestCerts().client.cert_pem;
+  o.TLS.KeyPEM = TestCerts().server.key_pem;
+  HttpClient client(o);
+  auto res = client.Do({"GET", "https://127.0.0.1:1/x", {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_THAT(res.error().Message(), HasSubstr("tls: private key does not match public key"));
+}
+
+TEST_F(HttpClientTest, TunnelsThroughTheProxyURL) {
+  StartServer();
+  transport::testsupport::ConnectProxy proxy;
+  ASSERT_TRUE(proxy.Start().ok());
+  ClientOptions o = Trusting();
+  o.ProxyURL = proxy.Url();
+  HttpClient client(o);
+  auto res = client.Do({"GET", URL("/via-proxy"), {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(res->Body, "GET /via-proxy");
+  ASSERT_EQ(proxy.Targets().size(), 1u);
+  EXPECT_EQ(proxy.Targets()[0], "127.0.0.1:" + std::to_string(server_->Port()));
+}
+
+TEST_F(HttpClientTest, StreamsTheBodyAndReturnsErrorResponsesWhole) {
+  StartServer([](const RawRequest& req) {
+    if (req.target == "/missing") return MakeResponse(404, R"({"kind":"Status","reason":"NotFound"})");
+    return transport::testsupport::MakeChunkedResponse(200, {"{\"a\":1}\n", "{\"b\"", ":2}\n"});
+  });
+  HttpClient client(Trusting());
+  std::string got;
+  int heads = 0;
+  auto res = client.Stream({"GET", URL("/watch"), {}, ""}, [&](const Response&) { return ++heads, true; },
+                           [&](std::string_view d) { return got.append(d), true; }, CancelToken());
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(got, "{\"a\":1}\n{\"b\":2}\n");
+
+  got.clear();
+  auto missing = client.Stream({"GET", URL("/missing"), {}, ""}, nullptr,
+                               [&](std::string_view d) { return got.append(d), true; }, CancelToken());
+  ASSERT_TRUE(missing.ok());
+  EXPECT_EQ(missing->StatusCode, 404);
+  EXPECT_THAT(missing->Body, HasSubstr("NotFound"));
+  EXPECT_EQ(got, "");
+}
+
+TEST_F(HttpClientTest, CancelEndsABlockedStreamFromAnotherThread) {
+  std::atomic<bool> release{false};
+  StartServer([&](const RawRequest&) {
+    // Sends the head and then nothing until the test ends.
+    RawResponse r{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false};
+    return r;
+  });
+  HttpClient client(Trusting());
+  CancelToken cancel;
+  std::atomic<bool> got_data{false};
+  std::thread canceller([&] {
+    while (!got_data) std::this_thread::yield();
+    cancel.Cancel();
+  });
+  auto res = client.Stream({"GET", URL("/watch"), {}, ""}, nullptr,
+                           [&](std::string_view) { return got_data = true, true; }, cancel);
+  canceller.join();
+  ASSERT_FALSE(res.ok());
+  EXPECT_TRUE(res.error().Is(ErrCancelled()));
+  release = true;
+}
+
+}  // namespace
+}  // namespace tarvex::transport

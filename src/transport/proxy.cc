@@ -1,0 +1,132 @@
+#include "transport/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvex::transport {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+std::optional<std::string> Either(const EnvLookup& env, const std::string& upper) {
+  if (auto v = env(upper); v && !v->empty()) return v;
+  if (auto v = env(Lower(upper)); v && !v->empty()) return v;
+  return std::nullopt;
+}
+
+bool IsLoopback(const std::string& host) {
+  if (Lower(host) == "localhost") return true;
+  in_addr a4{};
+  if (inet_pton(AF_INET, host.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, host.c_str(), &a6) == 1) return IN6_IS_ADDR_LOOPBACK(&a6);
+  return false;
+}
+
+// Whether ip lies in the CIDR block "addr/bits".
+bool InCIDR(const std::string& ip, const std::string& cidr) {
+  size_t slash = cidr.find('/');
+  std::string net = cidr.substr(0, slash);
+  int bits = std::atoi(cidr.c_str() + slash + 1);
+  unsigned char a[16], b[16];
+  int len = 0;
+  if (inet_pton(AF_INET, ip.c_str(), a) == 1 && inet_pton(AF_INET, net.c_str(), b) == 1) {
+    len = 4;
+  } else if (inet_pton(AF_INET6, ip.c_str(), a) == 1 && inet_pton(AF_INET6, net.c_str(), b) == 1) {
+    len = 16;
+  } else {
+    return false;
+  }
+  if (bits < 0 || bits > len * 8) return false;
+  for (int i = 0; i < len; ++i) {
+    int take = std::clamp(bits - i * 8, 0, 8);
+    unsigned char mask = take == 0 ? 0 : static_cast<unsigned char>(0xFF << (8 - take));
+    if ((a[i] & mask) != (b[i] & mask)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in, const std::string& port) {
+  std::string host = Lower(host_in);
+  size_t pos = 0;
+  while (pos <= no_proxy.size()) {
+    size_t comma = no_proxy.find(',', pos);
+    std::string entry = Lower(Trim(no_proxy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+    pos = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
+    if (entry.empty()) continue;
+    if (entry == "*") return true;
+    if (entry.find('/') != std::string::npos) {
+      if (InCIDR(host, entry)) return true;
+      continue;
+    }
+    std::string entry_port;
+    // "host:port" or "[v6]:port"; a bare IPv6 literal has several colons.
+    if (entry.front() == '[') {
+      size_t close = entry.find(']');
+      if (close != std::string::npos) {
+        if (close + 1 < entry.size() && entry[close + 1] == ':') entry_port = entry.substr(close + 2);
+        entry = entry.substr(1, close - 1);
+      }
+    } else if (std::count(entry.begin(), entry.end(), ':') == 1) {
+      size_t colon = entry.find(':');
+      entry_port = entry.substr(colon + 1);
+      entry = entry.substr(0, colon);
+    }
+    if (!entry_port.empty() && entry_port != port) continue;
+    if (IsIPAddress(entry)) {
+      if (IsIPAddress(host)) {
+        unsigned char x[16] = {}, y[16] = {};
+        int fam = entry.find(':') == std::string::npos ? AF_INET : AF_INET6;
+        if (inet_pton(fam, entry.c_str(), x) == 1 && inet_pton(fam, host.c_str(), y) == 1 &&
+            std::memcmp(x, y, sizeof(x)) == 0) {
+          return true;
+        }
+      }
+      continue;
+    }
+    if (entry.front() == '*') entry.erase(0, 1);
+    if (entry.front() == '.') {
+      // ".example.com" matches sub-domains only.
+      if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0) return true;
+      continue;
+    }
+    if (host == entry) return true;
+    std::string dotted = "." + entry;
+    if (host.size() > dotted.size() && host.compare(host.size() - dotted.size(), dotted.size(), dotted) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ProxyFromEnvironment(const ParsedURL& target, const EnvLookup& env) {
+  std::optional<std::string> proxy =
+      target.TLS() ? Either(env, "HTTPS_PROXY") : Either(env, "HTTP_PROXY");
+  if (!proxy) return "";
+  if (IsLoopback(target.Host)) return "";
+  if (auto no = Either(env, "NO_PROXY"); no && NoProxyMatches(*no, target.Host, target.Port)) return "";
+  return *proxy;
+}
+
+}  // namespace tarvex::transport

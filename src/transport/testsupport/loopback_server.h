@@ -1,0 +1,105 @@
+#pragma once
+
+// A small HTTP/1.1 server on a loopback port for transport tests: plain or
+// TLS (optionally asking for client certificates), one thread per
+// connection, a handler that answers each request with raw response bytes.
+// Also a CONNECT proxy that tunnels to loopback targets.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/error.h"
+
+namespace tarvex::transport::testsupport {
+
+struct RawRequest {
+  std::string method;
+  std::string target;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string client_cert_cn;  // CN of the verified client certificate
+  int connection = 0;           // 1 for the first connection, 2 for the next...
+};
+
+// The raw bytes of a response; close ends the connection after it.
+struct RawResponse {
+  std::string bytes;
+  bool close = false;
+};
+
+using Handler = std::function<RawResponse(const RawRequest&)>;
+
+// A complete response with Content-Length.
+RawResponse MakeResponse(int status, const std::string& body, const std::string& content_type = "application/json",
+                         const std::vector<std::pair<std::string, std::string>>& headers = {});
+// A chunked response of the given pieces, closing the connection afterwards.
+RawResponse MakeChunkedResponse(int status, const std::vector<std::string>& chunks,
+                                const std::string& content_type = "application/json");
+
+struct ServerOptions {
+  bool tls = true;
+  std::string cert_pem;
+  std::string key_pem;
+  std::string client_ca_pem;  // when set, client certificates are asked for
+};
+
+class LoopbackServer {
+ public:
+  LoopbackServer(ServerOptions options, Handler handler);
+  ~LoopbackServer();
+
+  util::Status Start();
+  void Stop();
+  int Port() const { return port_; }
+  std::string Url() const;  // https://127.0.0.1:PORT (http:// without TLS)
+  int Connections() const { return connections_.load(); }
+  std::vector<RawRequest> Requests() const;
+
+ private:
+  void Serve(int fd, int number);
+
+  ServerOptions options_;
+  Handler handler_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  void* ssl_ctx_ = nullptr;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mu_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+  std::vector<RawRequest> requests_;
+};
+
+// A forward proxy that answers CONNECT host:port by tunnelling.
+class ConnectProxy {
+ public:
+  ConnectProxy();
+  ~ConnectProxy();
+  util::Status Start();
+  void Stop();
+  std::string Url() const;  // http://127.0.0.1:PORT
+  std::vector<std::string> Targets() const;  // the CONNECT targets seen
+  std::vector<std::string> AuthHeaders() const;  // Proxy-Authorization values seen
+
+ private:
+  void Serve(int fd);
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mu_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+  std::vector<std::string> targets_;
+  std::vector<std::string> auth_;
+};
+
+}  // namespace tarvex::transport::testsupport

@@ -1,0 +1,44 @@
+#include "transport/url.h"
+
+#include <arpa/inet.h>
+
+#include <boost/url/parse.hpp>
+#include <boost/url/url_view.hpp>
+
+namespace tarvex::transport {
+
+std::string ParsedURL::HostPort() const {
+  if (Host.find(':') != std::string::npos) return "[" + Host + "]:" + Port;
+  return Host + ":" + Port;
+}
+
+bool IsIPAddress(const std::string& host) {
+  unsigned char buf[sizeof(struct in6_addr)];
+  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+util::Result<ParsedURL> ParseURL(const std::string& url) {
+  std::string text = url;
+  if (text.find("://") == std::string::npos) text = "http://" + text;
+  auto parsed = boost::urls::parse_uri(text);
+  if (!parsed) return util::Errorf("parse {:?}: invalid URL", url);
+  const boost::urls::url_view& u = *parsed;
+  ParsedURL out;
+  out.Scheme = std::string(u.scheme());
+  for (auto& c : out.Scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (out.Scheme != "http" && out.Scheme != "https" && out.Scheme != "ws" && out.Scheme != "wss") {
+    return util::Errorf("unsupported protocol scheme {:?}", out.Scheme);
+  }
+  out.Host = u.encoded_host().decode();
+  if (u.host_type() == boost::urls::host_type::ipv6) out.Host = std::string(u.host_ipv6_address().to_string());
+  if (out.Host.empty()) return util::Errorf("parse {:?}: missing host", url);
+  out.Port = std::string(u.port());
+  if (out.Port.empty()) out.Port = out.TLS() ? "443" : "80";
+  out.Target = std::string(u.encoded_path());
+  if (out.Target.empty()) out.Target = "/";
+  if (u.has_query()) out.Target += "?" + std::string(u.encoded_query());
+  if (u.has_userinfo()) out.UserInfo = u.userinfo();
+  return out;
+}
+
+}  // namespace tarvex::transport

@@ -1,0 +1,115 @@
+#include "transport/websocket.h"
+
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "transport/connection.h"
+#include "transport/proxy.h"
+
+namespace tarvex::transport {
+namespace websocket = beast::websocket;
+
+namespace {
+
+template <class Next>
+class WebSocketImpl : public WebSocket {
+ public:
+  WebSocketImpl(std::unique_ptr<Connection> conn, Next&& next) : conn_(std::move(conn)), ws_(std::move(next)) {}
+
+  util::Status Upgrade(const ParsedURL& target, const WebSocketRequest& request) {
+    std::string protocols;
+    for (const auto& p : request.Protocols) protocols += (protocols.empty() ? "" : ", ") + p;
+    auto headers = request.Headers;
+    ws_.set_option(websocket::stream_base::decorator([headers, protocols](websocket::request_type& req) {
+      req.set(beast::http::field::user_agent, "tarvexctl");
+      for (const auto& [k, v] : headers) req.set(k, v);
+      if (!protocols.empty()) req.set(beast::http::field::sec_websocket_protocol, protocols);
+    }));
+    websocket::response_type res;
+    boost::system::error_code ec;
+    bool default_port = (target.TLS() && target.Port == "443") || (!target.TLS() && target.Port == "80");
+    ws_.handshake(res, default_port ? target.Host : target.HostPort(), target.Target, ec);
+    if (ec) {
+      if (res.result_int() != 0 && res.result_int() != 101) {
+        Response r;
+        r.StatusCode = static_cast<int>(res.result_int());
+        for (const auto& f : res) r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        r.Body = res.body();
+        std::string text = "unable to upgrade connection: " + std::string(res.reason());
+        return util::Error::FromDetail(std::make_shared<UpgradeFailure>(text, std::move(r)));
+      }
+      return util::Error::New(IOErrorText(ec, *conn_, "read"));
+    }
+    protocol_ = std::string(res[beast::http::field::sec_websocket_protocol]);
+    ws_.binary(true);
+    ws_.read_message_max(0);  // exec output may be large
+    return util::Ok();
+  }
+
+  const std::string& Protocol() const override { return protocol_; }
+
+  util::Status Write(const std::string& message) override {
+    boost::system::error_code ec;
+    ws_.write(net::buffer(message), ec);
+    if (ec) return util::Error::New(IOErrorText(ec, *conn_, "write"));
+    return util::Ok();
+  }
+
+  util::Result<bool> Read(std::string* message) override {
+    beast::flat_buffer buf;
+    boost::system::error_code ec;
+    ws_.read(buf, ec);
+    if (ec == websocket::error::closed) return false;
+    if (ec) return util::Error::New(IOErrorText(ec, *conn_, "read"));
+    *message = beast::buffers_to_string(buf.data());
+    return true;
+  }
+
+  void Close() override {
+    boost::system::error_code ec;
+    if (ws_.is_open()) ws_.close(websocket::close_code::normal, ec);
+  }
+
+ private:
+  std::unique_ptr<Connection> conn_;
+  websocket::stream<Next> ws_;
+  std::string protocol_;
+};
+
+}  // namespace
+
+util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& options, const WebSocketRequest& request) {
+  auto fail = [&](const util::Error& cause) {
+    if (cause.As<UpgradeFailure>() != nullptr) return cause;
+    return util::WrapText(cause, "Get \"" + request.URL + "\": " + cause.Message());
+  };
+  auto target = ParseURL(request.URL);
+  if (!target.ok()) return fail(target.error());
+  if (target->Scheme == "ws") target->Scheme = "http";
+  if (target->Scheme == "wss") target->Scheme = "https";
+  auto tls = TLSContext::New(options.TLS);
+  if (!tls.ok()) return fail(tls.error());
+  std::string proxy = options.ProxyURL;
+  if (proxy.empty() && options.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+  if (!target->TLS() && !proxy.empty()) {
+    // A plain upgrade cannot go through a forwarding proxy; tunnel instead.
+    return fail(util::Error::New("websocket over a plain-http proxy is not supported"));
+  }
+  auto conn = Dial(*target, proxy, *tls);
+  if (!conn.ok()) return fail(conn.error());
+  if ((*conn)->tls) {
+    auto next = std::move(*(*conn)->tls);
+    auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn), std::move(next));
+    auto st = ws->Upgrade(*target, request);
+    if (!st.ok()) return fail(st.error());
+    return std::unique_ptr<WebSocket>(std::move(ws));
+  }
+  auto next = std::move(*(*conn)->tcp);
+  auto ws = std::make_unique<WebSocketImpl<beast::tcp_stream>>(std::move(*conn), std::move(next));
+  auto st = ws->Upgrade(*target, request);
+  if (!st.ok()) return fail(st.error());
+  return std::unique_ptr<WebSocket>(std::move(ws));
+}
+
+}  // namespace tarvex::transport

@@ -1,0 +1,159 @@
+#pragma once
+
+// The server's objects, kept in memory: versions from one global counter,
+// ordered listing with paging, and watches fed from a bounded history.
+
+#include <boost/json/object.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kubeserver/label_selector.h"
+#include "kubeserver/resource_catalog.h"
+#include "util/error.h"
+
+namespace tarvex::kubeserver {
+
+struct WatchEvent {
+  std::string type;  // ADDED, MODIFIED, DELETED, ERROR
+  boost::json::object object;
+  uint64_t resource_version = 0;
+  // "group/plural" of the object, for watchers of every kind
+  std::string bucket;
+};
+
+// One watch stream's queue, filled by the store while it is open.
+class Watcher {
+ public:
+  // The next event, or nullopt when the deadline passed or the watch was closed.
+  std::optional<WatchEvent> Next(std::chrono::steady_clock::time_point deadline);
+  void Close();
+  bool Closed() const;
+
+ private:
+  friend class ObjectStore;
+  void Push(WatchEvent ev);
+
+  std::string bucket_;
+  std::string namespace_;
+  LabelSelector labels_;
+  FieldSelector fields_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<WatchEvent> queue_;
+  bool closed_ = false;
+};
+
+struct ListOptions {
+  LabelSelector labels;
+  FieldSelector fields;
+  int64_t limit = 0;  // 0 = no limit
+  std::string continue_token;
+};
+
+struct ListResult {
+  std::vector<boost::json::object> items;
+  uint64_t resource_version = 0;
+  std::string continue_token;
+  int64_t remaining = -1;  // -1 when not paged
+};
+
+struct WatchOptions {
+  LabelSelector labels;
+  FieldSelector fields;
+  // Events after this version; nullopt (or 0) starts with ADDED for every object.
+  std::optional<uint64_t> resource_version;
+  // Ends the initial ADDED events with a BOOKMARK annotated
+  // k8s.io/initial-events-end, as a watch with sendInitialEvents=true does.
+  bool initial_events_bookmark = false;
+};
+
+class ObjectStore {
+ public:
+  explicit ObjectStore(size_t history_limit = 20000);
+
+  // Namespaced objects need their namespace to exist (and not be terminating).
+  void SetRequireNamespaces(bool require) { require_namespaces_ = require; }
+
+  // With dry_run, every write below checks and answers as usual but stores
+  // nothing (?dryRun=All).
+  util::Result<boost::json::object> Create(const ResourceType& type, const std::string& ns,
+                                           boost::json::object object, bool dry_run = false);
+  util::Result<boost::json::object> Get(const ResourceType& type, const std::string& ns,
+                                        const std::string& name) const;
+  util::Result<ListResult> List(const ResourceType& type, const std::string& ns,
+                                const ListOptions& options) const;
+  // Replaces an object; a resourceVersion in object must match the stored one.
+  // status_only writes only .status, otherwise .status is kept for kinds
+  // with a status subresource.
+  util::Result<boost::json::object> Update(const ResourceType& type, const std::string& ns,
+                                           boost::json::object object, bool status_only = false,
+                                           bool dry_run = false);
+  // Changes an object in place through edit, which sees a copy; with
+  // create_if_missing, edit starts from an empty object when there is none
+  // and the result is created. created tells which happened.
+  using Edit = std::function<util::Status(boost::json::object& object, bool exists)>;
+  util::Result<boost::json::object> Modify(const ResourceType& type, const std::string& ns,
+                                           const std::string& name, const Edit& edit, bool create_if_missing,
+                                           bool status_only, bool* created = nullptr, bool dry_run = false);
+  // Deletes an object (finalizers hold it with a deletionTimestamp); a
+  // namespace takes every object in it along, unless it is held.
+  util::Result<boost::json::object> Delete(const ResourceType& type, const std::string& ns,
+                                           const std::string& name, bool dry_run = false);
+
+  util::Result<std::shared_ptr<Watcher>> Watch(const ResourceType& type, const std::string& ns,
+                                               const WatchOptions& options);
+  // A watcher of every kind, from now on.
+  std::shared_ptr<Watcher> WatchAll();
+  void Unwatch(const std::shared_ptr<Watcher>& watcher);
+  void CloseAllWatches();
+
+  // A namespace deleted while held stays Terminating until released.
+  void HoldNamespace(const std::string& name);
+  void ReleaseNamespace(const std::string& name);
+
+  uint64_t CurrentVersion() const;
+  // Drops the event history, so that watches from any earlier version get 410.
+  void CompactHistory();
+
+ private:
+  using Bucket = std::map<std::string, boost::json::object>;
+  static std::string BucketKey(const ResourceType& type);
+  static std::string ObjectKey(const std::string& ns, const std::string& name);
+
+  util::Status CheckNamespace(const ResourceType& type, const std::string& ns, const std::string& name) const;
+  void Record(const std::string& bucket, std::string type, const boost::json::object& object, uint64_t rv);
+  void StampNew(const ResourceType& type, const std::string& ns, boost::json::object& object);
+  util::Result<boost::json::object> StoreUpdated(const ResourceType& type, const std::string& key,
+                                                 boost::json::object& old, boost::json::object updated,
+                                                 bool status_only, bool dry_run);
+  void RemoveLocked(const std::string& bucket, const std::string& key);
+  void FinishNamespaceLocked(const std::string& name);
+  bool Deliverable(const Watcher& w, const WatchEvent& ev) const;
+
+  mutable std::mutex mu_;
+  bool require_namespaces_ = true;
+  uint64_t rv_ = 0;
+  std::map<std::string, Bucket> buckets_;
+  std::deque<WatchEvent> history_;
+  size_t history_limit_;
+  uint64_t compacted_rv_ = 0;
+  std::vector<std::shared_ptr<Watcher>> watchers_;
+  std::set<std::string> held_namespaces_;
+};
+
+// metadata of an object (created when missing).
+boost::json::object& Metadata(boost::json::object& object);
+std::string StringAt(const boost::json::object& object, const char* field, const char* sub);
+std::string NowTimestamp();
+
+}  // namespace tarvex::kubeserver
