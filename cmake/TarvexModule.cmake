@@ -6,7 +6,10 @@
 function(tarvex_apply_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   if(TARVEX_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12's flow-based string warnings misfire inside libstdc++ itself;
+    # they stay warnings.
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=restrict -Wno-error=stringop-overflow
+                                             -Wno-error=array-bounds -Wno-error=maybe-uninitialized)
   endif()
   if(TARVEX_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
