@@ -6,6 +6,7 @@
 #include "encoding/implicit_types.h"
 
 #include <array>
+#include <string>
 
 namespace tarvex::encoding {
 namespace {
@@ -165,14 +166,84 @@ bool IsTimestamp(std::string_view s) {
   return Digits(s, i, 2, 2) == s.size();
 }
 
+// Numbers as the Go YAML readers (which Dex, Argo CD and Kustomize use) and
+// our own reader take them: a text that starts with a digit or a sign is a
+// number when, with every "_" removed, it is an integer in Go's notation
+// (0x, 0X, 0o, 0O, 0b, 0B or leading-zero octal) or a float of the form
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?; one that starts with
+// "." is a number when Go's float parser takes it, which allows "_" between
+// digits (".5_5", ".5e1_0").
+bool IsGoNumber(std::string_view text) {
+  if (text.empty()) return false;
+  if (text[0] == '.') {
+    size_t i = 1;
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+    auto digit_or_underscore = [](char c) { return IsDigit(c) || c == '_'; };
+    i = Span(text, i, digit_or_underscore);
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+      ++i;
+      if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+      size_t start = i;
+      i = Span(text, i, digit_or_underscore);
+      if (i == start) return false;
+    }
+    return i == text.size();
+  }
+  if (!IsDigit(text[0]) && text[0] != '+' && text[0] != '-') return false;
+  std::string plain;
+  for (char c : text)
+    if (c != '_') plain += c;
+  std::string_view r = plain;
+  if (!r.empty() && (r[0] == '+' || r[0] == '-')) r.remove_prefix(1);
+  if (r.empty()) return false;
+  if (r.size() > 2 && r[0] == '0') {
+    std::string_view digits = r.substr(2);
+    switch (r[1]) {
+      case 'x':
+      case 'X':
+        if (AllOf(digits, IsHex)) return true;
+        break;
+      case 'o':
+      case 'O':
+        if (AllOf(digits, IsOctal)) return true;
+        break;
+      case 'b':
+      case 'B':
+        if (AllOf(digits, [](char c) { return c == '0' || c == '1'; })) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  // Decimal integers, and floats with an optional fraction and exponent.
+  size_t i = 0;
+  if (r[0] == '.') {
+    i = Span(r, 1, IsDigit);
+    if (i == 1) return false;
+  } else {
+    i = Span(r, 0, IsDigit);
+    if (i == 0) return false;
+    if (i < r.size() && r[i] == '.') i = Span(r, i + 1, IsDigit);
+  }
+  return Exponent(r, i, false) == r.size();
+}
+
+// The words that YAML 1.1 readers take for booleans and null. Readers know
+// them in three spellings (yes, Yes, YES); every mixture of case is quoted
+// too, so that no reader, however lenient, takes one for a boolean.
+bool IsBoolOrNullWord(std::string_view text) {
+  if (text.size() > 5) return false;
+  std::string lower;
+  for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return OneOf(lower, {"y", "yes", "n", "no", "true", "false", "on", "off", "null"});
+}
+
 }  // namespace
 
 bool IsImplicitType(std::string_view text) {
-  if (OneOf(text, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
-                   "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF", "~", "null", "Null",
-                   "NULL", "<<", "=", ".nan", ".NaN", ".NAN"}))
-    return true;
+  if (IsBoolOrNullWord(text) || OneOf(text, {"~", "<<", "=", ".nan", ".NaN", ".NAN"})) return true;
   if (text.empty()) return false;
+  if (IsGoNumber(text)) return true;
   std::string_view unsigned_part = text;
   if (text[0] == '-' || text[0] == '+') unsigned_part.remove_prefix(1);
   return IsNumber(unsigned_part) || IsTimestamp(text);

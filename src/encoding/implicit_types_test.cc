@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <regex>
 
@@ -28,7 +29,25 @@ const std::regex& Reference() {
   return re;
 }
 
-bool ReferenceMatch(const std::string& s) { return std::regex_match(s, Reference()); }
+// Numbers as Go's YAML readers resolve them: underscores dropped from a text
+// that starts with a digit or sign, then Go's integer or YAML float syntax;
+// a text that starts with "." is tried as Go's float syntax.
+bool GoReferenceMatch(const std::string& s) {
+  static const std::regex go_int("[-+]?(0[xX][0-9a-fA-F]+|0[oO][0-7]+|0[bB][01]+|[0-9]+)");
+  static const std::regex go_float("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
+  static const std::regex go_dot_float("\\.[0-9][0-9_]*([eE][-+]?[0-9_]+)?");
+  if (s.empty()) return false;
+  if (s[0] == '.') return std::regex_match(s, go_dot_float);
+  if (!std::isdigit(static_cast<unsigned char>(s[0])) && s[0] != '+' && s[0] != '-') return false;
+  std::string plain = s;
+  std::erase(plain, '_');
+  return std::regex_match(plain, go_int) || std::regex_match(plain, go_float);
+}
+
+bool ReferenceMatch(const std::string& s) {
+  static const std::regex words("y|yes|n|no|true|false|on|off|null", std::regex::icase);
+  return std::regex_match(s, Reference()) || std::regex_match(s, words) || GoReferenceMatch(s);
+}
 
 TEST(ImplicitTypesTest, KnownTextsAgreeWithTheReference) {
   const char* cases[] = {
@@ -37,13 +56,15 @@ TEST(ImplicitTypesTest, KnownTextsAgreeWithTheReference) {
       "1e+3", "1.5e-3", "1.2.3", "1.20.3", ".inf", "-.Inf", "+.INF", ".nan", "-.nan", "1:20.5", "2001-12-14",
       "2001-1-14", "2001-12-14t21:59:43.10-05:00", "2001-12-14 21:59:43.10 -5", "2001-12-14 21:59:43.10 Z",
       "2001-12-14T21:59:43Z ", "2002-12-14 1:2:3", "tandrel", "v1.2", "1a", "e3", ".", "-", "+", "._", "0_",
-      "1__", "_1", "12:30:00", "2001-12-14T", "1e", "1.e5", "1.0e+21",
+      "1__", "_1", "12:30:00", "2001-12-14T", "1e", "1.e5", "1.0e+21", "yEs", "tRUE", "nuLL", "OfF", "0X1F",
+      "0B101", "0O17", "-0X_1f", "+_1", "-_1", "0_9", "1_0e5", "1_0.5e5", "0o1_", ".5_5", ".5_5e3", "._5",
+      "0x", "0X", "-0b", "1_e_5", "+", "-_", "1e_5",
   };
   for (const char* c : cases) EXPECT_EQ(IsImplicitType(c), ReferenceMatch(c)) << '"' << c << '"';
 }
 
 TEST(ImplicitTypesTest, RandomTextsFromTheNumberAlphabetAgreeWithTheReference) {
-  const std::string alphabet = "0123456789+-._:eExob TtZ";
+  const std::string alphabet = "0123456789+-._:eExXobB TtZ";
   std::mt19937 rng(20261231);
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), length(1, 12);
   for (int n = 0; n < 20000; ++n) {

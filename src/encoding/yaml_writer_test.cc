@@ -273,7 +273,7 @@ std::string AsciiJSON(const Node& node) {
     for (size_t k = 1; k < len; ++k) r = (r << 6) | (static_cast<unsigned char>(json[i + k]) & 0x3F);
     i += len;
     auto hex = [&](unsigned v) {
-      char buf[8];
+      char buf[16];
       std::snprintf(buf, sizeof buf, "\\u%04x", v);
       out += buf;
     };

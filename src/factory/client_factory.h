@@ -17,8 +17,8 @@ class ClientFactory : public Factory {
   util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override;
 
   // How the connection is made; NewKubeClient unless a test replaces it.
-  using KubeClientMaker = std::function<util::Result<std::shared_ptr<kube::Client>>(const std::string& path,
-                                                                                      const std::string& context)>;
+  using KubeClientMaker = std::function<util::Result<std::shared_ptr<kube::Client>>(
+      const std::string& path, const std::string& context)>;
   void SetKubeClientMaker(KubeClientMaker maker) { new_kube_client_ = std::move(maker); }
 
  private:

@@ -58,8 +58,8 @@ TEST_F(ClientFactoryTest, ConnectionFailuresAreKubernetesLoadErrorsAndNotCached)
   opts_.KubeConfigPath = missing;
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto r = attempt == 0 ? factory_.KubeClient().error() : factory_.LonghornClient().error();
-    EXPECT_EQ(r.Message(), "cannot load kubernetes client: did not find kubeconfig path " + missing + ": stat " +
-                               missing + ": no such file or directory");
+    EXPECT_EQ(r.Message(), "cannot load kubernetes client: did not find kubeconfig path " + missing +
+                               ": stat " + missing + ": no such file or directory");
     const LoadError* le = r.As<LoadError>();
     ASSERT_NE(le, nullptr);
     EXPECT_EQ(le->Client, "kubernetes");

@@ -4,7 +4,9 @@
 
 namespace tarvex::factory {
 
-std::string LoadError::Text() const { return fmt::format("cannot load {} client: {}", Client, WrappedError.Message()); }
+std::string LoadError::Text() const {
+  return fmt::format("cannot load {} client: {}", Client, WrappedError.Message());
+}
 
 util::Error NewLoadError(std::string client, util::Error cause) {
   return util::Error::FromDetail(std::make_shared<LoadError>(std::move(client), std::move(cause)));

@@ -10,7 +10,8 @@ namespace tarvex::factory {
 
 class LoadError : public util::ErrorDetail {
  public:
-  LoadError(std::string client, util::Error wrapped) : Client(std::move(client)), WrappedError(std::move(wrapped)) {}
+  LoadError(std::string client, util::Error wrapped)
+      : Client(std::move(client)), WrappedError(std::move(wrapped)) {}
   std::string Text() const override;
   const util::Error* Cause() const override { return &WrappedError; }
 

@@ -1,9 +1,9 @@
 #include "kube/api_error.h"
 
+#include <fmt/format.h>
+
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
-
-#include <fmt/format.h>
 
 namespace tarvex::kube {
 namespace {
@@ -11,23 +11,45 @@ namespace {
 // The Go client's reason and message for a response that carries no Status.
 std::pair<std::string, std::string> ReasonForCode(int code, std::string_view body) {
   switch (code) {
-    case 400: return {"BadRequest", "the server rejected our request for an unknown reason"};
-    case 401: return {"Unauthorized", "the server has asked for the client to provide credentials"};
-    case 403: return {"Forbidden", "the server does not allow access to the requested resource"};
-    case 404: return {"NotFound", "the server could not find the requested resource"};
-    case 405: return {"MethodNotAllowed", "the server does not allow this method on the requested resource"};
-    case 406: return {"NotAcceptable", "the server was unable to respond with a content type that the client supports"};
-    case 409: return {"Conflict", "the server reported a conflict"};
-    case 410: return {"Gone", "the server no longer has the requested resource"};
-    case 413: return {"RequestEntityTooLarge", "the server has rejected the request because it is too large"};
-    case 415: return {"UnsupportedMediaType", "the server was unable to handle the media type requested"};
-    case 422: return {"Invalid", "the server rejected our request due to an error in our request"};
-    case 429: return {"TooManyRequests", "the server has received too many requests and has asked us to try again later"};
-    case 500: return {"InternalError", "an error on the server (" + std::string(body.substr(0, 1024)) +
-                                           ") has prevented the request from succeeding"};
-    case 503: return {"ServiceUnavailable", "the server is currently unable to handle the request"};
-    case 504: return {"Timeout", "the server was unable to return a response in the time allotted, but may still be processing the request"};
-    default: return {"", fmt::format("the server responded with the status code {} but did not return more information", code)};
+    case 400:
+      return {"BadRequest", "the server rejected our request for an unknown reason"};
+    case 401:
+      return {"Unauthorized", "the server has asked for the client to provide credentials"};
+    case 403:
+      return {"Forbidden", "the server does not allow access to the requested resource"};
+    case 404:
+      return {"NotFound", "the server could not find the requested resource"};
+    case 405:
+      return {"MethodNotAllowed", "the server does not allow this method on the requested resource"};
+    case 406:
+      return {"NotAcceptable",
+              "the server was unable to respond with a content type that the client supports"};
+    case 409:
+      return {"Conflict", "the server reported a conflict"};
+    case 410:
+      return {"Gone", "the server no longer has the requested resource"};
+    case 413:
+      return {"RequestEntityTooLarge", "the server has rejected the request because it is too large"};
+    case 415:
+      return {"UnsupportedMediaType", "the server was unable to handle the media type requested"};
+    case 422:
+      return {"Invalid", "the server rejected our request due to an error in our request"};
+    case 429:
+      return {"TooManyRequests",
+              "the server has received too many requests and has asked us to try again later"};
+    case 500:
+      return {"InternalError", "an error on the server (" + std::string(body.substr(0, 1024)) +
+                                   ") has prevented the request from succeeding"};
+    case 503:
+      return {"ServiceUnavailable", "the server is currently unable to handle the request"};
+    case 504:
+      return {"Timeout",
+              "the server was unable to return a response in the time allotted, but may still be processing "
+              "the request"};
+    default:
+      return {"",
+              fmt::format("the server responded with the status code {} but did not return more information",
+                          code)};
   }
 }
 

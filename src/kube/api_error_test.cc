@@ -13,14 +13,17 @@ TEST(NewAPIError, PrefersTheStatusObjectAndFallsBackToTheHTTPStatus) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {404, R"({"kind":"Status","status":"Failure","message":"secrets \"x\" not found","reason":"NotFound","code":404})",
+      {404,
+       R"({"kind":"Status","status":"Failure","message":"secrets \"x\" not found","reason":"NotFound","code":404})",
        "NotFound", "secrets \"x\" not found"},
       {409, R"({"kind":"Status","message":"pods \"p\" already exists","reason":"AlreadyExists","code":409})",
        "AlreadyExists", "pods \"p\" already exists"},
       {403, "", "Forbidden", "the server does not allow access to the requested resource"},
       {404, "404 page not found", "NotFound", "the server could not find the requested resource"},
-      {401, R"({"kind":"Status","code":401})", "Unauthorized", "the server has asked for the client to provide credentials"},
-      {500, "oops", "InternalError", "an error on the server (oops) has prevented the request from succeeding"},
+      {401, R"({"kind":"Status","code":401})", "Unauthorized",
+       "the server has asked for the client to provide credentials"},
+      {500, "oops", "InternalError",
+       "an error on the server (oops) has prevented the request from succeeding"},
       {418, "", "", "the server responded with the status code 418 but did not return more information"},
   };
   for (const auto& c : cases) {
@@ -32,8 +35,9 @@ TEST(NewAPIError, PrefersTheStatusObjectAndFallsBackToTheHTTPStatus) {
 }
 
 TEST(Predicates, FindTheReasonThroughWrapping) {
-  util::Error gone = util::Wrapf(NewAPIError(410, R"({"kind":"Status","reason":"Expired","code":410,"message":"too old"})"),
-                                 "cannot watch: {}");
+  util::Error gone =
+      util::Wrapf(NewAPIError(410, R"({"kind":"Status","reason":"Expired","code":410,"message":"too old"})"),
+                  "cannot watch: {}");
   EXPECT_TRUE(IsGone(gone));
   EXPECT_FALSE(IsNotFound(gone));
   util::Error nf = util::Error::Wrap("context", NewNotFound("deployments.apps", "istiod"));

@@ -38,7 +38,8 @@ class Client : public Interface {
   static util::Result<std::shared_ptr<Client>> NewForConfig(const kube::RestConfig& config);
 
  private:
-  friend util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
+  friend util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path,
+                                                             const std::string& context,
                                                              const InClusterEnvironment& in_cluster);
   Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport);
 

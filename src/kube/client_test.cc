@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <boost/json/serialize.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,8 +12,8 @@
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
-#include "log/logger.h"
 #include "kubeserver/cert_gen.h"
+#include "log/logger.h"
 #include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::kube {
@@ -52,6 +51,11 @@ const Certs& TestCerts() {
 // Answers GET .../secrets/whoami with the credentials it saw, and 404 for
 // anything else.
 transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
+  auto auth = req.headers.find("authorization");
+  if (auth != req.headers.end() && auth->second == "Bearer revoked") {
+    return MakeResponse(401, R"({"kind":"Status","apiVersion":"v1","status":"Failure",)"
+                             R"("message":"Unauthorized","reason":"Unauthorized","code":401})");
+  }
   if (req.target.find("/secrets/whoami") != std::string::npos) {
     json::object o{{"kind", "Secret"}, {"metadata", {{"name", "whoami"}}}};
     auto it = req.headers.find("authorization");
@@ -93,13 +97,14 @@ class ClientTest : public ::testing::Test {
 
   // A kubeconfig whose only user has the given YAML body (indented by 4).
   std::string Kubeconfig(const std::string& user) {
-    return Write("kubeconfig", "apiVersion: v1\nkind: Config\ncurrent-context: test\n"
-                               "clusters:\n- name: test\n  cluster:\n    server: " +
-                                   server_->Url() +
-                                   "\n    certificate-authority: ca.crt\n"
-                                   "contexts:\n- name: test\n  context: {cluster: test, user: u}\n"
-                                   "users:\n- name: u\n  user:\n" +
-                                   user);
+    return Write("kubeconfig",
+                 "apiVersion: v1\nkind: Config\ncurrent-context: test\n"
+                 "clusters:\n- name: test\n  cluster:\n    server: " +
+                     server_->Url() +
+                     "\n    certificate-authority: ca.crt\n"
+                     "contexts:\n- name: test\n  context: {cluster: test, user: u}\n"
+                     "users:\n- name: u\n  user:\n" +
+                     user);
   }
 
   util::Result<json::object> WhoAmIWith(const std::string& user_yaml) {
@@ -126,6 +131,10 @@ TEST_F(ClientTest, SendsEachKindOfStaticCredential) {
       {"token", "    token: static-token\n", "Bearer static-token", ""},
       {"token file", "    tokenFile: token.txt\n", "Bearer file-token", ""},
       {"basic", "    username: admin\n    password: s3cret\n", "Basic YWRtaW46czNjcmV0", ""},
+      {"token over plugin",
+       "    token: wins\n    exec: {apiVersion: client.authentication.k8s.io/v1, command: no-such-plugin, "
+       "interactiveMode: Never}\n",
+       "Bearer wins", ""},
       {"cert files", "    client-certificate: client.crt\n    client-key: client.key\n", "", "carol"},
       {"cert data",
        "    client-certificate-data: " + Base64Encode(TestCerts().client.cert_pem) +
@@ -155,11 +164,15 @@ TEST_F(ClientTest, ExecPluginTokenIsFetchedOnceWithItsEnvironment) {
   std::string calls = (dir_ / "calls").string();
   Write("bin/plugin",
         "#!/bin/sh\n"
-        "echo called >> " + calls + "\n"
-        "printf '%s' \"$KUBERNETES_EXEC_INFO\" > " + info + "\n"
-        "[ \"$1\" = get-token ] && [ \"$PLUGIN_SETTING\" = on ] || exit 9\n"
-        "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
-        "\"status\":{\"token\":\"plugin-token\",\"expirationTimestamp\":\"2999-01-01T00:00:00Z\"}}'\n",
+        "echo called >> " +
+            calls +
+            "\n"
+            "printf '%s' \"$KUBERNETES_EXEC_INFO\" > " +
+            info +
+            "\n"
+            "[ \"$1\" = get-token ] && [ \"$PLUGIN_SETTING\" = on ] || exit 9\n"
+            "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+            "\"status\":{\"token\":\"plugin-token\",\"expirationTimestamp\":\"2999-01-01T00:00:00Z\"}}'\n",
         true);
   auto client = NewKubeClient(Kubeconfig("    exec:\n"
                                          "      apiVersion: client.authentication.k8s.io/v1\n"
@@ -192,6 +205,39 @@ TEST_F(ClientTest, ExecPluginTokenIsFetchedOnceWithItsEnvironment) {
   EXPECT_EQ(*interactive, json::value(false));
 }
 
+TEST_F(ClientTest, ExecPluginRunsAgainAfterExpiryOrRefusal) {
+  // The first credential expired already, the second is refused by the
+  // server, the third works.
+  std::string calls = (dir_ / "calls").string();
+  Write("plugin.sh",
+        "#!/bin/sh\n"
+        "echo x >> " +
+            calls +
+            "\n"
+            "n=$(wc -l < " +
+            calls +
+            ")\n"
+            "case $n in 1) tok=old; exp=2000-01-01T00:00:00Z;; 2) tok=revoked; exp=2999-01-01T00:00:00Z;;"
+            " *) tok=fresh; exp=2999-01-01T00:00:00Z;; esac\n"
+            "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",'"
+            "\"\\\"status\\\":{\\\"token\\\":\\\"$tok\\\",\\\"expirationTimestamp\\\":\\\"$exp\\\"}}\"\n",
+        true);
+  auto client = NewKubeClient(Kubeconfig("    exec:\n      apiVersion: client.authentication.k8s.io/v1\n"
+                                         "      command: ./plugin.sh\n      interactiveMode: Never\n"),
+                              "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  auto first = secrets.Get("whoami");
+  ASSERT_TRUE(first.ok()) << first.error().Message();
+  EXPECT_EQ(StringField(*first, {"auth"}), "Bearer old");
+  auto refused = secrets.Get("whoami");  // "old" had expired: the plugin gives "revoked"
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(IsUnauthorized(refused.error()));
+  auto third = secrets.Get("whoami");
+  ASSERT_TRUE(third.ok()) << third.error().Message();
+  EXPECT_EQ(StringField(*third, {"auth"}), "Bearer fresh");
+}
+
 TEST_F(ClientTest, ExecPluginMayReturnAClientCertificate) {
   json::object cred{{"apiVersion", "client.authentication.k8s.io/v1beta1"},
                     {"kind", "ExecCredential"},
@@ -200,8 +246,8 @@ TEST_F(ClientTest, ExecPluginMayReturnAClientCertificate) {
                       {"clientKeyData", TestCerts().client.key_pem}}}};
   std::string json_file = Write("cred.json", json::serialize(cred));
   std::string plugin = Write("plugin.sh", "#!/bin/sh\ncat " + json_file + "\n", true);
-  auto who = WhoAmIWith("    exec:\n      apiVersion: client.authentication.k8s.io/v1beta1\n      command: " + plugin +
-                        "\n");
+  auto who = WhoAmIWith(
+      "    exec:\n      apiVersion: client.authentication.k8s.io/v1beta1\n      command: " + plugin + "\n");
   ASSERT_TRUE(who.ok()) << who.error().Message();
   EXPECT_EQ(StringField(*who, {"cn"}), "carol");
   EXPECT_EQ(StringField(*who, {"auth"}), "");
@@ -220,15 +266,17 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
   };
   std::vector<Case> cases = {
       {failing, "getting credentials: exec: executable " + failing + " failed with exit code 3"},
-      {wrong, "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
-              "plugin returned version client.authentication.k8s.io/v1beta1"},
+      {wrong,
+       "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/v1beta1"},
       {"no-such-plugin-anywhere",
-       "getting credentials: exec: executable no-such-plugin-anywhere not found\n\nIt looks like you are trying to "
+       "getting credentials: exec: executable no-such-plugin-anywhere not found\n\nIt looks like you are "
+       "trying to "
        "use a client-go credential plugin that is not installed."},
   };
   for (const auto& c : cases) {
-    auto who = WhoAmIWith("    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: " + c.command +
-                          "\n      interactiveMode: Never\n");
+    auto who = WhoAmIWith("    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: " +
+                          c.command + "\n      interactiveMode: Never\n");
     ASSERT_FALSE(who.ok()) << c.command;
     EXPECT_THAT(who.error().Message(), ::testing::StartsWith("Get \"" + url + "\": " + c.want)) << c.command;
   }
@@ -249,8 +297,8 @@ TEST_F(ClientTest, NewKubeClientFailuresNameThePath) {
   std::string missing = (dir_ / "nope").string();
   auto r = NewKubeClient(missing, "");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().Message(), "did not find kubeconfig path " + missing + ": stat " + missing +
-                                     ": no such file or directory");
+  EXPECT_EQ(r.error().Message(),
+            "did not find kubeconfig path " + missing + ": stat " + missing + ": no such file or directory");
 
   fs::create_directories(dir_ / "locked");
   std::string inside = (dir_ / "locked/config").string();
@@ -294,12 +342,14 @@ TEST_F(ClientTest, ProxyURLOfTheClusterTunnelsWithItsCredentials) {
   transport::testsupport::ConnectProxy proxy;
   ASSERT_TRUE(proxy.Start().ok());
   std::string proxy_url = "http://user:pw@" + proxy.Url().substr(std::string("http://").size());
-  std::string path = Write("proxied", "current-context: p\n"
-                                      "contexts: [{name: p, context: {cluster: k, user: u}}]\n"
-                                      "clusters: [{name: k, cluster: {server: \"" +
-                                          server_->Url() + "\", certificate-authority: ca.crt, proxy-url: \"" +
-                                          proxy_url + "\"}}]\n"
-                                      "users: [{name: u, user: {token: t}}]\n");
+  std::string path =
+      Write("proxied",
+            "current-context: p\n"
+            "contexts: [{name: p, context: {cluster: k, user: u}}]\n"
+            "clusters: [{name: k, cluster: {server: \"" +
+                server_->Url() + "\", certificate-authority: ca.crt, proxy-url: \"" + proxy_url +
+                "\"}}]\n"
+                "users: [{name: u, user: {token: t}}]\n");
   auto client = NewKubeClient(path, "");
   ASSERT_TRUE(client.ok()) << client.error().Message();
   auto who = (*client)->RESTClient().Secrets("default").Get("whoami");

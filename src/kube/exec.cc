@@ -1,8 +1,9 @@
+#include "kube/exec.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "kube/api_error.h"
-#include "kube/exec.h"
 #include "kube/objects.h"
 #include "kube/query.h"
 #include "kube/rest_transport.h"
@@ -27,7 +28,8 @@ std::string ExecPath(const ExecRequest& r) {
   q.Add("stdout", "true");
   q.Add("stderr", "true");
   if (r.TTY) q.Add("tty", "true");
-  return "/api/v1/namespaces/" + QueryEscape(r.Namespace) + "/pods/" + QueryEscape(r.Pod) + "/exec" + q.Encode();
+  return "/api/v1/namespaces/" + QueryEscape(r.Namespace) + "/pods/" + QueryEscape(r.Pod) + "/exec" +
+         q.Encode();
 }
 
 // The status channel carries a metav1.Status: Success, or a failure whose
@@ -70,7 +72,9 @@ void ApplyStatus(const std::string& text, ExecResult& out) {
 
 }  // namespace
 
-std::string TypedClient::ExecURL(const ExecRequest& request) const { return transport_->URL(ExecPath(request)); }
+std::string TypedClient::ExecURL(const ExecRequest& request) const {
+  return transport_->URL(ExecPath(request));
+}
 
 ExecResult TypedClient::Exec(const ExecRequest& request) const {
   ExecResult out;

@@ -8,7 +8,6 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -26,7 +25,8 @@ namespace {
 constexpr const char* kInstallHelp =
     "\n\nIt looks like you are trying to use a client-go credential plugin that is not installed.\n\n"
     "To learn more about this feature, consult the documentation available at:\n"
-    "      https://kubernetes.io/docs/reference/access-authn-authz/authentication/#client-go-credential-plugins";
+    "      "
+    "https://kubernetes.io/docs/reference/access-authn-authz/authentication/#client-go-credential-plugins";
 
 std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::string& text) {
   struct tm tm {};
@@ -61,7 +61,8 @@ std::string ExecInfo(const RestConfig& config, bool interactive) {
     cluster["server"] = config.ClusterServer;
     if (!config.TLS.ServerName.empty()) cluster["tls-server-name"] = config.TLS.ServerName;
     if (config.TLS.Insecure) cluster["insecure-skip-tls-verify"] = true;
-    if (!config.ClusterCAData.empty()) cluster["certificate-authority-data"] = Base64Encode(config.ClusterCAData);
+    if (!config.ClusterCAData.empty())
+      cluster["certificate-authority-data"] = Base64Encode(config.ClusterCAData);
     if (!config.ProxyURL.empty()) cluster["proxy-url"] = config.ProxyURL;
     spec["cluster"] = std::move(cluster);
   }
@@ -145,12 +146,14 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
 
   boost::system::error_code ec;
   json::value v = json::parse(output, ec);
-  if (ec || !v.is_object()) return util::Errorf("decoding stdout: couldn't get version/kind; json parse error: {}", ec ? ec.message() : "not an object");
+  if (ec || !v.is_object())
+    return util::Errorf("decoding stdout: couldn't get version/kind; json parse error: {}",
+                        ec ? ec.message() : "not an object");
   const json::object& obj = v.get_object();
   std::string version = StringField(obj, {"apiVersion"});
   if (version != e.APIVersion) {
-    return util::Errorf("exec plugin is configured to use API version {}, plugin returned version {}", e.APIVersion,
-                        version);
+    return util::Errorf("exec plugin is configured to use API version {}, plugin returned version {}",
+                        e.APIVersion, version);
   }
   const json::value* st = obj.if_contains("status");
   if (st == nullptr || !st->is_object()) return util::Error::New("exec plugin didn't return a status field");

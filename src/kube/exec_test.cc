@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include "kube/api_error.h"
+#include "kube/objects.h"
 #include "kube/test_fixture.h"
+#include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
@@ -95,6 +98,65 @@ TEST_F(ExecTest, MissingPodIsTheServersNotFound) {
   EXPECT_TRUE(IsNotFound(res.Status.error()));
   EXPECT_EQ(res.Status.error().Message(), "pods \"ghost\" not found");
   EXPECT_EQ(res.ExitCode, -1);
+}
+
+// A server that only speaks v4.channel.k8s.io: it answers the upgrade, sends
+// one stdout message and the status, and closes.
+transport::testsupport::RawResponse V4Exec(const transport::testsupport::RawRequest& req,
+                                           std::string* offered) {
+  *offered = req.headers.count("sec-websocket-protocol") ? req.headers.at("sec-websocket-protocol") : "";
+  std::string key = req.headers.at("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+  std::string accept = Base64Encode(std::string(reinterpret_cast<char*>(digest), sizeof(digest)));
+  auto frame = [](char channel, const std::string& data) {
+    std::string payload = std::string(1, channel) + data;
+    return std::string{'\x82', static_cast<char>(payload.size())} + payload;
+  };
+  std::string out =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      accept + "\r\nSec-WebSocket-Protocol: v4.channel.k8s.io\r\n\r\n";
+  out += frame(1, "from v4\n");
+  out += frame(3, R"({"metadata":{},"status":"Failure","reason":"NonZeroExitCode",)"
+                  R"("details":{"causes":[{"reason":"ExitCode","message":"2"}]}})");
+  out += std::string{'\x88', '\x02', '\x03', '\xe8'};
+  return {out, true};
+}
+
+TEST(ExecProtocol, FallsBackToV4WhenTheServerHasNoV5) {
+  kubeserver::CertKeyPair ca = *kubeserver::GenerateCA("exec-ca");
+  kubeserver::CertRequest req;
+  req.common_name = "api";
+  req.ip_addresses = {"127.0.0.1"};
+  req.server_auth = true;
+  kubeserver::CertKeyPair cert = *kubeserver::IssueCert(ca, req);
+  std::string offered;
+  transport::testsupport::ServerOptions opts;
+  opts.cert_pem = cert.cert_pem;
+  opts.key_pem = cert.key_pem;
+  transport::testsupport::LoopbackServer server(
+      opts, [&](const transport::testsupport::RawRequest& r) { return V4Exec(r, &offered); });
+  ASSERT_TRUE(server.Start().ok());
+  RestConfig config;
+  config.Host = server.Url();
+  config.TLS.CAData = ca.cert_pem;
+  auto client = Client::NewForConfig(config);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  ExecRequest r;
+  r.Namespace = "ns";
+  r.Pod = "p";
+  r.Command = {"ls"};
+  ExecResult res = (*client)->RESTClient().Exec(r);
+  EXPECT_EQ(offered, "v5.channel.k8s.io, v4.channel.k8s.io");
+  EXPECT_EQ(res.Stdout, "from v4\n");
+  EXPECT_EQ(res.ExitCode, 2);
+  ASSERT_FALSE(res.Status.ok());
+  EXPECT_EQ(res.Status.error().Message(), "command terminated with exit code 2");
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/api/v1/namespaces/ns/pods/p/exec?command=ls&stdout=true&stderr=true");
 }
 
 }  // namespace

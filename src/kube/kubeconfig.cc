@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <yaml-cpp/yaml.h>
 
 #include <cstring>
@@ -46,7 +45,9 @@ util::Result<std::string> Data(const YAML::Node& n, const char* key) {
 
 util::Result<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Errorf("open {}: {}", path, std::strerror(errno) == nullptr ? "error" : std::string(std::strerror(errno)));
+  if (!in)
+    return util::Errorf("open {}: {}", path,
+                        std::strerror(errno) == nullptr ? "error" : std::string(std::strerror(errno)));
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -139,7 +140,9 @@ util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path
 }  // namespace
 
 util::Result<KubeConfig> LoadKubeConfigFile(const std::string& path) {
-  auto fail = [&](const util::Error& e) { return util::Wrapf(e, "error loading config file \"{}\": {}", path); };
+  auto fail = [&](const util::Error& e) {
+    return util::Wrapf(e, "error loading config file \"{}\": {}", path);
+  };
   auto text = ReadFile(path);
   if (!text.ok()) return fail(text.error());
   fs::path dir = fs::absolute(fs::path(path)).parent_path();
@@ -190,7 +193,8 @@ util::Result<RestConfig> InClusterConfig(const InClusterEnvironment& env) {
   const char* port = std::getenv("KUBERNETES_SERVICE_PORT");
   if (host == nullptr || *host == '\0' || port == nullptr || *port == '\0') {
     return util::Error::New(
-        "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be defined");
+        "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must "
+        "be defined");
   }
   std::string h = host;
   if (h.find(':') != std::string::npos) h = "[" + h + "]";
@@ -221,7 +225,8 @@ bool InClusterPossible(const InClusterEnvironment& env) {
 
 const util::Error& ErrEmptyConfig() {
   static const util::Error err = util::Error::New(
-      "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER environment variable");
+      "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER environment "
+      "variable");
   return err;
 }
 
@@ -234,8 +239,8 @@ bool Readable(const std::string& path, std::string* why) {
 
 // The checks of a context's user and cluster that kubectl runs before it
 // connects, with its messages.
-std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& u, const std::string& cluster_name,
-                                  const KubeCluster* c) {
+std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& u,
+                                  const std::string& cluster_name, const KubeCluster* c) {
   std::vector<util::Error> errs;
   std::string why;
   std::vector<std::string> methods;
@@ -243,37 +248,49 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   if (!u.Username.empty() || !u.Password.empty()) methods.push_back("basicAuth");
   if (!u.ClientCertificate.empty() || !u.ClientCertificateData.empty()) {
     if (u.ClientKey.empty() && u.ClientKeyData.empty()) {
-      errs.push_back(util::Errorf(
-          "client-key-data or client-key must be specified for {} to use the clientCert authentication method.",
-          user_name));
+      errs.push_back(
+          util::Errorf("client-key-data or client-key must be specified for {} to use the clientCert "
+                       "authentication method.",
+                       user_name));
     }
     if (!u.ClientCertificate.empty() && !Readable(u.ClientCertificate, &why)) {
-      errs.push_back(util::Errorf("unable to read client-cert {} for {} due to {}", u.ClientCertificate, user_name, why));
+      errs.push_back(util::Errorf("unable to read client-cert {} for {} due to {}", u.ClientCertificate,
+                                  user_name, why));
     }
     if (!u.ClientKey.empty() && !Readable(u.ClientKey, &why)) {
-      errs.push_back(util::Errorf("unable to read client-key {} for {} due to {}", u.ClientKey, user_name, why));
+      errs.push_back(
+          util::Errorf("unable to read client-key {} for {} due to {}", u.ClientKey, user_name, why));
     }
   }
   if (u.Exec) {
     const ExecConfig& e = *u.Exec;
-    if (e.Command.empty()) errs.push_back(util::Errorf("command must be specified for {} to use exec authentication plugin", user_name));
-    if (e.APIVersion.empty()) errs.push_back(util::Errorf("apiVersion must be specified for {} to use exec authentication plugin", user_name));
+    if (e.Command.empty())
+      errs.push_back(
+          util::Errorf("command must be specified for {} to use exec authentication plugin", user_name));
+    if (e.APIVersion.empty())
+      errs.push_back(
+          util::Errorf("apiVersion must be specified for {} to use exec authentication plugin", user_name));
     for (const auto& [k, v] : e.Env) {
-      if (k.empty()) errs.push_back(util::Errorf("env variable name must be specified for {} to use exec authentication plugin", user_name));
+      if (k.empty())
+        errs.push_back(util::Errorf(
+            "env variable name must be specified for {} to use exec authentication plugin", user_name));
     }
     if (e.InteractiveMode.empty()) {
       if (e.APIVersion == "client.authentication.k8s.io/v1") {
-        errs.push_back(util::Errorf("interactiveMode must be specified for {} to use exec authentication plugin", user_name));
+        errs.push_back(util::Errorf(
+            "interactiveMode must be specified for {} to use exec authentication plugin", user_name));
       }
-    } else if (e.InteractiveMode != "Never" && e.InteractiveMode != "IfAvailable" && e.InteractiveMode != "Always") {
+    } else if (e.InteractiveMode != "Never" && e.InteractiveMode != "IfAvailable" &&
+               e.InteractiveMode != "Always") {
       errs.push_back(util::Errorf("invalid interactiveMode for {}: \"{}\"", user_name, e.InteractiveMode));
     }
   }
   if (methods.size() > 1) {
     std::string found;
     for (const auto& m : methods) found += (found.empty() ? "" : " ") + m;
-    errs.push_back(util::Errorf("more than one authentication method found for {}; found [{}], only one is allowed",
-                                user_name, found));
+    errs.push_back(
+        util::Errorf("more than one authentication method found for {}; found [{}], only one is allowed",
+                     user_name, found));
   }
   bool empty_cluster = c == nullptr || (c->Server.empty() && c->CertificateAuthority.empty() &&
                                         c->CertificateAuthorityData.empty() && !c->InsecureSkipTLSVerify &&
@@ -283,8 +300,8 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   } else {
     if (c->Server.empty()) errs.push_back(util::Errorf("no server found for cluster \"{}\"", cluster_name));
     if (!c->CertificateAuthority.empty() && !Readable(c->CertificateAuthority, &why)) {
-      errs.push_back(util::Errorf("unable to read certificate-authority {} for {} due to {}", c->CertificateAuthority,
-                                  cluster_name, why));
+      errs.push_back(util::Errorf("unable to read certificate-authority {} for {} due to {}",
+                                  c->CertificateAuthority, cluster_name, why));
     }
   }
   return errs;

@@ -17,7 +17,7 @@ namespace tarvex::kube {
 
 struct KubeCluster {
   std::string Server;
-  std::string CertificateAuthority;  // absolute path
+  std::string CertificateAuthority;      // absolute path
   std::string CertificateAuthorityData;  // PEM (decoded from base64)
   bool InsecureSkipTLSVerify = false;
   std::string TLSServerName;
@@ -25,7 +25,7 @@ struct KubeCluster {
 };
 
 struct KubeUser {
-  std::string ClientCertificate;  // absolute path
+  std::string ClientCertificate;      // absolute path
   std::string ClientCertificateData;  // PEM
   std::string ClientKey;
   std::string ClientKeyData;

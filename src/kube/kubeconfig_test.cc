@@ -41,9 +41,8 @@ class EnvGuard {
 class KubeconfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kubeconfig_test_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("kubeconfig_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     unsetenv("KUBECONFIG");
@@ -184,13 +183,16 @@ clusters:
   };
   std::vector<Case> cases = {
       {"no files", "", "",
-       "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER environment variable"},
+       "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER environment "
+       "variable"},
       {"no files, context", "", "x", "context \"x\" does not exist"},
       {"missing context", good, "nope", "context \"nope\" does not exist"},
       {"dangling current context", dangling, "",
-       "invalid configuration: [context was not found for specified context: gone, cluster has no server defined]"},
+       "invalid configuration: [context was not found for specified context: gone, cluster has no server "
+       "defined]"},
       {"bad yaml", bad_yaml, "", "error loading config file \"" + bad_yaml + "\": yaml: ..."},
-      {"bad base64", bad_b64, "", "error loading config file \"" + bad_b64 + "\": illegal base64 data at input byte ..."},
+      {"bad base64", bad_b64, "",
+       "error loading config file \"" + bad_b64 + "\": illegal base64 data at input byte ..."},
   };
   for (const auto& c : cases) {
     LoadingRules rules;
@@ -198,7 +200,8 @@ clusters:
     auto cfg = ResolveRestConfig(rules, {c.context}, NoCluster());
     ASSERT_FALSE(cfg.ok()) << c.name;
     if (c.want.size() > 3 && c.want.substr(c.want.size() - 3) == "...") {
-      EXPECT_THAT(cfg.error().Message(), ::testing::StartsWith(c.want.substr(0, c.want.size() - 3))) << c.name;
+      EXPECT_THAT(cfg.error().Message(), ::testing::StartsWith(c.want.substr(0, c.want.size() - 3)))
+          << c.name;
     } else {
       EXPECT_EQ(cfg.error().Message(), c.want) << c.name;
     }
@@ -223,7 +226,8 @@ users:
   auto cfg = ResolveRestConfig(rules, {}, NoCluster());
   ASSERT_FALSE(cfg.ok());
   EXPECT_EQ(cfg.error().Message(),
-            "invalid configuration: [interactiveMode must be specified for u to use exec authentication plugin, more "
+            "invalid configuration: [interactiveMode must be specified for u to use exec authentication "
+            "plugin, more "
             "than one authentication method found for u; found [token basicAuth], only one is allowed]");
 }
 
@@ -250,9 +254,10 @@ TEST_F(KubeconfigTest, FallsBackToTheServiceAccountOnlyWithoutConfiguration) {
   unsetenv("KUBERNETES_SERVICE_HOST");
   auto outside = InClusterConfig(env);
   ASSERT_FALSE(outside.ok());
-  EXPECT_EQ(outside.error().Message(),
-            "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be "
-            "defined");
+  EXPECT_EQ(
+      outside.error().Message(),
+      "unable to load in-cluster configuration, KUBERNETES_SERVICE_HOST and KUBERNETES_SERVICE_PORT must be "
+      "defined");
 }
 
 TEST_F(KubeconfigTest, ReadsEveryCredentialKind) {

@@ -4,7 +4,6 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
-
 #include <charconv>
 #include <cmath>
 
@@ -40,7 +39,9 @@ int64_t IntField(const json::object& obj, std::initializer_list<std::string_view
 
 std::string Name(const json::object& obj) { return StringField(obj, {"metadata", "name"}); }
 std::string NamespaceOf(const json::object& obj) { return StringField(obj, {"metadata", "namespace"}); }
-std::string ResourceVersion(const json::object& obj) { return StringField(obj, {"metadata", "resourceVersion"}); }
+std::string ResourceVersion(const json::object& obj) {
+  return StringField(obj, {"metadata", "resourceVersion"});
+}
 
 namespace {
 std::map<std::string, std::string> StringMap(const json::value* v) {
@@ -53,7 +54,9 @@ std::map<std::string, std::string> StringMap(const json::value* v) {
 }
 }  // namespace
 
-std::map<std::string, std::string> Labels(const json::object& obj) { return StringMap(Field(obj, {"metadata", "labels"})); }
+std::map<std::string, std::string> Labels(const json::object& obj) {
+  return StringMap(Field(obj, {"metadata", "labels"}));
+}
 std::map<std::string, std::string> Annotations(const json::object& obj) {
   return StringMap(Field(obj, {"metadata", "annotations"}));
 }
@@ -79,7 +82,8 @@ util::Result<std::map<std::string, std::string>> SecretData(const json::object& 
     for (const auto& kv : data->get_object()) {
       if (!kv.value().is_string()) continue;
       auto decoded = Base64Decode(kv.value().get_string());
-      if (!decoded.ok()) return util::Wrapf(decoded.error(), "cannot decode secret key {}: {}", std::string(kv.key()));
+      if (!decoded.ok())
+        return util::Wrapf(decoded.error(), "cannot decode secret key {}: {}", std::string(kv.key()));
       out[std::string(kv.key())] = std::move(*decoded);
     }
   }
@@ -103,7 +107,8 @@ json::value ScalarValue(const YAML::Node& node) {
   int64_t i = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
   if (ec == std::errc() && p == s.data() + s.size()) return i;
-  if (s.find_first_of("0123456789") != std::string::npos && s.find_first_not_of("0123456789+-.eE") == std::string::npos) {
+  if (s.find_first_of("0123456789") != std::string::npos &&
+      s.find_first_not_of("0123456789+-.eE") == std::string::npos) {
     try {
       size_t used = 0;
       double d = std::stod(s, &used);
@@ -151,7 +156,8 @@ std::string Base64Encode(std::string_view data) {
   out.reserve((data.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 2 < data.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 | uint8_t(data[i + 2]);
+    uint32_t v =
+        uint32_t(uint8_t(data[i])) << 16 | uint32_t(uint8_t(data[i + 1])) << 8 | uint8_t(data[i + 2]);
     out += {kTable[v >> 18], kTable[(v >> 12) & 63], kTable[(v >> 6) & 63], kTable[v & 63]};
   }
   if (i + 1 == data.size()) {

@@ -3,13 +3,12 @@
 // Reading and building the JSON objects of the API: fields by path, the
 // conditions callers test, secret data, YAML documents as objects.
 
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
 
 #include "util/error.h"
 
@@ -20,9 +19,10 @@ const boost::json::value* Field(const boost::json::object& obj, std::initializer
 // The string at the path, or "" when absent or not a string.
 std::string StringField(const boost::json::object& obj, std::initializer_list<std::string_view> path);
 // The integer at the path, or `fallback`.
-int64_t IntField(const boost::json::object& obj, std::initializer_list<std::string_view> path, int64_t fallback = 0);
+int64_t IntField(const boost::json::object& obj, std::initializer_list<std::string_view> path,
+                 int64_t fallback = 0);
 
-std::string Name(const boost::json::object& obj);       // metadata.name
+std::string Name(const boost::json::object& obj);         // metadata.name
 std::string NamespaceOf(const boost::json::object& obj);  // metadata.namespace
 std::string ResourceVersion(const boost::json::object& obj);
 std::map<std::string, std::string> Labels(const boost::json::object& obj);

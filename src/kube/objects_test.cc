@@ -10,7 +10,8 @@ namespace {
 namespace json = boost::json;
 
 TEST(Base64, RoundTripsAndRejectsBadInput) {
-  for (const std::string& s : std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& s :
+       std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x10", 3)}) {
     auto back = Base64Decode(Base64Encode(s));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, s);
@@ -23,8 +24,8 @@ TEST(Base64, RoundTripsAndRejectsBadInput) {
 }
 
 TEST(SecretData, DecodesDataOverStringData) {
-  json::object secret = json::parse(R"({"data":{"a":"MQ==","b":"Mg=="},"stringData":{"b":"plain","c":"3"}})")
-                            .as_object();
+  json::object secret =
+      json::parse(R"({"data":{"a":"MQ==","b":"Mg=="},"stringData":{"b":"plain","c":"3"}})").as_object();
   auto data = SecretData(secret);
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(*data, (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}, {"c", "3"}}));

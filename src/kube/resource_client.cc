@@ -11,7 +11,8 @@
 namespace tarvex::kube {
 namespace json = boost::json;
 
-ResourceClient::ResourceClient(std::shared_ptr<RestTransport> transport, GroupVersionResource gvr, std::string ns)
+ResourceClient::ResourceClient(std::shared_ptr<RestTransport> transport, GroupVersionResource gvr,
+                               std::string ns)
     : transport_(std::move(transport)), gvr_(std::move(gvr)), ns_(std::move(ns)) {}
 
 std::string ResourceClient::CollectionPath() const {
@@ -94,18 +95,22 @@ void AddWriteOptions(Query& q, const std::string& field_manager, bool dry_run) {
 }
 }  // namespace
 
-util::Result<json::object> ResourceClient::Create(const json::object& object, const CreateOptions& options) const {
+util::Result<json::object> ResourceClient::Create(const json::object& object,
+                                                  const CreateOptions& options) const {
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
-  return transport_->DoObject("POST", CollectionPath() + q.Encode(), json::serialize(object), "application/json");
+  return transport_->DoObject("POST", CollectionPath() + q.Encode(), json::serialize(object),
+                              "application/json");
 }
 
-util::Result<json::object> ResourceClient::Update(const json::object& object, const UpdateOptions& options) const {
+util::Result<json::object> ResourceClient::Update(const json::object& object,
+                                                  const UpdateOptions& options) const {
   std::string name = Name(object);
   TARVEX_RETURN_IF_ERROR(NeedName(name));
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
-  return transport_->DoObject("PUT", ObjectPath(name) + q.Encode(), json::serialize(object), "application/json");
+  return transport_->DoObject("PUT", ObjectPath(name) + q.Encode(), json::serialize(object),
+                              "application/json");
 }
 
 util::Result<json::object> ResourceClient::UpdateStatus(const json::object& object,
@@ -133,10 +138,11 @@ util::Status ResourceClient::Delete(const std::string& name, const DeleteOptions
   return util::Ok();
 }
 
-util::Result<json::object> ResourceClient::Patch(const std::string& name, PatchType type, const std::string& patch,
+util::Result<json::object> ResourceClient::Patch(const std::string& name, PatchType type,
+                                                 const std::string& patch,
                                                  const std::string& subresource) const {
   TARVEX_RETURN_IF_ERROR(NeedName(name));
-  const char* content_type = type == PatchType::Merge ? "application/merge-patch+json"
+  const char* content_type = type == PatchType::Merge  ? "application/merge-patch+json"
                              : type == PatchType::JSON ? "application/json-patch+json"
                                                        : "application/strategic-merge-patch+json";
   return transport_->DoObject("PATCH", ObjectPath(name, subresource), patch, content_type);

@@ -4,13 +4,12 @@
 // namespace: the operations of the Kubernetes dynamic client over plain JSON
 // objects.
 
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <boost/json/array.hpp>
-#include <boost/json/object.hpp>
 
 #include "kube/watch.h"
 #include "util/error.h"
@@ -88,9 +87,11 @@ class ResourceClient {
   util::Result<boost::json::object> Get(const std::string& name) const;
   // Every page, joined; each page is parsed once and its items moved.
   util::Result<ObjectList> List(const ListOptions& options = {}) const;
-  util::Result<boost::json::object> Create(const boost::json::object& object, const CreateOptions& options = {}) const;
+  util::Result<boost::json::object> Create(const boost::json::object& object,
+                                           const CreateOptions& options = {}) const;
   // PUT of the object under its metadata.name.
-  util::Result<boost::json::object> Update(const boost::json::object& object, const UpdateOptions& options = {}) const;
+  util::Result<boost::json::object> Update(const boost::json::object& object,
+                                           const UpdateOptions& options = {}) const;
   // PUT of the status sub-resource.
   util::Result<boost::json::object> UpdateStatus(const boost::json::object& object,
                                                  const UpdateOptions& options = {}) const;

@@ -5,7 +5,6 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
 #include <filesystem>
 
 #include "kube/api_error.h"
@@ -40,8 +39,9 @@ class ResourceClientTest : public ::testing::Test {
   }
 
   static json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
-    return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name + R"(","namespace":")" +
-                       ns + R"(","labels":{"app":")" + app + R"("}},"spec":{"containers":[{"name":"c","image":"i"}]}})")
+    return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
+                       R"(","namespace":")" + ns + R"(","labels":{"app":")" + app +
+                       R"("}},"spec":{"containers":[{"name":"c","image":"i"}]}})")
         .as_object();
   }
 
@@ -90,7 +90,8 @@ TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {
 TEST_F(ResourceClientTest, CreateGetUpdateDeleteWithServerErrors) {
   auto secrets = client_->RESTClient().Secrets("default");
   json::object secret = json::parse(R"({"apiVersion":"v1","kind":"Secret","metadata":{"name":"db"},
-      "data":{"password":")" + Base64Encode("p@ss") + R"("}})")
+      "data":{"password":")" + Base64Encode("p@ss") +
+                                    R"("}})")
                             .as_object();
   auto created = secrets.Create(secret);
   ASSERT_TRUE(created.ok()) << created.error().Message();
@@ -161,7 +162,8 @@ TEST_F(ResourceClientTest, DynamicClientReachesCustomResources) {
   volume.kind = "Volume";
   volume.plural = "volumes";
   server_.RegisterResource(volume);
-  auto seeded = server_.Seed(json::parse(R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"longhorn-system"}},
+  auto seeded = server_.Seed(
+      json::parse(R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"longhorn-system"}},
       {"apiVersion":"longhorn.io/v1beta2","kind":"Volume",
        "metadata":{"name":"vol-1","namespace":"longhorn-system"},"status":{"robustness":"degraded"}}])"));
   ASSERT_TRUE(seeded.ok()) << seeded.error().Message();
@@ -172,7 +174,8 @@ TEST_F(ResourceClientTest, DynamicClientReachesCustomResources) {
   ASSERT_EQ(list->Items.size(), 1u);
   EXPECT_EQ(StringField(list->Items[0].as_object(), {"status", "robustness"}), "degraded");
 
-  auto unknown = client_->DynamicClient().Resource({"longhorn.io", "v1beta1", "volumes"}, "longhorn-system").List();
+  auto unknown =
+      client_->DynamicClient().Resource({"longhorn.io", "v1beta1", "volumes"}, "longhorn-system").List();
   ASSERT_FALSE(unknown.ok());
   EXPECT_TRUE(IsNotFound(unknown.error()));
 }

@@ -23,8 +23,8 @@ struct ExecConfig {
 };
 
 struct TLSClientConfig {
-  bool Insecure = false;    // insecure-skip-tls-verify
-  std::string ServerName;   // tls-server-name
+  bool Insecure = false;   // insecure-skip-tls-verify
+  std::string ServerName;  // tls-server-name
   // Paths are absolute (resolved against the kubeconfig's directory); the
   // *Data fields hold PEM text and win over the paths.
   std::string CAFile;

@@ -1,7 +1,6 @@
 #include "kube/rest_transport.h"
 
 #include <boost/json/parse.hpp>
-
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +39,12 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   if (config.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
   std::shared_ptr<RestTransport> t(new RestTransport(config));
+  // Credentials written into the kubeconfig win over a plugin, as in kubectl
+  // (a plugin would only be asked when nothing else is there).
+  bool static_creds = !config.BearerToken.empty() || !config.BearerTokenFile.empty() ||
+                      !config.Username.empty() || !config.Password.empty() || !config.TLS.CertData.empty() ||
+                      !config.TLS.CertFile.empty();
+  if (static_creds) t->config_.Exec.reset();
   transport::TLSConfig& tls = t->base_options_.TLS;
   tls.Insecure = config.TLS.Insecure;
   tls.ServerName = config.TLS.ServerName;
@@ -69,7 +74,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   t->base_options_.ProxyURL = config.ProxyURL;
   t->base_options_.UseEnvironmentProxy = true;
-  if (!config.Exec) {
+  if (!t->config_.Exec) {
     t->http_ = std::make_shared<transport::HttpClient>(t->base_options_);
     TARVEX_RETURN_IF_ERROR(t->http_->Ready());
   }
@@ -88,10 +93,12 @@ void RestTransport::ForgetCredential() {
   if (config_.Exec) exec_cred_.reset();
 }
 
-util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* client, std::string* authorization) {
+util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* client,
+                                    std::string* authorization) {
   std::lock_guard<std::mutex> lock(mu_);
   if (config_.Exec) {
-    bool expired = exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= std::chrono::system_clock::now();
+    bool expired =
+        exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= std::chrono::system_clock::now();
     if (!exec_cred_ || expired) {
       auto cred = RunExecPlugin(config_);
       if (!cred.ok()) return util::Wrapf(cred.error(), "getting credentials: {}");
@@ -128,7 +135,8 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
 }
 
 util::Result<transport::Response> RestTransport::Do(const std::string& method, const std::string& path,
-                                                    const std::string& body, const std::string& content_type) {
+                                                    const std::string& body,
+                                                    const std::string& content_type) {
   std::shared_ptr<transport::HttpClient> client;
   std::string authorization;
   if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError(method, path, st.error());
@@ -159,7 +167,8 @@ util::Result<json::object> RestTransport::DoObject(const std::string& method, co
   return std::move(v.get_object());
 }
 
-util::Status RestTransport::Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
+util::Status RestTransport::Stream(const std::string& path,
+                                   const std::function<bool(std::string_view)>& on_data,
                                    const transport::CancelToken& cancel) {
   std::shared_ptr<transport::HttpClient> client;
   std::string authorization;
@@ -188,7 +197,8 @@ util::Result<std::unique_ptr<transport::WebSocket>> RestTransport::DialWebSocket
   auto ws = transport::DialWebSocket(client->Options(), req);
   if (!ws.ok()) {
     if (const auto* up = ws.error().As<transport::UpgradeFailure>()) {
-      if (up->HTTPResponse().StatusCode >= 400) return NewAPIError(up->HTTPResponse().StatusCode, up->HTTPResponse().Body);
+      if (up->HTTPResponse().StatusCode >= 400)
+        return NewAPIError(up->HTTPResponse().StatusCode, up->HTTPResponse().Body);
     }
     return ws.error();
   }

@@ -5,13 +5,12 @@
 // plugin) and the HTTP client that keeps connections alive. Shared by the
 // typed, dynamic and exec clients.
 
+#include <boost/json/object.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include <boost/json/object.hpp>
 
 #include "kube/exec_credential.h"
 #include "kube/rest_config.h"
@@ -35,15 +34,16 @@ class RestTransport {
                                        const std::string& body = "", const std::string& content_type = "");
   // Do, and the response body parsed as one JSON object.
   util::Result<boost::json::object> DoObject(const std::string& method, const std::string& path,
-                                             const std::string& body = "", const std::string& content_type = "");
+                                             const std::string& body = "",
+                                             const std::string& content_type = "");
 
   // A streamed GET (watch): on_data gets the body piece by piece.
   util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
                       const transport::CancelToken& cancel);
 
   // Opens a WebSocket to the path with our credentials.
-  util::Result<std::unique_ptr<transport::WebSocket>> DialWebSocket(const std::string& path,
-                                                                    const std::vector<std::string>& protocols);
+  util::Result<std::unique_ptr<transport::WebSocket>> DialWebSocket(
+      const std::string& path, const std::vector<std::string>& protocols);
 
  private:
   explicit RestTransport(RestConfig config) : config_(std::move(config)) {}
@@ -52,7 +52,8 @@ class RestTransport {
   // running the exec plugin when its credential is missing or expired.
   util::Status Prepare(std::shared_ptr<transport::HttpClient>* client, std::string* authorization);
   void ForgetCredential();
-  util::Error RequestError(const std::string& method, const std::string& path, const util::Error& cause) const;
+  util::Error RequestError(const std::string& method, const std::string& path,
+                           const util::Error& cause) const;
 
   RestConfig config_;
   transport::ClientOptions base_options_;

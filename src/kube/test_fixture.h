@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <boost/json/parse.hpp>
-
 #include <filesystem>
 #include <memory>
 #include <string>

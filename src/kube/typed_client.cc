@@ -9,7 +9,9 @@ GroupVersionResource RBAC(const char* resource) { return {"rbac.authorization.k8
 
 ResourceClient TypedClient::Nodes() const { return ResourceClient(transport_, Core("nodes")); }
 ResourceClient TypedClient::Namespaces() const { return ResourceClient(transport_, Core("namespaces")); }
-ResourceClient TypedClient::Pods(const std::string& ns) const { return ResourceClient(transport_, Core("pods"), ns); }
+ResourceClient TypedClient::Pods(const std::string& ns) const {
+  return ResourceClient(transport_, Core("pods"), ns);
+}
 ResourceClient TypedClient::Secrets(const std::string& ns) const {
   return ResourceClient(transport_, Core("secrets"), ns);
 }
@@ -35,7 +37,9 @@ ResourceClient TypedClient::ClusterRoles() const { return ResourceClient(transpo
 ResourceClient TypedClient::ClusterRoleBindings() const {
   return ResourceClient(transport_, RBAC("clusterrolebindings"));
 }
-ResourceClient TypedClient::Roles(const std::string& ns) const { return ResourceClient(transport_, RBAC("roles"), ns); }
+ResourceClient TypedClient::Roles(const std::string& ns) const {
+  return ResourceClient(transport_, RBAC("roles"), ns);
+}
 ResourceClient TypedClient::RoleBindings(const std::string& ns) const {
   return ResourceClient(transport_, RBAC("rolebindings"), ns);
 }

@@ -3,18 +3,17 @@
 // A running watch of one resource. Events arrive on a background thread and
 // wait in a queue until Next takes them.
 
+#include <boost/json/object.hpp>
 #include <chrono>
 #include <optional>
 #include <string>
-
-#include <boost/json/object.hpp>
 
 #include "util/error.h"
 
 namespace tarvex::kube {
 
 struct WatchEvent {
-  std::string Type;  // "ADDED", "MODIFIED", "DELETED", "BOOKMARK" or "ERROR"
+  std::string Type;            // "ADDED", "MODIFIED", "DELETED", "BOOKMARK" or "ERROR"
   boost::json::object Object;  // the object; for ERROR a Status object
 };
 

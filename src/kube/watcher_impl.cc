@@ -2,7 +2,6 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -42,7 +41,9 @@ class WatcherImpl : public Watcher {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
 
   util::Result<std::optional<WatchEvent>> Next(std::chrono::milliseconds timeout) override {
     std::unique_lock<std::mutex> lock(mu_);

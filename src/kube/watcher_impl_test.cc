@@ -110,7 +110,8 @@ TEST_F(WatchTest, ExpiredVersionLeadsToAFreshList) {
   EXPECT_EQ(NextEvent(**w), (std::pair<std::string, std::string>{"ADDED", "kept"}));
   bool listed = false;
   for (const auto& r : server_.Requests()) {
-    if (r.target.rfind("/api/v1/namespaces/default/pods?", 0) == 0 && r.target.find("watch=") == std::string::npos) {
+    if (r.target.rfind("/api/v1/namespaces/default/pods?", 0) == 0 &&
+        r.target.find("watch=") == std::string::npos) {
       listed = true;
     }
   }

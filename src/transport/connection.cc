@@ -13,7 +13,6 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-
 #include <ctime>
 #include <vector>
 
@@ -25,7 +24,8 @@ using tcp = net::ip::tcp;
 
 std::string GoErrno(const std::string& message) {
   std::string out = message;
-  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z' && (out.size() < 2 || !(out[1] >= 'A' && out[1] <= 'Z'))) {
+  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z' &&
+      (out.size() < 2 || !(out[1] >= 'A' && out[1] <= 'Z'))) {
     out[0] = static_cast<char>(out[0] - 'A' + 'a');
   }
   return out;
@@ -58,8 +58,9 @@ std::string HandshakeFailureText(const boost::system::error_code& ec) {
       return "remote error: tls: " + alert;
     }
   }
+  // A plain-HTTP server answers the hello with an HTTP error response.
   if (reason == "wrong version number" || reason == "packet length too long" || reason == "http request") {
-    return "tls: first record does not look like a TLS handshake";
+    return "http: server gave HTTP response to HTTPS client";
   }
   return reason;
 }
@@ -110,7 +111,7 @@ util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& confi
   return out;
 }
 
-std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op) {
+std::string IOErrorText(const boost::system::error_code& ec, beast::tcp_stream& stream, const char* op) {
   if (ec == net::error::eof || ec == http::error::end_of_stream || ec == net::ssl::error::stream_truncated) {
     return "EOF";
   }
@@ -120,7 +121,7 @@ std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, c
     return "net/http: malformed HTTP response: " + ec.message();
   }
   boost::system::error_code ignored;
-  auto& sock = conn.Lowest().socket();
+  auto& sock = stream.socket();
   auto local = sock.local_endpoint(ignored);
   auto remote = sock.remote_endpoint(ignored);
   return std::string(op) + " tcp " + EndpointText(local) + "->" + EndpointText(remote) + ": " + op + ": " +
@@ -172,7 +173,8 @@ util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const Parsed
     std::string enc;
     size_t i = 0;
     for (; i + 2 < creds.size(); i += 3) {
-      unsigned v = (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8 | (unsigned char)creds[i + 2];
+      unsigned v =
+          (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8 | (unsigned char)creds[i + 2];
       enc += {tbl[v >> 18], tbl[(v >> 12) & 63], tbl[(v >> 6) & 63], tbl[v & 63]};
     }
     if (i + 1 == creds.size()) {
@@ -220,13 +222,15 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
   }
   conn.tls->next_layer().expires_after(kTLSHandshakeTimeout);
   boost::system::error_code ec;
-  conn.tls->async_handshake(net::ssl::stream_base::client, [&ec](const boost::system::error_code& e) { ec = e; });
+  conn.tls->async_handshake(net::ssl::stream_base::client,
+                            [&ec](const boost::system::error_code& e) { ec = e; });
   conn.ioc.restart();
   conn.ioc.run();
   conn.tls->next_layer().expires_never();
   if (!ec) return util::Ok();
   if (ec == beast::error::timeout) return util::Error::New("net/http: TLS handshake timeout");
-  if (verify->failed) return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
+  if (verify->failed)
+    return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
   return util::Error::New(HandshakeFailureText(ec));
 }
 
@@ -238,6 +242,8 @@ util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const st
   if (!proxy_url.empty()) {
     auto proxy = ParseURL(proxy_url);
     if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
+    if (proxy->TLS())
+      return util::Errorf("proxyconnect tcp: TLS to the proxy {} is not supported", proxy->HostPort());
     auto st = ConnectTCP(*conn, proxy->Host, proxy->Port);
     if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
     if (target.TLS()) {

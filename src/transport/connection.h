@@ -5,17 +5,16 @@
 // when the URL asks for it.
 
 #include <atomic>
-#include <chrono>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "transport/http_client.h"
 #include "transport/url.h"
@@ -47,7 +46,7 @@ struct Connection {
   std::optional<beast::tcp_stream> tcp;  // set until TLS takes it over
   std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
   beast::flat_buffer buffer;
-  std::string key;  // pool key: scheme://host:port via proxy
+  std::string key;               // pool key: scheme://host:port via proxy
   bool via_proxy_plain = false;  // http:// target through a proxy: absolute-form requests
 
   beast::tcp_stream& Lowest() { return tls ? tls->next_layer() : *tcp; }
@@ -63,7 +62,10 @@ util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const st
 
 // Text of a read or write failure, as Go words it ("EOF", "read tcp
 // a->b: read: connection reset by peer").
-std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op);
+std::string IOErrorText(const boost::system::error_code& ec, beast::tcp_stream& stream, const char* op);
+inline std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op) {
+  return IOErrorText(ec, conn.Lowest(), op);
+}
 
 // Lower-cases the first letter of a system message as Go's syscall errors read.
 std::string GoErrno(const std::string& message);

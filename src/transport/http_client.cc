@@ -6,7 +6,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-
 #include <map>
 #include <mutex>
 
@@ -19,7 +18,8 @@ namespace http = beast::http;
 
 std::string MethodWord(std::string_view method) {
   std::string out(method);
-  for (size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  for (size_t i = 1; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
   return out;
 }
 
@@ -80,7 +80,8 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(ClientOptions options)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
   impl_->tls = TLSContext::New(options_.TLS);
 }
 
@@ -120,8 +121,8 @@ struct Outcome {
 };
 
 template <class Stream>
-Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::string_body>& req, bool added_gzip,
-                 const std::function<bool(const Response&)>* on_head,
+Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::string_body>& req,
+                 bool added_gzip, const std::function<bool(const Response&)>* on_head,
                  const std::function<bool(std::string_view)>* on_data) {
   Outcome out;
   boost::system::error_code ec;
@@ -161,6 +162,9 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
   if (streaming && on_head != nullptr && !(*on_head)(res)) return out;  // ended early: not reusable
   std::optional<GzipReader> gz;
   if (gzipped) gz.emplace();
+  if (!streaming && parser.content_length() && *parser.content_length() < (uint64_t{1} << 32)) {
+    res.Body.reserve(static_cast<size_t>(*parser.content_length()) * (gzipped ? 4 : 1));
+  }
   std::vector<char> buf(64 * 1024);
   std::string piece;
   while (!parser.is_done()) {
@@ -207,7 +211,8 @@ util::Result<Response> HttpClient::Do(const Request& request) {
   return Stream(request, nullptr, nullptr, CancelToken());
 }
 
-util::Result<Response> HttpClient::Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
+util::Result<Response> HttpClient::Stream(const Request& request,
+                                          const std::function<bool(const Response&)>& on_head,
                                           const std::function<bool(std::string_view)>& on_data,
                                           const CancelToken& cancel) {
   auto fail = [&](const util::Error& cause) {
@@ -223,9 +228,9 @@ util::Result<Response> HttpClient::Stream(const Request& request, const std::fun
   req.method_string(request.Method);
   req.version(11);
   bool default_port = (target->TLS() && target->Port == "443") || (!target->TLS() && target->Port == "80");
-  std::string host_header = default_port ? (target->Host.find(':') != std::string::npos ? "[" + target->Host + "]"
-                                                                                          : target->Host)
-                                         : target->HostPort();
+  std::string host_header =
+      default_port ? (target->Host.find(':') != std::string::npos ? "[" + target->Host + "]" : target->Host)
+                   : target->HostPort();
   req.set(http::field::host, host_header);
   req.set(http::field::user_agent, "tarvexctl");
   bool has_encoding = false;
@@ -236,7 +241,8 @@ util::Result<Response> HttpClient::Stream(const Request& request, const std::fun
   bool added_gzip = !has_encoding && request.Method != "HEAD";
   if (added_gzip) req.set(http::field::accept_encoding, "gzip");
   req.body() = request.Body;
-  if (!request.Body.empty() || request.Method == "POST" || request.Method == "PUT" || request.Method == "PATCH") {
+  if (!request.Body.empty() || request.Method == "POST" || request.Method == "PUT" ||
+      request.Method == "PATCH") {
     req.prepare_payload();
   }
   std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;

@@ -19,11 +19,11 @@ namespace tarvex::transport {
 // How the server's certificate is checked and which certificate we show.
 // All PEM fields hold the PEM text itself, never a path.
 struct TLSConfig {
-  bool Insecure = false;     // skip verification of the server's certificate
-  std::string ServerName;    // SNI and verification name; empty: the URL's host
-  std::string CAPEM;         // trusted roots; empty: the system's roots
-  std::string CertPEM;       // client certificate chain
-  std::string KeyPEM;        // client private key
+  bool Insecure = false;   // skip verification of the server's certificate
+  std::string ServerName;  // SNI and verification name; empty: the URL's host
+  std::string CAPEM;       // trusted roots; empty: the system's roots
+  std::string CertPEM;     // client certificate chain
+  std::string KeyPEM;      // client private key
 };
 
 struct ClientOptions {
@@ -88,7 +88,8 @@ class HttpClient {
   // (success). A non-2xx response is read whole and returned without calls
   // to on_data, with its body, so callers can parse the server's status.
   util::Result<Response> Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
-                                const std::function<bool(std::string_view)>& on_data, const CancelToken& cancel);
+                                const std::function<bool(std::string_view)>& on_data,
+                                const CancelToken& cancel);
 
   const ClientOptions& Options() const { return options_; }
 

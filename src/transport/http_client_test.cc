@@ -107,7 +107,8 @@ TEST_F(HttpClientTest, CertificateFailuresReadAsGoClientErrors) {
       {"wrong ip", TestCerts().ca.cert_pem, "",
        "tls: failed to verify certificate: x509: certificate is valid for 10.0.0.1, not 127.0.0.1"},
       {"wrong name", TestCerts().ca.cert_pem, "other.example",
-       "tls: failed to verify certificate: x509: certificate is valid for api.example, kubernetes, not other.example"},
+       "tls: failed to verify certificate: x509: certificate is valid for api.example, kubernetes, not "
+       "other.example"},
   };
   for (const auto& c : cases) {
     ClientOptions o;
@@ -119,6 +120,19 @@ TEST_F(HttpClientTest, CertificateFailuresReadAsGoClientErrors) {
     ASSERT_FALSE(res.ok()) << c.name;
     EXPECT_EQ(res.error().Message(), "Get \"" + URL("/version") + "\": " + c.want) << c.name;
   }
+}
+
+TEST_F(HttpClientTest, PlainHTTPServerBehindAnHTTPSURL) {
+  transport::testsupport::ServerOptions opts;
+  opts.tls = false;
+  opts.greeting = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+  LoopbackServer plain(opts, Echo);
+  ASSERT_TRUE(plain.Start().ok());
+  HttpClient client(Trusting());
+  std::string url = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/api";
+  auto res = client.Do({"GET", url, {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(res.error().Message(), "Get \"" + url + "\": http: server gave HTTP response to HTTPS client");
 }
 
 TEST_F(HttpClientTest, ServerNameIsUsedForVerificationAndInsecureSkipsIt) {
@@ -191,7 +205,8 @@ TEST_F(HttpClientTest, AsksForGzipAndInflatesTheBody) {
 }
 
 TEST_F(HttpClientTest, PresentsTheClientCertificate) {
-  StartServer([](const RawRequest& req) { return MakeResponse(200, req.client_cert_cn, "text/plain"); }, true);
+  StartServer([](const RawRequest& req) { return MakeResponse(200, req.client_cert_cn, "text/plain"); },
+              true);
   ClientOptions o = Trusting();
   o.TLS.CertPEM = TestCerts().client.cert_pem;
   o.TLS.KeyPEM = TestCerts().client.key_pem;
@@ -233,15 +248,17 @@ TEST_F(HttpClientTest, StreamsTheBodyAndReturnsErrorResponsesWhole) {
   HttpClient client(Trusting());
   std::string got;
   int heads = 0;
-  auto res = client.Stream({"GET", URL("/watch"), {}, ""}, [&](const Response&) { return ++heads, true; },
-                           [&](std::string_view d) { return got.append(d), true; }, CancelToken());
+  auto res = client.Stream(
+      {"GET", URL("/watch"), {}, ""}, [&](const Response&) { return ++heads, true; },
+      [&](std::string_view d) { return got.append(d), true; }, CancelToken());
   ASSERT_TRUE(res.ok()) << res.error().Message();
   EXPECT_EQ(heads, 1);
   EXPECT_EQ(got, "{\"a\":1}\n{\"b\":2}\n");
 
   got.clear();
-  auto missing = client.Stream({"GET", URL("/missing"), {}, ""}, nullptr,
-                               [&](std::string_view d) { return got.append(d), true; }, CancelToken());
+  auto missing = client.Stream(
+      {"GET", URL("/missing"), {}, ""}, nullptr, [&](std::string_view d) { return got.append(d), true; },
+      CancelToken());
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing->StatusCode, 404);
   EXPECT_THAT(missing->Body, HasSubstr("NotFound"));
@@ -262,8 +279,9 @@ TEST_F(HttpClientTest, CancelEndsABlockedStreamFromAnotherThread) {
     while (!got_data) std::this_thread::yield();
     cancel.Cancel();
   });
-  auto res = client.Stream({"GET", URL("/watch"), {}, ""}, nullptr,
-                           [&](std::string_view) { return got_data = true, true; }, cancel);
+  auto res = client.Stream(
+      {"GET", URL("/watch"), {}, ""}, nullptr, [&](std::string_view) { return got_data = true, true; },
+      cancel);
   canceller.join();
   ASSERT_FALSE(res.ok());
   EXPECT_TRUE(res.error().Is(ErrCancelled()));

@@ -72,7 +72,8 @@ bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in, con
   size_t pos = 0;
   while (pos <= no_proxy.size()) {
     size_t comma = no_proxy.find(',', pos);
-    std::string entry = Lower(Trim(no_proxy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+    std::string entry =
+        Lower(Trim(no_proxy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
     pos = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
     if (entry.empty()) continue;
     if (entry == "*") return true;
@@ -108,12 +109,14 @@ bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in, con
     if (entry.front() == '*') entry.erase(0, 1);
     if (entry.front() == '.') {
       // ".example.com" matches sub-domains only.
-      if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0) return true;
+      if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0)
+        return true;
       continue;
     }
     if (host == entry) return true;
     std::string dotted = "." + entry;
-    if (host.size() > dotted.size() && host.compare(host.size() - dotted.size(), dotted.size(), dotted) == 0) {
+    if (host.size() > dotted.size() &&
+        host.compare(host.size() - dotted.size(), dotted.size(), dotted) == 0) {
       return true;
     }
   }
@@ -121,8 +124,7 @@ bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in, con
 }
 
 std::string ProxyFromEnvironment(const ParsedURL& target, const EnvLookup& env) {
-  std::optional<std::string> proxy =
-      target.TLS() ? Either(env, "HTTPS_PROXY") : Either(env, "HTTP_PROXY");
+  std::optional<std::string> proxy = target.TLS() ? Either(env, "HTTPS_PROXY") : Either(env, "HTTP_PROXY");
   if (!proxy) return "";
   if (IsLoopback(target.Host)) return "";
   if (auto no = Either(env, "NO_PROXY"); no && NoProxyMatches(*no, target.Host, target.Port)) return "";

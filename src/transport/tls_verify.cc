@@ -48,7 +48,8 @@ bool MatchesHost(const std::string& pattern, const std::string& host) {
 void ConfigureVerification(SSL* ssl, const std::string& name) {
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
   // Go never falls back to the subject's Common Name.
-  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  X509_VERIFY_PARAM_set_hostflags(param,
+                                  X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   if (IsIPAddress(name)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, name.c_str());
   } else {

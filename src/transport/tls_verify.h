@@ -4,11 +4,11 @@
 // ("x509: certificate signed by unknown authority", "x509: certificate is
 // valid for a, b, not c").
 
-#include <string>
-#include <vector>
-
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <string>
+#include <vector>
 
 namespace tarvex::transport {
 

@@ -30,7 +30,8 @@ util::Result<ParsedURL> ParseURL(const std::string& url) {
     return util::Errorf("unsupported protocol scheme {:?}", out.Scheme);
   }
   out.Host = u.encoded_host().decode();
-  if (u.host_type() == boost::urls::host_type::ipv6) out.Host = std::string(u.host_ipv6_address().to_string());
+  if (u.host_type() == boost::urls::host_type::ipv6)
+    out.Host = std::string(u.host_ipv6_address().to_string());
   if (out.Host.empty()) return util::Errorf("parse {:?}: missing host", url);
   out.Port = std::string(u.port());
   if (out.Port.empty()) out.Port = out.TLS() ? "443" : "80";

@@ -9,10 +9,10 @@
 namespace tarvex::transport {
 
 struct ParsedURL {
-  std::string Scheme;  // "http" or "https"
-  std::string Host;    // without brackets for IPv6
-  std::string Port;    // always set: the URL's or the scheme's default
-  std::string Target;  // path and query, at least "/"
+  std::string Scheme;    // "http" or "https"
+  std::string Host;      // without brackets for IPv6
+  std::string Port;      // always set: the URL's or the scheme's default
+  std::string Target;    // path and query, at least "/"
   std::string UserInfo;  // "user:password" when the URL has one (proxies)
 
   // host:port as Go prints an address ("[::1]:443" for IPv6).

@@ -15,7 +15,8 @@ namespace {
 template <class Next>
 class WebSocketImpl : public WebSocket {
  public:
-  WebSocketImpl(std::unique_ptr<Connection> conn, Next&& next) : conn_(std::move(conn)), ws_(std::move(next)) {}
+  WebSocketImpl(std::unique_ptr<Connection> conn, Next&& next)
+      : conn_(std::move(conn)), ws_(std::move(next)) {}
 
   util::Status Upgrade(const ParsedURL& target, const WebSocketRequest& request) {
     std::string protocols;
@@ -34,12 +35,13 @@ class WebSocketImpl : public WebSocket {
       if (res.result_int() != 0 && res.result_int() != 101) {
         Response r;
         r.StatusCode = static_cast<int>(res.result_int());
-        for (const auto& f : res) r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        for (const auto& f : res)
+          r.Headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
         r.Body = res.body();
         std::string text = "unable to upgrade connection: " + std::string(res.reason());
         return util::Error::FromDetail(std::make_shared<UpgradeFailure>(text, std::move(r)));
       }
-      return util::Error::New(IOErrorText(ec, *conn_, "read"));
+      return util::Error::New(IOErrorText(ec, beast::get_lowest_layer(ws_), "read"));
     }
     protocol_ = std::string(res[beast::http::field::sec_websocket_protocol]);
     ws_.binary(true);
@@ -52,7 +54,7 @@ class WebSocketImpl : public WebSocket {
   util::Status Write(const std::string& message) override {
     boost::system::error_code ec;
     ws_.write(net::buffer(message), ec);
-    if (ec) return util::Error::New(IOErrorText(ec, *conn_, "write"));
+    if (ec) return util::Error::New(IOErrorText(ec, beast::get_lowest_layer(ws_), "write"));
     return util::Ok();
   }
 
@@ -61,7 +63,7 @@ class WebSocketImpl : public WebSocket {
     boost::system::error_code ec;
     ws_.read(buf, ec);
     if (ec == websocket::error::closed) return false;
-    if (ec) return util::Error::New(IOErrorText(ec, *conn_, "read"));
+    if (ec) return util::Error::New(IOErrorText(ec, beast::get_lowest_layer(ws_), "read"));
     *message = beast::buffers_to_string(buf.data());
     return true;
   }
@@ -79,7 +81,8 @@ class WebSocketImpl : public WebSocket {
 
 }  // namespace
 
-util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& options, const WebSocketRequest& request) {
+util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& options,
+                                                       const WebSocketRequest& request) {
   auto fail = [&](const util::Error& cause) {
     if (cause.As<UpgradeFailure>() != nullptr) return cause;
     return util::WrapText(cause, "Get \"" + request.URL + "\": " + cause.Message());
@@ -100,7 +103,8 @@ util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& opti
   if (!conn.ok()) return fail(conn.error());
   if ((*conn)->tls) {
     auto next = std::move(*(*conn)->tls);
-    auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn), std::move(next));
+    auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn),
+                                                                                    std::move(next));
     auto st = ws->Upgrade(*target, request);
     if (!st.ok()) return fail(st.error());
     return std::unique_ptr<WebSocket>(std::move(ws));

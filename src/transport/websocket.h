@@ -34,12 +34,14 @@ struct WebSocketRequest {
 
 // Connects and upgrades. A refused upgrade gives an error carrying the HTTP
 // response (see UpgradeFailure), so callers can read the server's status.
-util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& options, const WebSocketRequest& request);
+util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& options,
+                                                       const WebSocketRequest& request);
 
 // The detail of a refused upgrade: the server answered with a plain response.
 class UpgradeFailure : public util::ErrorDetail {
  public:
-  UpgradeFailure(std::string text, Response response) : text_(std::move(text)), response_(std::move(response)) {}
+  UpgradeFailure(std::string text, Response response)
+      : text_(std::move(text)), response_(std::move(response)) {}
   std::string Text() const override { return text_; }
   const Response& HTTPResponse() const { return response_; }
 

@@ -85,7 +85,9 @@ TEST(LoggingFlagsTest, FormatIsExactLevelIsCaseInsensitiveFormatCheckedFirst) {
     std::string label = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, c.status) << label;
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << label << r.err;
-    if (c.status != 0) EXPECT_EQ(r.out, "") << label;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "") << label;
+    }
   }
 }
 

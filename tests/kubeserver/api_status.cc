@@ -132,7 +132,7 @@ ApiStatus PathNotFound() {
   return ApiStatus{404, "NotFound", "the server could not find the requested resource", "", "", "", {}};
 }
 
-ApiStatus UnsupportedMediaType(const std::string& content_type) {
+ApiStatus UnsupportedMediaType() {
   return ApiStatus{415,
                    "UnsupportedMediaType",
                    "the body of the request was in an unknown format - "

@@ -64,6 +64,6 @@ ApiStatus ForbiddenAccess(const std::string& user, const std::string& verb, cons
 ApiStatus Forbidden(const std::string& group, const std::string& plural, const std::string& name,
                     const std::string& why);
 ApiStatus PathNotFound();
-ApiStatus UnsupportedMediaType(const std::string& content_type);
+ApiStatus UnsupportedMediaType();
 
 }  // namespace tarvex::kubeserver

@@ -11,6 +11,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -139,6 +140,13 @@ struct HttpServer::Impl {
     while (!stopping) {
       http::request_parser<http::string_body> parser;
       parser.body_limit(256 * 1024 * 1024);
+      http::read_header(stream, buffer, parser, ec);
+      if (ec) break;
+      // Clients such as curl hold a large body back until they are told to send it.
+      if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+        asio::write(stream, asio::buffer(std::string("HTTP/1.1 100 Continue\r\n\r\n")), ec);
+        if (ec) break;
+      }
       http::read(stream, buffer, parser, ec);
       if (ec) break;
       http::request<http::string_body> req = parser.release();

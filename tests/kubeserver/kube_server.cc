@@ -130,7 +130,7 @@ util::Status KubeServer::Start() {
                                 [raw](const HttpRequest& req) { return HandleRequest(*raw, req); });
   if (!http.ok()) return http.error();
   s.http = std::move(*http);
-  s.server_address = s.options.host + ":" + std::to_string(s.http->Port());
+  s.server_address = Url().substr(std::string("https://").size());
   s.controller_watcher = s.store.WatchAll();
   s.controller_thread = std::thread([raw] { ControllerLoop(raw); });
   return util::Ok();

@@ -43,6 +43,7 @@ struct RecordedRequest {
   std::string user;    // empty when unauthenticated
   std::string content_type;
   std::string accept;
+  std::string body;
   int status = 0;
 };
 

@@ -79,6 +79,14 @@ TEST_F(KubeServerTest, AuthenticatesByCertificateOrTokenAndRefusesOthers) {
             R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"Unauthorized",)"
             R"("reason":"Unauthorized","code":401})");
 
+  std::string url = server_.ServeFile("/downloads/restore-log.gz", "payload", "application/gzip");
+  EXPECT_EQ(url, server_.Url() + "/downloads/restore-log.gz");
+  auto file = anonymous.Request("GET", "/downloads/restore-log.gz");
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, "payload");
+  EXPECT_EQ(file->headers["content-type"], "application/gzip");
+
   TestClient wrong_token("127.0.0.1", server_.Port(),
                          ClientCredentials{server_.CA().cert_pem, "", "", "nope"});
   EXPECT_EQ(wrong_token.Request("GET", "/api/v1/namespaces")->status, 401);
@@ -267,8 +275,10 @@ TEST_F(KubeServerTest, AppliesAndPatches) {
   const std::string path = "/api/v1/namespaces/default/configmaps/applied";
   const std::string yaml = "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: applied\ndata:\n  a: \"1\"\n";
   auto missing = Call("PATCH", path, yaml, "application/apply-patch+yaml");
-  EXPECT_EQ(missing.status, 400);
-  EXPECT_THAT(missing.body, HasSubstr("fieldManager: Required value"));
+  EXPECT_EQ(missing.status, 422);
+  EXPECT_EQ(
+      Json(missing)["message"],
+      "PatchOptions.meta.k8s.io \"\" is invalid: fieldManager: Required value: is required for apply patch");
   EXPECT_EQ(Call("PATCH", path + "?fieldManager=test", yaml, "application/apply-patch+yaml").status, 201);
   auto again = Call("PATCH", path + "?fieldManager=test&force=true",
                     "apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: applied\ndata:\n  b: \"2\"\n",
@@ -461,6 +471,36 @@ TEST_F(KubeServerTest, ExecRunsRegisteredHandlersOverWebSocket) {
   auto bad = admin_->Exec("/api/v1/namespaces/default/pods/db/exec?command=true&container=nope",
                           "v4.channel.k8s.io", "", &chosen);
   EXPECT_FALSE(bad.ok());
+}
+
+TEST_F(KubeServerTest, ReadyMadeControllersRollADeploymentOut) {
+  server_.AddController(PodsBecomeRunning(std::chrono::milliseconds(10)));
+  server_.AddController(DeploymentsCreatePods(std::chrono::milliseconds(10)));
+  ASSERT_TRUE(server_
+                  .CreateObject(Parse(R"({"apiVersion":"apps/v1","kind":"Deployment",
+      "metadata":{"name":"api","namespace":"default"},"spec":{"replicas":2,
+      "selector":{"matchLabels":{"app":"api"}},"template":{"metadata":{"labels":{"app":"api"}},
+      "spec":{"containers":[{"name":"api","image":"api:1"}]}}}})")
+                                    .as_object())
+                  .ok());
+  // Follow the deployment from its creation until it reports both replicas ready.
+  auto ready = [](const std::string& line) {
+    auto ev = json::parse(line);
+    const auto* status = ev.at("object").as_object().if_contains("status");
+    return status != nullptr && status->as_object().contains("readyReplicas") &&
+           status->at("readyReplicas") == 2;
+  };
+  auto lines = admin_->StreamLines("/apis/apps/v1/namespaces/default/deployments?watch=true", 100, ready);
+  ASSERT_TRUE(lines.ok());
+  ASSERT_FALSE(lines->empty());
+  EXPECT_TRUE(ready(lines->back()));
+  auto pods = server_.ListObjects("v1", "Pod", "default");
+  ASSERT_TRUE(pods.ok());
+  ASSERT_EQ(pods->size(), 2u);
+  for (const auto& p : *pods) {
+    EXPECT_EQ(p.at("status").at("phase"), "Running");
+    EXPECT_EQ(p.at("metadata").at("labels").at("app"), "api");
+  }
 }
 
 std::string Gunzip(const std::string& data) {

@@ -37,10 +37,7 @@ json::array Strings(const std::vector<std::string>& v) {
   return a;
 }
 
-json::array Verbs(const ResourceType& t) {
-  if (t.namespaced) {
-    return Strings({"create", "delete", "deletecollection", "get", "list", "patch", "update", "watch"});
-  }
+json::array Verbs(const ResourceType&) {
   return Strings({"create", "delete", "deletecollection", "get", "list", "patch", "update", "watch"});
 }
 

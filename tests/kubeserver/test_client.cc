@@ -85,8 +85,9 @@ util::Result<ClientResponse> TestClient::Request(const std::string& method, cons
   }
 }
 
-util::Result<std::vector<std::string>> TestClient::StreamLines(const std::string& target,
-                                                               size_t max_lines) const {
+util::Result<std::vector<std::string>> TestClient::StreamLines(
+    const std::string& target, size_t max_lines,
+    const std::function<bool(const std::string& line)>& stop) const {
   try {
     auto conn = Connect(host_, port_, credentials_);
     http::request<http::empty_body> req{http::verb::get, target, 11};
@@ -110,6 +111,7 @@ util::Result<std::vector<std::string>> TestClient::StreamLines(const std::string
       while ((nl = pending.find('\n')) != std::string::npos && lines.size() < max_lines) {
         lines.push_back(pending.substr(0, nl));
         pending.erase(0, nl + 1);
+        if (stop && stop(lines.back())) return lines;
       }
     }
     return lines;

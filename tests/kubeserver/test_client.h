@@ -5,6 +5,7 @@
 // exec sessions over WebSocket.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ class TestClient {
                                        const std::string& body = "", const std::string& content_type = "",
                                        const std::map<std::string, std::string>& headers = {}) const;
   // The first max_lines lines of a streamed response (a watch), or fewer when
-  // the server ends the stream first.
-  util::Result<std::vector<std::string>> StreamLines(const std::string& target, size_t max_lines) const;
+  // the server ends the stream first or stop returns true for a line.
+  util::Result<std::vector<std::string>> StreamLines(
+      const std::string& target, size_t max_lines,
+      const std::function<bool(const std::string& line)>& stop = nullptr) const;
   // Opens an exec WebSocket offering protocols, sends stdin_data on channel 0
   // (then, for v5, the end-of-input signal) and returns every frame the
   // server sent until it closed, with the protocol it chose.

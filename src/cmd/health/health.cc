@@ -7,6 +7,7 @@ std::unique_ptr<cli::Command> NewHealthCommand(std::istream& in, std::ostream& o
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "health";
   cmd->short_desc = "Print the health of a component";
+  cmd->args = cli::NoArgs();
   cmd->AddCommand(NewCheckCommand(in, out, err, f, g));
   cmd->AddCommand(NewTestCommand(in, out, err, f, g));
   return cmd;

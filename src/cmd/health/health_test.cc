@@ -61,10 +61,21 @@ TEST_F(HealthCommandTest, GroupAlonePrintsItsHelpAndSucceeds) {
 }
 
 TEST_F(HealthCommandTest, CommandsTakeNoArguments) {
-  for (const char* sub : {"check", "test"}) {
-    Outcome r = Execute({"health", sub, "extra"});
-    EXPECT_FALSE(r.status.ok()) << sub;
-    EXPECT_EQ(factory_.asked, 0) << sub;
+  struct Case {
+    cli::Args args;
+    std::string error;
+  } cases[] = {
+      {{"health", "check", "extra"}, "unknown command \"extra\" for \"tarvexctl health check\""},
+      {{"health", "test", "extra"}, "unknown command \"extra\" for \"tarvexctl health test\""},
+      // The group too: an unknown word is an error, not a request for help.
+      {{"health", "extra"}, "unknown command \"extra\" for \"tarvexctl health\""},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Execute(c.args);
+    ASSERT_FALSE(r.status.ok()) << c.args.back();
+    EXPECT_EQ(r.status.error().Message(), c.error);
+    EXPECT_EQ(r.out.find("Print the health of a component"), std::string::npos) << r.out;
+    EXPECT_EQ(factory_.asked, 0) << c.error;
   }
 }
 

@@ -120,7 +120,8 @@ util::ErrorList manifestLoaderOptions::validateUpdate(const apis::Manifest& desi
 
 util::Status encodeYAMLManifest(const apis::Manifest* manifest, std::ostream& out) {
   if (manifest == nullptr) return util::Ok();
-  out << encoding::ToYAML(apis::ManifestToYAMLNode(*manifest));
+  // Every level two blanks deeper, the items of a list under their key too.
+  out << encoding::ToYAML(apis::ManifestToYAMLNode(*manifest), {.indent_sequences = true});
   out.flush();
   if (!out) return util::Wrapf(util::Error::New("output stream failed"), "unable to write YAML output: {}");
   return util::Ok();

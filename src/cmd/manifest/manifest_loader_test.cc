@@ -201,6 +201,18 @@ TEST(EncodeYAMLManifestTest, AbsentManifestWritesNothingAndAFailedStreamIsAnErro
   EXPECT_TRUE(encodeYAMLManifest(&m, out).ok());
   EXPECT_EQ(out.str(), "PellCenter: {}\n");
 
+  // A list sits one level, two blanks, deeper than its key.
+  auto cog = apis::FromProductList({"cogcenter"});
+  cog.CogCenter->ExternalConfiguration.emplace().PellCenterURLs = {"https://a", "https://b"};
+  std::ostringstream listed;
+  EXPECT_TRUE(encodeYAMLManifest(&cog, listed).ok());
+  EXPECT_EQ(listed.str(),
+            "CogCenter:\n"
+            "  ExternalConfiguration:\n"
+            "    PellCenterURL:\n"
+            "      - https://a\n"
+            "      - https://b\n");
+
   std::ostringstream broken;
   broken.setstate(std::ios::badbit);
   auto status = encodeYAMLManifest(&m, broken);

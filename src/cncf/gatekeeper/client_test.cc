@@ -64,10 +64,17 @@ class GatekeeperClusterTest : public ::testing::Test {
     if (!enforcing) return;
     server_.SetAdmission([this](
                              const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
-      if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != kTestNamespace) return std::nullopt;
+      if (r.operation != "CREATE") return std::nullopt;
+      // The constraint matches the objects in its namespace and, as
+      // Gatekeeper matches namespaces, the namespace object itself.
+      const auto& md = r.object.at("metadata").as_object();
+      bool is_test_namespace =
+          r.type.plural == "namespaces" && md.contains("name") && md.at("name") == kTestNamespace;
+      bool is_test_pod = r.type.plural == "pods" && r.ns == kTestNamespace;
+      if (!is_test_namespace && !is_test_pod) return std::nullopt;
+      if (is_test_pod) pods_judged_.push_back(r.object);
       if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", kConstraintName).ok())
         return std::nullopt;
-      const auto& md = r.object.at("metadata").as_object();
       if (md.contains("labels") && md.at("labels").as_object().contains("gatekeeper")) return std::nullopt;
       ++denied_;
       return Forbidden(
@@ -95,6 +102,7 @@ class GatekeeperClusterTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<kube::Client> connection_;
   int denied_ = 0;
+  std::vector<json::object> pods_judged_;
 };
 
 TEST_F(GatekeeperClusterTest, EnforcingGatekeeperDeniesTheUnlabelledPod) {
@@ -105,20 +113,39 @@ TEST_F(GatekeeperClusterTest, EnforcingGatekeeperDeniesTheUnlabelledPod) {
             (health::Result{"GATEKEEPER_HEALTHY", "Gatekeeper is working", health::StatusHealthy}));
   EXPECT_EQ(denied_, 1);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  // The violating pod: a generated name, no labels, one nginx container.
+  ASSERT_EQ(pods_judged_.size(), 1u);
+  const json::object& md = pods_judged_[0].at("metadata").as_object();
+  EXPECT_EQ(md.at("generateName"), "testpod");
+  EXPECT_FALSE(md.contains("labels") && !md.at("labels").as_object().empty());
+  EXPECT_EQ(pods_judged_[0].at("spec").at("containers"),
+            json::parse(R"([{"name":"nginx","image":"nginx"}])"));
 }
 
-TEST_F(GatekeeperClusterTest, PolicyIsAppliedServerSideUnderTheFieldManagerWithForce) {
+TEST_F(GatekeeperClusterTest, PolicyIsAppliedServerSideWithForceAndRemovedInOrder) {
   InstallGatekeeper(true);
   (void)Client(connection_).Test();
-  int applies = 0;
+  std::vector<std::string> applied, deleted;
   for (const auto& r : server_.Requests()) {
+    std::string path = r.target.substr(0, r.target.find('?'));
+    if (r.method == "DELETE") deleted.push_back(path);
     if (r.method != "PATCH") continue;
-    ++applies;
+    applied.push_back(path);
     EXPECT_EQ(r.content_type, "application/apply-patch+yaml");
     EXPECT_NE(r.target.find("fieldManager=argocd-application-controller"), std::string::npos) << r.target;
     EXPECT_NE(r.target.find("force=true"), std::string::npos) << r.target;
+    // The body is the stored YAML document as JSON.
+    auto want = createUnstructured(applied.size() == 1 ? kConstraintTemplateYAML : kConstraintYAML);
+    ASSERT_TRUE(want.ok());
+    EXPECT_EQ(json::parse(r.body), json::value(*want)) << r.body;
   }
-  EXPECT_EQ(applies, 2);
+  EXPECT_EQ(applied, (std::vector<std::string>{
+                         "/apis/templates.gatekeeper.sh/v1beta1/constrainttemplates/gklabeltest",
+                         "/apis/constraints.gatekeeper.sh/v1beta1/gklabeltest/ns-must-have-gk"}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{
+                         "/api/v1/namespaces/gatekeeper-test-namespace",
+                         "/apis/templates.gatekeeper.sh/v1beta1/constrainttemplates/gklabeltest",
+                         "/apis/constraints.gatekeeper.sh/v1beta1/gklabeltest/ns-must-have-gk"}));
 }
 
 TEST_F(GatekeeperClusterTest, GatekeeperThatDoesNotEnforceLetsThePodIn) {

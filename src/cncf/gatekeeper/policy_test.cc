@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include "cncf/gatekeeper/client.h"
+
 namespace tarvex::cncf::gatekeeper {
 namespace {
 
@@ -28,6 +30,10 @@ TEST(PolicyTest, RegoReportsTheMissingRequiredLabels) {
                            "sprintf(\"you must provide labels: %v\", [missing])"}) {
     EXPECT_NE(rego.find(part), std::string::npos) << part;
   }
+  // What is sent is the document as the program decodes it: the same text.
+  auto decoded = createUnstructured(kConstraintTemplateYAML);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().Message();
+  EXPECT_EQ(decoded->at("spec").at("targets").at(0).at("rego"), rego.c_str());
 }
 
 TEST(PolicyTest, ConstraintRequiresTheGatekeeperLabelInTheTestNamespace) {

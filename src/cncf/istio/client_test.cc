@@ -97,6 +97,8 @@ class IstioClusterTest : public ::testing::Test {
                              ++execs_;
                              EXPECT_TRUE(r.tty);
                              EXPECT_TRUE(r.has_stdin);
+                             // istioctl runs in the validation pod, not in istiod.
+                             EXPECT_TRUE(r.pod.starts_with("istio-validation-deployment")) << r.pod;
                              return kubeserver::ExecResult{output, "", exit_code, milliseconds(0)};
                            });
   }
@@ -187,6 +189,20 @@ TEST_F(IstioClusterTest, OutputRulesDecideTheTwoResults) {
        0,
        {"ISTIO_SYNC_STATUS 4 Some sync status are stale",
         "ISTIO_ENVOY_CONFIG_STATUS 3 Istio envoy configs are not healthy"}},
+      // istioctl's own failure threshold is Warning: a warning ends it with
+      // exit status 79, so the operator sees the warning result.
+      {Fixture("ps_synced.txt"),
+       0,
+       Fixture("analyze_warning_colored.txt"),
+       79,
+       {"ISTIO_SYNC_STATUS 1 Istio sync status is up-to-date",
+        "ISTIO_ENVOY_CONFIG_STATUS 2 Warnings in envoy configs status"}},
+      {Fixture("ps_synced.txt"),
+       0,
+       Fixture("analyze_info_only_colored.txt"),
+       0,
+       {"ISTIO_SYNC_STATUS 1 Istio sync status is up-to-date",
+        "ISTIO_ENVOY_CONFIG_STATUS 1 Istio envoy configs are healthy"}},
       {"Error: no running Istio pods in \"istio-system\"\r\n",
        1,
        Fixture("analyze_errors.txt"),
@@ -260,6 +276,18 @@ TEST_F(IstioClusterTest, CleanUpAttemptsEveryDeletionAndReportsAFailure) {
                                       "ISTIO_ENVOY_CONFIG_STATUS 1 Istio envoy configs are healthy",
                                       "ISTIO_VALIDATION_CLEANUP 4 Failed to clean up validation resources"}));
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"sa"});
+  // One after another in a fixed order, each attempted after the failure.
+  std::vector<std::string> deletions;
+  for (const auto& r : server_.Requests()) {
+    if (r.method == "DELETE") deletions.push_back(r.target.substr(0, r.target.find('?')));
+  }
+  EXPECT_EQ(
+      deletions,
+      (std::vector<std::string>{
+          "/apis/apps/v1/namespaces/istio-system/deployments/istio-validation-deployment",
+          "/api/v1/namespaces/istio-system/serviceaccounts/istio-system-validation-sa",
+          "/apis/rbac.authorization.k8s.io/v1/clusterrolebindings/istio-system-validation-clusterrolebinding",
+          "/apis/rbac.authorization.k8s.io/v1/clusterroles/istio-system-validation-clusterrole"}));
 }
 
 TEST_F(IstioClusterTest, RefusedDeploymentStillCleansUpTheOtherThree) {

@@ -48,6 +48,12 @@ TEST(FindConfigFindingTest, TerminalOutputOfIstioctlAnalyze) {
   auto errors = FindConfigFinding(Fixture("analyze_errors.txt"));
   ASSERT_TRUE(errors.has_value());
   EXPECT_TRUE(errors->starts_with("Error [IST0145]"));
+  // On a terminal istioctl colours the level word of warnings and errors;
+  // an informational line keeps "Info" at its start, followed by the reset.
+  EXPECT_EQ(FindConfigFinding(Fixture("analyze_info_only_colored.txt")), std::nullopt);
+  EXPECT_EQ(FindConfigFinding(Fixture("analyze_warning_colored.txt")),
+            "\x1b[33mWarning\x1b[0m [IST0101] (VirtualService default/reviews) Referenced host not found: "
+            "\"reviews2\"");
 }
 
 TEST(FindConfigFindingTest, OnlyTheAnalyzersOwnSuccessLineIsPassed) {

@@ -18,17 +18,28 @@ namespace {
 
 std::string StatusText(int status) {
   switch (status) {
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 101:
+      return "Switching Protocols";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -106,7 +117,8 @@ struct Channel {
       req->headers[name] = value;
     }
     size_t length = 0;
-    if (auto it = req->headers.find("content-length"); it != req->headers.end()) length = std::stoul(it->second);
+    if (auto it = req->headers.find("content-length"); it != req->headers.end())
+      length = std::stoul(it->second);
     while (buffered.size() < length) {
       if (!Fill()) return false;
     }
@@ -127,7 +139,8 @@ RawResponse MakeResponse(int status, const std::string& body, const std::string&
   return RawResponse{out, false};
 }
 
-RawResponse MakeChunkedResponse(int status, const std::vector<std::string>& chunks, const std::string& content_type) {
+RawResponse MakeChunkedResponse(int status, const std::vector<std::string>& chunks,
+                                const std::string& content_type) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) + "\r\n";
   out += "Content-Type: " + content_type + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
   for (const auto& c : chunks) {
@@ -175,7 +188,8 @@ util::Status LoopbackServer::Start() {
     X509_free(cert);
     EVP_PKEY_free(key);
     if (!options_.client_ca_pem.empty()) {
-      BIO* ab = BIO_new_mem_buf(options_.client_ca_pem.data(), static_cast<int>(options_.client_ca_pem.size()));
+      BIO* ab =
+          BIO_new_mem_buf(options_.client_ca_pem.data(), static_cast<int>(options_.client_ca_pem.size()));
       X509* ca = PEM_read_bio_X509(ab, nullptr, nullptr, nullptr);
       BIO_free(ab);
       X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca);
@@ -207,6 +221,11 @@ util::Status LoopbackServer::Start() {
 
 void LoopbackServer::Serve(int fd, int number) {
   Channel ch{fd, nullptr, {}};
+  if (!options_.greeting.empty()) {
+    ch.Write(options_.greeting);
+    ::shutdown(fd, SHUT_RDWR);
+    return;
+  }
   std::string cn;
   if (ssl_ctx_ != nullptr) {
     ch.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
@@ -302,7 +321,8 @@ void ConnectProxy::Serve(int fd) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     targets_.push_back(req.target);
-    if (auto it = req.headers.find("proxy-authorization"); it != req.headers.end()) auth_.push_back(it->second);
+    if (auto it = req.headers.find("proxy-authorization"); it != req.headers.end())
+      auth_.push_back(it->second);
   }
   size_t colon = req.target.rfind(':');
   std::string host = req.target.substr(0, colon);

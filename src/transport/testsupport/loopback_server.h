@@ -24,7 +24,7 @@ struct RawRequest {
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string client_cert_cn;  // CN of the verified client certificate
-  int connection = 0;           // 1 for the first connection, 2 for the next...
+  int connection = 0;          // 1 for the first connection, 2 for the next...
 };
 
 // The raw bytes of a response; close ends the connection after it.
@@ -36,7 +36,8 @@ struct RawResponse {
 using Handler = std::function<RawResponse(const RawRequest&)>;
 
 // A complete response with Content-Length.
-RawResponse MakeResponse(int status, const std::string& body, const std::string& content_type = "application/json",
+RawResponse MakeResponse(int status, const std::string& body,
+                         const std::string& content_type = "application/json",
                          const std::vector<std::pair<std::string, std::string>>& headers = {});
 // A chunked response of the given pieces, closing the connection afterwards.
 RawResponse MakeChunkedResponse(int status, const std::vector<std::string>& chunks,
@@ -47,6 +48,9 @@ struct ServerOptions {
   std::string cert_pem;
   std::string key_pem;
   std::string client_ca_pem;  // when set, client certificates are asked for
+  // When set, written as soon as a connection is accepted, which is then
+  // closed (a server speaking another protocol).
+  std::string greeting;
 };
 
 class LoopbackServer {
@@ -85,8 +89,8 @@ class ConnectProxy {
   ~ConnectProxy();
   util::Status Start();
   void Stop();
-  std::string Url() const;  // http://127.0.0.1:PORT
-  std::vector<std::string> Targets() const;  // the CONNECT targets seen
+  std::string Url() const;                       // http://127.0.0.1:PORT
+  std::vector<std::string> Targets() const;      // the CONNECT targets seen
   std::vector<std::string> AuthHeaders() const;  // Proxy-Authorization values seen
 
  private:
