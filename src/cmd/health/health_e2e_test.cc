@@ -208,7 +208,8 @@ TEST_F(HealthE2ETest, CheckOnAHealthyClusterPrintsEveryFindingAndSucceeds) {
 }
 
 TEST_F(HealthE2ETest, CheckOnAnUnhealthyClusterPrintsEveryFindingThenFails) {
-  SeedHealthyCluster(true, R"([{"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-starting",
+  // No controller may turn the starting istiod pod Running behind the test's back.
+  SeedHealthyCluster(false, R"([{"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-starting",
       "namespace":"istio-system","labels":{"app":"istiod"}},"status":{"phase":"Pending",
       "conditions":[{"type":"Ready","status":"False"}]}}])");
   ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());
