@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "catalog/base64.h"
+#include "util/base64.h"
 #include "config/raw_config.h"
 #include "log/logger.h"
 
@@ -28,7 +28,7 @@ extensions::ErrorList MultisiteValidator::ValidateRawConfig(const config::RawCon
   const std::string& kubeconfig = raw.Multisite->PrimaryKubeConfig;
   if (kubeconfig.empty()) {
     errors.push_back(util::Error::New("the primary kubeconfig field is required"));
-  } else if (auto decoded = Base64Decode(kubeconfig); !decoded.ok()) {
+  } else if (auto decoded = util::Base64Decode(kubeconfig); !decoded.ok()) {
     errors.push_back(
         util::Wrapf(decoded.error(), "multisite kubeconfig field has an invalid base64 representation: {}"));
   }

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "catalog/base64.h"
+#include "util/base64.h"
 #include "catalog/fixtures_test.h"
 
 namespace tarvex::catalog {
@@ -53,7 +53,7 @@ TEST(PlatformWriter, WritesOneStringPerSubServiceInListOrderEvenWhenEmpty) {
     EXPECT_THAT((*paths)[i + 1].Path,
                 testing::ElementsAre("global", "userInputs", keys[i], "sqlConnectionString"));
     EXPECT_EQ((*paths)[i + 1].Value,
-              encoding::Node::String(keys[i] == std::string("messagebus") ? Base64Encode("mb") : ""));
+              encoding::Node::String(keys[i] == std::string("messagebus") ? util::Base64Encode("mb") : ""));
   }
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "catalog/base64.h"
+#include "util/base64.h"
 #include "catalog/creation.h"
 #include "catalog/log_views.h"
 #include "log/logger.h"
@@ -23,7 +23,7 @@ extensions::ValuePath UserInput(std::initializer_list<std::string_view> keys, en
 
 extensions::ValuePath EncodedUserInput(std::initializer_list<std::string_view> keys,
                                        std::string_view secret) {
-  return UserInput(keys, encoding::Node::String(Base64Encode(secret)));
+  return UserInput(keys, encoding::Node::String(util::Base64Encode(secret)));
 }
 
 void LogWriting(const apis::Product& product) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/base64.h"
 #include "util/error.h"
 
 namespace tarvex::kube {
@@ -41,8 +42,8 @@ std::string SelectorFromLabels(const std::map<std::string, std::string>& labels)
 // One YAML (or JSON) document as a JSON object (createUnstructured).
 util::Result<boost::json::object> ObjectFromYAML(const std::string& text);
 
-// Base64 (standard alphabet, with padding).
-std::string Base64Encode(std::string_view data);
-util::Result<std::string> Base64Decode(std::string_view text);
+// Base64 (standard alphabet, with padding), as secrets and kubeconfig data hold it.
+using util::Base64Decode;
+using util::Base64Encode;
 
 }  // namespace tarvex::kube

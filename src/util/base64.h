@@ -5,7 +5,7 @@
 
 #include "util/error.h"
 
-namespace tarvex::catalog {
+namespace tarvex::util {
 
 // Standard Base64 (RFC 4648 alphabet, with padding).
 std::string Base64Encode(std::string_view data);
@@ -14,4 +14,4 @@ std::string Base64Encode(std::string_view data);
 // skipped wherever they appear.
 util::Result<std::string> Base64Decode(std::string_view text);
 
-}  // namespace tarvex::catalog
+}  // namespace tarvex::util

@@ -1,9 +1,9 @@
-#include "catalog/base64.h"
+#include "util/base64.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace tarvex::catalog {
+namespace tarvex::util {
 namespace {
 
 TEST(Base64, EncodesWithTheStandardAlphabetAndPadding) {
@@ -35,5 +35,18 @@ TEST(Base64, DecodingSkipsLineBreaksButRejectsEverythingElseOutOfPlace) {
   }
 }
 
+TEST(Base64, RoundTripsEveryLengthOfHighBytes) {
+  std::string bytes;
+  for (int i = 0; i < 10; ++i) {
+    auto back = Base64Decode(Base64Encode(bytes));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, bytes);
+    bytes += static_cast<char>(0xF0 + i);
+  }
+  for (std::string bad : {"aGVsbG8", "aGVsbG8=x", "a===", "aGV-bG8=", "=AAA", "aGVsbG8==="}) {
+    EXPECT_FALSE(Base64Decode(bad).ok()) << bad;
+  }
+}
+
 }  // namespace
-}  // namespace tarvex::catalog
+}  // namespace tarvex::util

@@ -1,10 +1,10 @@
-#include "catalog/base64.h"
+#include "util/base64.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace tarvex::catalog {
+namespace tarvex::util {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -18,7 +18,7 @@ int DecodeChar(char c) {
   return -1;
 }
 
-util::Error IllegalAt(size_t offset) { return util::Errorf("illegal base64 data at input byte {}", offset); }
+Error IllegalAt(size_t offset) { return Errorf("illegal base64 data at input byte {}", offset); }
 
 }  // namespace
 
@@ -50,13 +50,15 @@ std::string Base64Encode(std::string_view data) {
   return out;
 }
 
-util::Result<std::string> Base64Decode(std::string_view text) {
+Result<std::string> Base64Decode(std::string_view text) {
   // Keep each character with its offset in the original text, so that an
   // error names the byte the caller can find.
   std::string chars;
   std::vector<size_t> offsets;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') continue;
+    // A byte outside the alphabet is named before any shape error.
+    if (text[i] != '=' && DecodeChar(text[i]) < 0) return IllegalAt(i);
     chars += text[i];
     offsets.push_back(i);
   }
@@ -87,4 +89,4 @@ util::Result<std::string> Base64Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace tarvex::catalog
+}  // namespace tarvex::util
