@@ -6,16 +6,22 @@ RELEASE := build/release
 ASAN := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-release test-asan bench clean
+.PHONY: deps configure binary build run test test-release test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+# The binary alone, for make run.
+binary: configure
+	cmake --build $(RELEASE) -j $(JOBS) --target tarvexctl
+
+build: configure
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: build
+run: binary
 	@if $(RELEASE)/tarvexctl manifest --help >/dev/null 2>&1 && [ -f examples/cluster_config.json ]; then \
 	  $(RELEASE)/tarvexctl manifest render examples/cluster_config.json; \
 	else \
