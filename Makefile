@@ -1,4 +1,4 @@
-# make run   installs what is missing, builds, and runs the tool's main job.
+# make run   installs what is missing, builds the binary, and renders the example configuration.
 # make test  installs what is missing, builds, and runs every test twice:
 #            a release build and an AddressSanitizer + UBSan build.
 JOBS ?= $(shell nproc)
@@ -22,11 +22,7 @@ build: configure
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: binary
-	@if $(RELEASE)/tarvexctl manifest --help >/dev/null 2>&1 && [ -f examples/cluster_config.json ]; then \
-	  $(RELEASE)/tarvexctl manifest render examples/cluster_config.json; \
-	else \
-	  $(RELEASE)/tarvexctl version; \
-	fi
+	$(RELEASE)/tarvexctl manifest render examples/cluster_config.json
 
 test-release: build
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
