@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "dex/base64.h"
+#include "util/base64.h"
 
 namespace tarvex::dex {
 namespace {
@@ -116,10 +116,10 @@ util::Status DecodeField(const FieldSpec& field, const Node& value, const std::s
       return util::Ok();
     case FieldKind::Bytes: {
       if (value.kind() != Node::Kind::String) return Mismatch(value, path, field.kind);
-      auto bytes = Base64Decode(value.AsString());
+      auto bytes = util::Base64Decode(value.AsString());
       if (!bytes.ok()) return util::Wrapf(bytes.error(), "field {}: {}", path);
       // Written back in the canonical form Dex itself writes.
-      target = Node::String(Base64Encode(*bytes));
+      target = Node::String(util::Base64Encode(*bytes));
       return util::Ok();
     }
     case FieldKind::Bool:

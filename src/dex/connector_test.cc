@@ -36,7 +36,7 @@ TEST(ConnectorTest, LDAPWithoutConfigWritesEveryKeyEmpty) {
 
 TEST(ConnectorTest, ReadsLDAPConfigAndKeepsUnsetKeysEmpty) {
   auto c = ReadConnectorJSON(R"({"type":"ldap","id":"x","extra":1,"config":{
-      "host":"ldap.example.com:636","INSECURENOSSL":true,"rootCAData":"aGVsbG8=","unknown":[1],
+      "host":"ldap.example.com:636","INSECURENOSSL":true,"rootCAData":"aGVs\nbG8=","unknown":[1],
       "userSearch":{"baseDN":"ou=People","username":"uid"},
       "groupSearch":{"userMatchers":[{"userAttr":"uid","groupAttr":"member"}],"nameAttr":null}}})");
   ASSERT_TRUE(c.ok()) << c.error().Message();

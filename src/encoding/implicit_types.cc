@@ -52,8 +52,10 @@ size_t SexagesimalGroups(std::string_view s, size_t i) {
 size_t Exponent(std::string_view s, size_t i, bool sign_required) {
   if (i >= s.size() || (s[i] != 'e' && s[i] != 'E')) return i;
   ++i;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  else if (sign_required) return std::string_view::npos;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+    ++i;
+  else if (sign_required)
+    return std::string_view::npos;
   size_t start = i;
   i = Span(s, i, IsDigit);
   return i > start ? i : std::string_view::npos;
@@ -65,12 +67,15 @@ bool IsNumber(std::string_view r) {
   auto is_digit_or_underscore = [](char c) { return IsDigit(c) || c == '_'; };
   // Integers of YAML 1.1 and 1.2.
   if (r == "0") return true;
-  if (r.size() > 2 && r[0] == '0' && r[1] == 'b' && AllOf(r.substr(2), [](char c) { return c == '0' || c == '1' || c == '_'; }))
+  if (r.size() > 2 && r[0] == '0' && r[1] == 'b' &&
+      AllOf(r.substr(2), [](char c) { return c == '0' || c == '1' || c == '_'; }))
     return true;
-  if (r.size() > 2 && r[0] == '0' && r[1] == 'x' && AllOf(r.substr(2), [](char c) { return IsHex(c) || c == '_'; }))
+  if (r.size() > 2 && r[0] == '0' && r[1] == 'x' &&
+      AllOf(r.substr(2), [](char c) { return IsHex(c) || c == '_'; }))
     return true;
   if (r.size() > 2 && r[0] == '0' && r[1] == 'o' && AllOf(r.substr(2), IsOctal)) return true;
-  if (r.size() > 1 && r[0] == '0' && AllOf(r.substr(1), [](char c) { return IsOctal(c) || c == '_'; })) return true;
+  if (r.size() > 1 && r[0] == '0' && AllOf(r.substr(1), [](char c) { return IsOctal(c) || c == '_'; }))
+    return true;
   if (AllOf(r, IsDigit)) return true;
   if (r[0] >= '1' && r[0] <= '9') {
     size_t i = Span(r, 1, is_digit_or_underscore);

@@ -50,8 +50,9 @@ TEST(YAMLReaderTest, ResolvesPlainScalarsAsYAML11) {
 TEST(YAMLReaderTest, ReadsBackWhatTheWriterWrites) {
   Node doc = Node::Mapping();
   Node texts = Node::Sequence();
-  for (std::string t : {"yes", "0x1F", "1:20", "null", "", " lead", "a: b", "- x", "line\nbreak", "tab\t",
-                        "2001-12-14", "#x", "plain text", "0.0.0.0:8080"}) {
+  for (std::string t : {"yes", "0x1F",        "1:20",  "null",       "",     " lead",      "a: b",
+                        "- x", "line\nbreak", "tab\t", "2001-12-14", "#x",   "plain text", "0.0.0.0:8080",
+                        "0_9", "09",          "1_0e5", "0o1_",       "0X1F", "+_1",        ".5_5"}) {
     texts.Append(Node::String(t));
   }
   doc.Set("texts", texts);

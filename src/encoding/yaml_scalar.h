@@ -7,7 +7,8 @@ namespace tarvex::encoding {
 
 // True when text cannot be written as a plain YAML scalar and still read back
 // as the same text: it is empty, would resolve to another type under YAML 1.1
-// or 1.2 (booleans such as yes/on/y, ints such as 0x1F, 017, 0o17, 1_000 or
+// or 1.2 or for a Go YAML reader (booleans such as yes/on/y in any case, ints
+// such as 0x1F, 0X1F, 017, 0o17, 1_000, +_1 or
 // 1:20, floats such as .5, 1e3 or .inf, null and ~, timestamps, "<<", "="),
 // has blanks at either end, starts with an indicator character, contains
 // ": " or " #", ends with ":", or holds a line break or a character that is

@@ -7,6 +7,7 @@
 
 #include "kube/client.h"
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::secrets {
 namespace {
@@ -25,26 +26,15 @@ TEST(RegistryFromImageTest, KeepsWhatComesBeforeThePilotImageWithoutSlashes) {
   for (const Case& c : cases) EXPECT_EQ(RegistryFromImage(c.image), c.want) << c.image;
 }
 
-class RegistryURLTest : public ::testing::Test {
+class RegistryURLTest : public tarvex::testing::KubeClusterTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("registry-url-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
-    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
-    ASSERT_TRUE(connection.ok()) << connection.error().Message();
-    connection_ = *connection;
+    tarvex::testing::KubeClusterTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(server_
                     .Seed(boost::json::parse(R"({"apiVersion":"v1","kind":"Namespace",
         "metadata":{"name":"istio-system"}})"))
                     .ok());
-  }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
   }
   void SeedIstiod(const std::string& containers) {
     ASSERT_TRUE(server_
@@ -55,9 +45,6 @@ class RegistryURLTest : public ::testing::Test {
                     .ok());
   }
 
-  kubeserver::KubeServer server_;
-  std::filesystem::path dir_;
-  std::shared_ptr<kube::Client> connection_;
 };
 
 TEST_F(RegistryURLTest, FirstContainerWithThePilotImageGivesTheRegistry) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 #include "support/run_binary.h"
 
 namespace tarvex {
@@ -75,24 +76,7 @@ class HealthBinaryTest : public ::testing::Test {
     answer("istio-system", {"sh", "-c", "istioctl analyze -A"}, "istio/testdata/analyze_clean.txt");
     server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
     server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
-    kubeserver::Controller gc;
-    gc.group = "apps";
-    gc.plural = "deployments";
-    gc.events = {"DELETED"};
-    gc.run = [](KubeServer& server, const std::string&, const json::object& d) {
-      std::string ns(d.at("metadata").at("namespace").as_string());
-      auto pods = server.ListObjects("v1", "Pod", ns);
-      if (!pods.ok()) return;
-      for (const auto& p : *pods) {
-        const auto& md = p.at("metadata").as_object();
-        if (!md.contains("ownerReferences")) continue;
-        for (const auto& r : md.at("ownerReferences").as_array()) {
-          if (r.at("name") == d.at("metadata").at("name"))
-            (void)server.DeleteObject("v1", "Pod", ns, std::string(md.at("name").as_string()));
-        }
-      }
-    };
-    server_.AddController(gc);
+    server_.AddController(testing::PodsGoWithTheirDeployment());
     server_.RegisterResource(ClusterKind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates"));
     server_.RegisterResource(ClusterKind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest"));
     server_.SetAdmission([this](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {

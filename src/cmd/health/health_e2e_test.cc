@@ -13,6 +13,7 @@
 #include "cmd/health/health.h"
 #include "factory/client_factory.h"
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -22,23 +23,10 @@ using kubeserver::KubeServer;
 using std::chrono::milliseconds;
 
 kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
-  kubeserver::ResourceType t;
-  t.group = std::move(group);
-  t.version = "v1beta1";
-  t.kind = std::move(kind);
-  t.plural = std::move(plural);
-  t.namespaced = namespaced;
-  return t;
+  return testing::CustomResource(std::move(group), "v1beta1", std::move(kind), std::move(plural), namespaced);
 }
 
-// A refusal as an admission webhook or a quota gives it.
-kubeserver::ApiStatus Forbidden(std::string message) {
-  kubeserver::ApiStatus s;
-  s.code = 403;
-  s.reason = "Forbidden";
-  s.message = std::move(message);
-  return s;
-}
+using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& path) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
@@ -75,20 +63,11 @@ struct Outcome {
   std::string err;
 };
 
-class HealthE2ETest : public ::testing::Test {
+class HealthE2ETest : public tarvex::testing::KubeClusterTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("health-e2e-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    options_.KubeConfigPath = (dir_ / "kubeconfig").string();
-    ASSERT_TRUE(server_.WriteKubeconfig(options_.KubeConfigPath).ok());
-  }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
+    tarvex::testing::KubeClusterTest::SetUp();
+    options_.KubeConfigPath = kubeconfig_;
   }
 
   // A healthy cluster: every component present and ready, etcd members that
@@ -111,24 +90,7 @@ class HealthE2ETest : public ::testing::Test {
         });
     server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
     if (pods_run) server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
-    kubeserver::Controller gc;  // pods go with their deployment
-    gc.group = "apps";
-    gc.plural = "deployments";
-    gc.events = {"DELETED"};
-    gc.run = [](KubeServer& server, const std::string&, const json::object& d) {
-      std::string ns(d.at("metadata").at("namespace").as_string());
-      auto pods = server.ListObjects("v1", "Pod", ns);
-      if (!pods.ok()) return;
-      for (const auto& p : *pods) {
-        const auto& md = p.at("metadata").as_object();
-        if (!md.contains("ownerReferences")) continue;
-        for (const auto& r : md.at("ownerReferences").as_array()) {
-          if (r.at("name") == d.at("metadata").at("name"))
-            (void)server.DeleteObject("v1", "Pod", ns, std::string(md.at("name").as_string()));
-        }
-      }
-    };
-    server_.AddController(gc);
+    server_.AddController(tarvex::testing::PodsGoWithTheirDeployment());
     server_.RegisterResource(
         Kind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates", false));
     server_.RegisterResource(Kind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest", false));
@@ -185,8 +147,6 @@ class HealthE2ETest : public ::testing::Test {
     return left;
   }
 
-  KubeServer server_;
-  std::filesystem::path dir_;
   factory::Options options_;
 };
 
@@ -246,7 +206,7 @@ TEST_F(HealthE2ETest, CheckOnAnUnhealthyClusterPrintsEveryFindingThenFails) {
 }
 
 TEST_F(HealthE2ETest, CheckWithoutAKubeconfigPrintsOnlyTheError) {
-  options_.KubeConfigPath = (dir_ / "missing").string();
+  options_.KubeConfigPath = dir_.path() + "/missing";
   Outcome r = Execute({"health", "check"});
   ASSERT_FALSE(r.status.ok());
   EXPECT_EQ(r.out, "");

@@ -332,6 +332,32 @@ TEST_F(GenOverlaysTest, RequiredFlagsAreChecked) {
   EXPECT_EQ(text.find("rbac-file"), std::string::npos) << text;
 }
 
+TEST_F(GenOverlaysTest, HelpListsEveryFlagWithItsText) {
+  auto got = RunSSO({"generate-overlays", "--help"});
+  ASSERT_TRUE(got.status.ok()) << got.status.error().Message();
+  for (std::string line : {
+           "--argocd-base string      ArgoCD kustomize base directory to use\n",
+           "--argocd-url string       The externally accessible URL for ArgoCD (must include port if not "
+           "standard for protocol)\n",
+           "--connector-file string   Path to the Dex Connector's configuration file\n",
+           "--dex-base string         Dex base kustomization to use\n",
+           "--dex-url string          The externally accessible URL for Dex\n",
+           "--dex-use-https           Optionally use https for Dex\n",
+           "--kustomize-root string   Kustomize root directory\n",
+           "--rbac-file string        Optional file to load the RBAC config for ArgoCD from (Overwrites "
+           "policy.csv in the argocd-rbac-cm ConfigMap)\n",
+       }) {
+    EXPECT_NE(got.out.find("      " + line), std::string::npos) << line << got.out;
+  }
+  EXPECT_NE(got.out.find("Generate Kustomize overlays for the Plinthor's SSO deployment\n"),
+            std::string::npos);
+  EXPECT_NE(
+      got.out.find("\nGenerate the overlays for a HA deployment of both ArgoCD and Dex, loading RBAC from "
+                   "a file\n\n  tarvexctl sso generate-overlays --argocd-base ha --dex-base ha "),
+      std::string::npos)
+      << got.out;
+}
+
 TEST_F(GenOverlaysTest, PathsAreCleaned) {
   cli::Args args = Args(dir_.Write("c.yaml", kSmallConnector));
   args[6] = root() + "//./";

@@ -54,6 +54,16 @@ util::Status outputFile::marshalWrite() const {
   // Created owner-only from the start, so the secret is never readable by others.
   int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return util::Wrapf(OSError("open", full, errno), "failed to write file {}: {}", full);
+  // A file that existed keeps its mode through O_TRUNC; one that others may
+  // read is narrowed before anything is written into it.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & 07077) != 0) {
+    if (::fchmod(fd, 0600) != 0) {
+      int err = errno;
+      ::close(fd);
+      return util::Wrapf(OSError("chmod", full, err), "failed to write file {}: {}", full);
+    }
+  }
   const std::string& data = *contents;
   size_t done = 0;
   while (done < data.size()) {

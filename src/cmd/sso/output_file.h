@@ -61,7 +61,8 @@ struct outputFile {
   std::string path;  // the directory
 
   // Gets the contents, creates the directory and writes the file with
-  // owner-only permission (0600), truncating a file that exists.
+  // owner-only permission (0600), truncating a file that exists and
+  // narrowing its mode to 0600 before writing.
   util::Status marshalWrite() const;
 };
 

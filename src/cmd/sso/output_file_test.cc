@@ -25,10 +25,12 @@ TEST(OutputFileTest, CreatesDirectoriesAndOwnerOnlyFiles) {
   EXPECT_EQ(Mode(dir.path() / "a/b/c/policy.csv"), 0600u);
   EXPECT_EQ(Mode(dir.path() / "a/b"), 0777u);
 
-  // A second write truncates.
+  // A second write truncates, and narrows a file that others could read.
+  ::chmod((dir.path() / "a/b/c/policy.csv").c_str(), 0644);
   outputFile shorter{std::make_shared<argocdRBAC>(""), "policy.csv", path};
   ASSERT_TRUE(shorter.marshalWrite().ok());
   EXPECT_EQ(ReadAll(dir.path() / "a/b/c/policy.csv"), "");
+  EXPECT_EQ(Mode(dir.path() / "a/b/c/policy.csv"), 0600u);
 }
 
 TEST(OutputFileTest, ReportsADirectoryThatCannotBeMade) {

@@ -7,6 +7,7 @@
 
 #include "cncf/gatekeeper/policy.h"
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::cncf::gatekeeper {
 namespace {
@@ -15,23 +16,10 @@ namespace json = boost::json;
 using kubeserver::KubeServer;
 
 kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
-  kubeserver::ResourceType t;
-  t.group = std::move(group);
-  t.version = "v1beta1";
-  t.kind = std::move(kind);
-  t.plural = std::move(plural);
-  t.namespaced = namespaced;
-  return t;
+  return testing::CustomResource(std::move(group), "v1beta1", std::move(kind), std::move(plural), namespaced);
 }
 
-// A refusal as an admission webhook or a quota gives it.
-kubeserver::ApiStatus Forbidden(std::string message) {
-  kubeserver::ApiStatus s;
-  s.code = 403;
-  s.reason = "Forbidden";
-  s.message = std::move(message);
-  return s;
-}
+using tarvex::testing::Forbidden;
 
 const kubeserver::ResourceType kTemplateType =
     Kind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates", false);
@@ -40,22 +28,11 @@ const kubeserver::ResourceType kConstraintType =
 
 // A cluster in which Gatekeeper is installed or not, and enforces the test
 // constraint or not.
-class GatekeeperClusterTest : public ::testing::Test {
+class GatekeeperClusterTest : public tarvex::testing::KubeClusterTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gatekeeper-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
-    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
-    ASSERT_TRUE(connection.ok()) << connection.error().Message();
-    connection_ = *connection;
-  }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
+    tarvex::testing::KubeClusterTest::SetUp();
+    if (HasFatalFailure()) return;
   }
 
   void InstallGatekeeper(bool enforcing) {
@@ -98,9 +75,6 @@ class GatekeeperClusterTest : public ::testing::Test {
     return left;
   }
 
-  KubeServer server_;
-  std::filesystem::path dir_;
-  std::shared_ptr<kube::Client> connection_;
   int denied_ = 0;
   std::vector<json::object> pods_judged_;
 };

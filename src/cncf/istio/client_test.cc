@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::cncf::istio {
 namespace {
@@ -17,14 +18,7 @@ namespace json = boost::json;
 using kubeserver::KubeServer;
 using std::chrono::milliseconds;
 
-// A refusal as an admission webhook or a quota gives it.
-kubeserver::ApiStatus Forbidden(std::string message) {
-  kubeserver::ApiStatus s;
-  s.code = 403;
-  s.reason = "Forbidden";
-  s.message = std::move(message);
-  return s;
-}
+using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& name) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
@@ -39,18 +33,11 @@ json::object Obj(const std::string& text) { return json::parse(text).as_object()
 // A cluster with an Istio control plane, whose Deployment controller makes
 // the validation pod (and removes it with its deployment), and whose pods
 // run istioctl as a terminal would show it.
-class IstioClusterTest : public ::testing::Test {
+class IstioClusterTest : public tarvex::testing::KubeClusterTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("istio-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
-    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
-    ASSERT_TRUE(connection.ok()) << connection.error().Message();
-    connection_ = *connection;
+    tarvex::testing::KubeClusterTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(server_
                     .Seed(json::parse(R"([
       {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"istio-system"}},
@@ -61,31 +48,9 @@ class IstioClusterTest : public ::testing::Test {
     ])"))
                     .ok());
     server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
-    kubeserver::Controller gc;  // the garbage collector's part: pods go with their deployment
-    gc.group = "apps";
-    gc.plural = "deployments";
-    gc.events = {"DELETED"};
-    gc.run = [](KubeServer& server, const std::string&, const json::object& d) {
-      auto pods = server.ListObjects("v1", "Pod", d.at("metadata").at("namespace").as_string().c_str());
-      if (!pods.ok()) return;
-      for (const auto& p : *pods) {
-        const auto& md = p.at("metadata").as_object();
-        if (!md.contains("ownerReferences")) continue;
-        for (const auto& r : md.at("ownerReferences").as_array()) {
-          if (r.at("name") == d.at("metadata").at("name")) {
-            (void)server.DeleteObject("v1", "Pod", md.at("namespace").as_string().c_str(),
-                                      md.at("name").as_string().c_str());
-          }
-        }
-      }
-    };
-    server_.AddController(gc);
+    server_.AddController(tarvex::testing::PodsGoWithTheirDeployment());
     Answer("istioctl ps", Fixture("ps_synced.txt"));
     Answer("istioctl analyze -A", Fixture("analyze_clean.txt"));
-  }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
   }
 
   void PodsRun() { server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0))); }
@@ -133,9 +98,6 @@ class IstioClusterTest : public ::testing::Test {
     return left;
   }
 
-  KubeServer server_;
-  std::filesystem::path dir_;
-  std::shared_ptr<kube::Client> connection_;
   std::atomic<int> execs_{0};
 };
 

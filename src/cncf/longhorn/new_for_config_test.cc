@@ -5,40 +5,23 @@
 
 #include "cncf/longhorn/client.h"
 #include "kubeserver/kube_server.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::cncf::longhorn {
 namespace {
 
 kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
-  kubeserver::ResourceType t;
-  t.group = std::move(group);
-  t.version = "v1beta1";
-  t.kind = std::move(kind);
-  t.plural = std::move(plural);
-  t.namespaced = namespaced;
-  return t;
+  return testing::CustomResource(std::move(group), "v1beta1", std::move(kind), std::move(plural), namespaced);
 }
 
-class LonghornClusterTest : public ::testing::Test {
+class LonghornClusterTest : public tarvex::testing::KubeClusterTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("longhorn-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(server_.WriteKubeconfig((dir_ / "kubeconfig").string()).ok());
-    auto connection = kube::NewKubeClient((dir_ / "kubeconfig").string(), "");
-    ASSERT_TRUE(connection.ok()) << connection.error().Message();
-    config_ = (*connection)->RESTConfig();
-  }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
+    tarvex::testing::KubeClusterTest::SetUp();
+    if (HasFatalFailure()) return;
+    config_ = connection_->RESTConfig();
   }
 
-  kubeserver::KubeServer server_;
-  std::filesystem::path dir_;
   kube::RestConfig config_;
 };
 
