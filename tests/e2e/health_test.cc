@@ -122,6 +122,20 @@ TEST_F(HealthBinaryTest, CheckWithoutAKubeconfigPrintsOneErrorLine) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+TEST_F(HealthBinaryTest, CheckWithNoConfigurationAnywhereGivesTheClientLibrarysMessage) {
+  testing::RunOptions o;
+  o.env["KUBECONFIG"] = std::nullopt;
+  o.env["KUBERNETES_SERVICE_HOST"] = std::nullopt;
+  o.env["KUBERNETES_SERVICE_PORT"] = std::nullopt;
+  o.env["HOME"] = dir_.path();  // no .kube/config below it
+  auto r = RunTarvex({"health", "check"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Error: failed to create kube client: cannot load kubernetes client: invalid configuration: no "
+            "configuration has been provided, try setting KUBERNETES_MASTER environment variable\n");
+}
+
 TEST_F(HealthBinaryTest, CheckOnAHealthyClusterExitsZero) {
   SeedHealthyCluster();
   auto r = RunTarvex({"health", "check", "--kubeconfig", kubeconfig_});
