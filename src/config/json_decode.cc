@@ -4,6 +4,8 @@
 #include <boost/json/serialize.hpp>
 #include <limits>
 
+#include "util/strings.h"
+
 namespace tarvex::config {
 namespace {
 
@@ -25,15 +27,6 @@ std::string_view KindName(const boost::json::value& v) {
       return "object";
   }
   return "value";
-}
-
-bool EqualFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -82,7 +75,7 @@ const RecordDecoder::Binding* RecordDecoder::Find(std::string_view key) const {
     if (b.key == key) return &b;
   }
   for (const auto& b : fields_) {
-    if (EqualFoldASCII(b.key, key)) return &b;
+    if (util::EqualFold(b.key, key)) return &b;
   }
   return nullptr;
 }

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "util/strings.h"
+
 namespace tarvex::dex {
 namespace {
 
 using encoding::Node;
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using util::EqualFold;
 
 std::string KindName(const Node& value) {
   switch (value.kind()) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "util/base64.h"
+#include "util/strings.h"
 
 namespace tarvex::dex {
 namespace {
@@ -79,11 +80,7 @@ util::Error Mismatch(const Node& value, const std::string& path, FieldKind kind)
   return util::Errorf("cannot unmarshal {} into field {} of type {}", KindName(value), path, TypeName(kind));
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using util::EqualFold;
 
 const FieldSpec* MatchField(const std::vector<FieldSpec>& fields, std::string_view key) {
   for (const auto& field : fields) {
