@@ -100,8 +100,9 @@ mem_ratio=$(python3 -c "print('%.2f' % ($check_kib / $get_kib))")
   echo
   cat "$tmp/hyperfine.md"
   echo
-  echo "The health check takes ${ratio}x the time of \`kubectl get nodes\`. Most of either is spent waiting for the"
-  echo "server to serve the pages of the node list: the two processes use ${cpu} of CPU (user + system)."
+  echo "The health check takes ${ratio}x the time of \`kubectl get nodes\`. The server serves a page of 500 nodes in a"
+  echo "few milliseconds; much of kubectl's time is its client-side rate limiter (5 requests/s, burst 10). The two"
+  echo "processes use ${cpu} of CPU (user + system)."
   echo
   echo "## Peak memory (/usr/bin/time -v, maximum resident set size)"
   echo

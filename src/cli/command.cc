@@ -2,11 +2,14 @@
 
 #include <iostream>
 
+#include "util/go_quote.h"
+
 namespace tarvex::cli {
 
 ArgsValidator NoArgs() {
   return [](const Command& cmd, const Args& args) -> util::Status {
-    if (!args.empty()) return util::Errorf("unknown command \"{}\" for \"{}\"", args[0], cmd.CommandPath());
+    if (!args.empty())
+      return util::Errorf("unknown command {} for {}", util::GoQuote(args[0]), util::GoQuote(cmd.CommandPath()));
     return util::Ok();
   };
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "util/go_quote.h"
+
 namespace tarvex::cli {
 namespace {
 
@@ -16,19 +18,39 @@ util::Result<bool> ParseBool(const std::string& text) {
     if (text == t) return true;
   for (const char* f : kFalse)
     if (text == f) return false;
-  return util::Errorf("strconv.ParseBool: parsing \"{}\": invalid syntax", text);
+  return util::Errorf("strconv.ParseBool: parsing {}: invalid syntax", util::GoQuote(text));
 }
 
+// Go's strconv.ParseInt with base 0, as kubectl-family flags read numbers:
+// an optional sign, then decimal, 0x hex, 0b binary, or 0o / 0 octal.
 template <class Int>
 util::Result<Int> ParseInt(const std::string& text) {
-  Int v{};
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec == std::errc::result_out_of_range)
-    return util::Errorf("strconv.ParseInt: parsing \"{}\": value out of range", text);
-  if (ec != std::errc() || ptr != end || text.empty())
-    return util::Errorf("strconv.ParseInt: parsing \"{}\": invalid syntax", text);
-  return v;
+  auto fail = [&](const char* why) {
+    return util::Errorf("strconv.ParseInt: parsing {}: {}", util::GoQuote(text), why);
+  };
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() > 1 && s[0] == '0') {
+    char prefix = static_cast<char>(std::tolower(static_cast<unsigned char>(s[1])));
+    base = prefix == 'x' ? 16 : prefix == 'b' ? 2 : 8;
+    s.remove_prefix(prefix == 'x' || prefix == 'b' || prefix == 'o' ? 2 : 1);
+  }
+  unsigned long long magnitude = 0;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, magnitude, base);
+  if (s.empty() || s[0] == '-' || s[0] == '+' || (ec != std::errc() && ec != std::errc::result_out_of_range) ||
+      ptr != end)
+    return fail("invalid syntax");
+  using Limits = std::numeric_limits<Int>;
+  auto max = static_cast<unsigned long long>(Limits::max());
+  if (ec == std::errc::result_out_of_range || magnitude > max + (negative ? 1 : 0)) return fail("value out of range");
+  if (negative) return magnitude == max + 1 ? Limits::min() : static_cast<Int>(-static_cast<Int>(magnitude));
+  return static_cast<Int>(magnitude);
 }
 
 class BoolValue : public Value {
@@ -80,28 +102,76 @@ class IntValue : public Value {
   std::string type_;
 };
 
+// A list value is one CSV record, as kubectl-family tools read it:
+// "a,b", "\"a,b\",c" (a quoted field keeps its commas, "" is a quote).
+util::Result<std::vector<std::string>> ReadCSVRecord(const std::string& text) {
+  std::vector<std::string> fields;
+  if (text.empty()) return fields;
+  auto fail = [](size_t column, const char* what) {
+    return util::Errorf("parse error on line 1, column {}: {}", column, what);
+  };
+  size_t i = 0;
+  for (;;) {
+    std::string field;
+    if (i < text.size() && text[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= text.size()) return fail(i + 1, "extraneous or missing \" in quoted-field");
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+      if (i < text.size() && text[i] != ',') return fail(i + 1, "extraneous or missing \" in quoted-field");
+    } else {
+      size_t comma = text.find(',', i);
+      field = text.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+      size_t quote = field.find('"');
+      if (quote != std::string::npos) return fail(i + quote + 1, "bare \" in non-quoted-field");
+      i += field.size();
+    }
+    fields.push_back(std::move(field));
+    if (i >= text.size()) return fields;
+    ++i;  // the comma
+  }
+}
+
+std::string WriteCSVRecord(const std::vector<std::string>& fields) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string& f = fields[i];
+    if (i > 0) out += ",";
+    bool quote = f == "\\." || f.find_first_of("\n\r\",") != std::string::npos ||
+                 (!f.empty() && std::isspace(static_cast<unsigned char>(f[0])));
+    if (!quote) {
+      out += f;
+      continue;
+    }
+    out += '"';
+    for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    out += '"';
+  }
+  return out;
+}
+
 class StringSliceValue : public Value {
  public:
   explicit StringSliceValue(std::vector<std::string>* target) : target_(target) {}
-  std::string String() const override {
-    std::string s = "[";
-    for (size_t i = 0; i < target_->size(); ++i) {
-      if (i > 0) s += ",";
-      s += (*target_)[i];
-    }
-    return s + "]";
-  }
-  // The first value given replaces the default; later ones add to it.
+  std::string String() const override { return "[" + WriteCSVRecord(*target_) + "]"; }
+  // The first value given replaces the default; later ones add to it. An
+  // empty value ("--name=") adds nothing, so it clears the default.
   util::Status Set(const std::string& text) override {
+    auto fields = ReadCSVRecord(text);
+    if (!fields) return fields.error();
     if (!changed_) target_->clear();
     changed_ = true;
-    size_t start = 0;
-    for (;;) {
-      size_t comma = text.find(',', start);
-      target_->push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+    target_->insert(target_->end(), fields->begin(), fields->end());
     return util::Ok();
   }
   std::string Type() const override { return "stringSlice"; }
@@ -241,7 +311,7 @@ std::string FlagUsages(const std::vector<const Flag*>& flags) {
     if (!varname.empty()) line += " " + varname;
     if (!IsZeroDefault(*flag)) {
       if (flag->value->Type() == "string")
-        usage += " (default \"" + flag->default_text + "\")";
+        usage += " (default " + util::GoQuote(flag->default_text) + ")";
       else
         usage += " (default " + flag->default_text + ")";
     }
@@ -256,7 +326,7 @@ std::string FlagUsages(const std::vector<const Flag*>& flags) {
 }
 
 util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original) {
-  auto invalid = [&] { return util::Errorf("time: invalid duration \"{}\"", original); };
+  auto invalid = [&] { return util::Errorf("time: invalid duration {}", util::GoQuote(original)); };
   std::string s = original;
   bool negative = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
@@ -279,11 +349,12 @@ util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original
     size_t unit_start = i;
     while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i])) && s[i] != '.') ++i;
     std::string unit = s.substr(unit_start, i - unit_start);
-    if (unit.empty()) return util::Errorf("time: missing unit in duration \"{}\"", original);
+    if (unit.empty()) return util::Errorf("time: missing unit in duration {}", util::GoQuote(original));
     double scale = 0;
     for (const auto& [name, factor] : kUnits)
       if (unit == name) scale = factor;
-    if (scale == 0) return util::Errorf("time: unknown unit \"{}\" in duration \"{}\"", unit, original);
+    if (scale == 0)
+      return util::Errorf("time: unknown unit {} in duration {}", util::GoQuote(unit), util::GoQuote(original));
     total += std::stold(number) * scale;
   }
   if (total > static_cast<long double>(std::numeric_limits<int64_t>::max())) return invalid();

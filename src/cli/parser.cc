@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/command_internal.h"
+#include "util/go_quote.h"
 
 namespace tarvex::cli {
 namespace {
@@ -20,10 +21,32 @@ std::string FlagDisplayName(const Flag& flag) {
 util::Status SetFlag(Flag& flag, const std::string& value) {
   util::Status st = flag.value->Set(value);
   if (!st.ok()) {
-    return util::Wrapf(st.error(), "invalid argument \"{}\" for \"{}\" flag: {}", value, FlagDisplayName(flag));
+    return util::Wrapf(st.error(), "invalid argument {} for {} flag: {}", util::GoQuote(value),
+                       util::GoQuote(FlagDisplayName(flag)));
   }
   flag.changed = true;
   return util::Ok();
+}
+
+// A character in single quotes, as a %q verb prints a byte.
+std::string CharQuote(char ch) {
+  auto c = static_cast<unsigned char>(ch);
+  switch (c) {
+    case '\'': return "'\\''";
+    case '\\': return "'\\\\'";
+    case '\a': return "'\\a'";
+    case '\b': return "'\\b'";
+    case '\f': return "'\\f'";
+    case '\n': return "'\\n'";
+    case '\r': return "'\\r'";
+    case '\t': return "'\\t'";
+    case '\v': return "'\\v'";
+  }
+  if (c < 0x20 || c == 0x7F) return fmt::format("'\\x{:02x}'", c);
+  if (c < 0x80) return std::string("'") + ch + "'";
+  // A byte past ASCII is the code point U+0080 to U+00FF.
+  if (c < 0xA0 || c == 0xAD) return fmt::format("'\\u{:04x}'", c);
+  return std::string("'") + static_cast<char>(0xC0 | (c >> 6)) + static_cast<char>(0x80 | (c & 0x3F)) + "'";
 }
 
 size_t Levenshtein(const std::string& a, const std::string& b) {
@@ -53,6 +76,7 @@ std::string Suggestions(const Command& cmd, const std::string& typed) {
     if (Levenshtein(typed, name) <= 2 || Lower(name).rfind(Lower(typed), 0) == 0) found.push_back(name);
   }
   if (found.empty()) return "";
+  std::sort(found.begin(), found.end());
   std::string out = "\n\nDid you mean this?\n";
   for (const auto& s : found) out += "\t" + s + "\n";
   return out;
@@ -92,7 +116,9 @@ util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
       for (size_t k = 0; k < shorthands.size(); ++k) {
         char c = shorthands[k];
         Flag* flag = LookupShorthand(cmd, c);
-        if (flag == nullptr) return util::Errorf("unknown shorthand flag: '{}' in {}", c, s);
+        // The messages name the shorthands from the failing one on, "-x" of "-ax".
+        std::string from_here = "-" + shorthands.substr(k);
+        if (flag == nullptr) return util::Errorf("unknown shorthand flag: {} in {}", CharQuote(c), from_here);
         std::string rest = shorthands.substr(k + 1);
         std::string value;
         if (flag->value->IsBool()) {
@@ -108,7 +134,7 @@ util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
         } else if (i + 1 < args.size()) {
           value = args[++i];
         } else {
-          return util::Errorf("flag needs an argument: '{}' in {}", c, s);
+          return util::Errorf("flag needs an argument: {} in {}", CharQuote(c), from_here);
         }
         TARVEX_RETURN_IF_ERROR(SetFlag(*flag, value));
       }
@@ -155,7 +181,11 @@ util::Status Run(Command& cmd, const Args& args) {
   }
   // Checked before a group prints its help, so that a mistyped sub-command
   // is an error rather than a help page.
-  if (cmd.args) TARVEX_RETURN_IF_ERROR(cmd.args(cmd, positional));
+  if (cmd.args) {
+    TARVEX_RETURN_IF_ERROR(cmd.args(cmd, positional));
+  } else if (!cmd.run) {
+    TARVEX_RETURN_IF_ERROR(NoArgs()(cmd, positional));
+  }
   if (!cmd.run) {
     cmd.Out() << cmd.HelpText();
     return util::Ok();
@@ -254,8 +284,8 @@ util::Status Command::Execute(const Args& args) {
     size_t first = FirstPositional(cmd, rest);
     if (first != std::string::npos) {
       const std::string& word = rest[first];
-      util::Error e = util::Errorf("unknown command \"{}\" for \"{}\"{}", word, cmd.CommandPath(),
-                                   Suggestions(cmd, word));
+      util::Error e = util::Errorf("unknown command {} for {}{}", util::GoQuote(word),
+                                   util::GoQuote(cmd.CommandPath()), Suggestions(cmd, word));
       cmd.Err() << "Error: " << e.Message() << "\n";
       cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
       return e;

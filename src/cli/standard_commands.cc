@@ -22,13 +22,17 @@ std::unique_ptr<Command> NewHelpCommand(Command& root) {
     Command* target = &root;
     for (const auto& word : args) {
       Command* child = FindChild(*target, word);
-      if (child == nullptr) {
-        std::string topic = "[";
-        for (size_t i = 0; i < args.size(); ++i) topic += (i > 0 ? " `" : "`") + args[i] + "`";
-        self.Err() << "Unknown help topic " << topic << "]\n" << root.UsageText();
-        return util::Ok();
-      }
+      if (child == nullptr) break;
       target = child;
+    }
+    // Words past a known command are that command's arguments, so
+    // "help manifest extra" shows the manifest help; only a first word that
+    // names no command is an unknown topic.
+    if (target == &root && !args.empty()) {
+      std::string topic = "[";
+      for (size_t i = 0; i < args.size(); ++i) topic += (i > 0 ? " `" : "`") + args[i] + "`";
+      self.Err() << "Unknown help topic " << topic << "]\n" << root.UsageText();
+      return util::Ok();
     }
     target->Out() << target->HelpText();
     return util::Ok();
@@ -107,15 +111,18 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
   Command& cmd = FindCommand(root, typed, &rest);
   std::vector<std::string> out;
 
+  // Flags already given are offered again only when they add up (lists).
   auto flag_candidates = [&](const std::string& prefix) {
     std::vector<const Flag*> flags = LocalFlags(cmd);
     auto inherited = InheritedFlags(cmd);
     flags.insert(flags.end(), inherited.begin(), inherited.end());
     std::sort(flags.begin(), flags.end(), [](const Flag* a, const Flag* b) { return a->name < b->name; });
     for (const Flag* f : flags) {
-      if (f->hidden) continue;
+      if (f->hidden || (f->changed && !f->value->IsList())) continue;
       std::string name = "--" + f->name;
       if (name.rfind(prefix, 0) == 0) out.push_back(name + "\t" + f->usage);
+      if (!f->shorthand.empty() && ("-" + f->shorthand).rfind(prefix, 0) == 0)
+        out.push_back("-" + f->shorthand + "\t" + f->usage);
     }
     *no_file = true;
   };
@@ -149,14 +156,32 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
     flag_candidates(current);
     return out;
   }
+  // "help WORDS" completes the names of the commands it would describe.
+  Command* parent = &cmd;
+  Args positional;
+  if (cmd.Name() == "help" && cmd.Parent() == &root) {
+    parent = &root;
+    for (const auto& word : rest) {
+      if (word.empty() || word[0] == '-') continue;
+      parent = FindChild(*parent, word);
+      if (parent == nullptr) return out;
+    }
+  } else {
+    // The flags of the words typed have been given: a flag is not offered
+    // twice, and the positional words show whether a sub-command may follow.
+    Args flagless;
+    if (!cmd.disable_flag_parsing && ParseFlagsForCompletion(cmd, rest, &flagless)) positional = flagless;
+  }
+  // Once a command has arguments, no sub-command can follow them.
+  if (!positional.empty()) return out;
   std::vector<const Command*> children;
-  for (const auto& child : cmd.Commands())
+  for (const auto& child : parent->Commands())
     if (IsAvailableCommand(*child) || child->Name() == "help") children.push_back(child.get());
   std::sort(children.begin(), children.end(),
             [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   for (const Command* child : children)
     if (child->Name().rfind(current, 0) == 0) out.push_back(child->Name() + "\t" + child->short_desc);
-  if (!children.empty()) *no_file = true;
+  if (!children.empty() || parent != &cmd) *no_file = true;
   return out;
 }
 

@@ -2,44 +2,65 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
+#include <cctype>
 
 namespace tarvex::kube {
 namespace {
 
-// The Go client's reason and message for a response that carries no Status.
-std::pair<std::string, std::string> ReasonForCode(int code, std::string_view body) {
+// The Go client keeps at most this much of a body that is not a Status.
+constexpr size_t kMaxUnstructuredText = 2048;
+
+bool IsText(std::string_view content_type) {
+  size_t b = content_type.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return false;
+  std::string_view media = content_type.substr(b, 5);
+  return media.size() == 5 && std::equal(media.begin(), media.end(), "text/", [](char a, char c) {
+           return std::tolower(static_cast<unsigned char>(a)) == c;
+         });
+}
+
+std::string TrimSpace(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n\v\f");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// The Go client's reason and message for a response that carries no Status;
+// server_message is the body's text or "unknown".
+std::pair<std::string, std::string> ReasonForCode(int code, std::string_view method,
+                                                  const std::string& server_message) {
+  bool no_message = server_message.empty() || server_message == "unknown";
   switch (code) {
     case 400:
       return {"BadRequest", "the server rejected our request for an unknown reason"};
     case 401:
       return {"Unauthorized", "the server has asked for the client to provide credentials"};
     case 403:
-      return {"Forbidden", "the server does not allow access to the requested resource"};
+      // The server's text says who may not do what.
+      return {"Forbidden",
+              no_message ? "the server does not allow access to the requested resource" : server_message};
     case 404:
       return {"NotFound", "the server could not find the requested resource"};
     case 405:
       return {"MethodNotAllowed", "the server does not allow this method on the requested resource"};
     case 406:
       return {"NotAcceptable",
-              "the server was unable to respond with a content type that the client supports"};
+              no_message ? "the server was unable to respond with a content type that the client supports"
+                         : server_message};
     case 409:
-      return {"Conflict", "the server reported a conflict"};
-    case 410:
-      return {"Gone", "the server no longer has the requested resource"};
-    case 413:
-      return {"RequestEntityTooLarge", "the server has rejected the request because it is too large"};
+      return {method == "POST" ? "AlreadyExists" : "Conflict", "the server reported a conflict"};
     case 415:
-      return {"UnsupportedMediaType", "the server was unable to handle the media type requested"};
+      return {"UnsupportedMediaType",
+              no_message ? "the server was unable to handle the media type requested" : server_message};
     case 422:
       return {"Invalid", "the server rejected our request due to an error in our request"};
     case 429:
       return {"TooManyRequests",
               "the server has received too many requests and has asked us to try again later"};
-    case 500:
-      return {"InternalError", "an error on the server (" + std::string(body.substr(0, 1024)) +
-                                   ") has prevented the request from succeeding"};
     case 503:
       return {"ServiceUnavailable", "the server is currently unable to handle the request"};
     case 504:
@@ -47,6 +68,11 @@ std::pair<std::string, std::string> ReasonForCode(int code, std::string_view bod
               "the server was unable to return a response in the time allotted, but may still be processing "
               "the request"};
     default:
+      if (code >= 500) {
+        return {"InternalError", fmt::format("an error on the server ({:?}) has prevented the request from "
+                                             "succeeding",
+                                             server_message)};
+      }
       return {"",
               fmt::format("the server responded with the status code {} but did not return more information",
                           code)};
@@ -55,13 +81,16 @@ std::pair<std::string, std::string> ReasonForCode(int code, std::string_view bod
 
 }  // namespace
 
-util::Error NewAPIError(int http_status, std::string_view body) {
+util::Error NewAPIError(int http_status, std::string_view body, std::string_view content_type,
+                        std::string_view method) {
   boost::system::error_code ec;
   boost::json::value v = boost::json::parse(body, ec);
   if (!ec && v.is_object()) {
     const auto& obj = v.get_object();
     auto* kind = obj.if_contains("kind");
-    if (kind != nullptr && kind->is_string() && kind->get_string() == "Status") {
+    auto* status = obj.if_contains("status");
+    bool success = status != nullptr && status->is_string() && status->get_string() == "Success";
+    if (kind != nullptr && kind->is_string() && kind->get_string() == "Status" && !success) {
       std::string reason, message;
       int code = http_status;
       if (auto* r = obj.if_contains("reason"); r && r->is_string()) reason = std::string(r->get_string());
@@ -70,14 +99,16 @@ util::Error NewAPIError(int http_status, std::string_view body) {
         code = static_cast<int>(c->get_int64());
       }
       if (reason.empty() || message.empty()) {
-        auto [r, m] = ReasonForCode(code, body);
+        auto [r, m] = ReasonForCode(code, method, "unknown");
         if (reason.empty()) reason = r;
         if (message.empty()) message = m;
       }
       return util::Error::FromDetail(std::make_shared<APIError>(code, reason, message));
     }
   }
-  auto [reason, message] = ReasonForCode(http_status, body);
+  std::string server_message = "unknown";
+  if (IsText(content_type)) server_message = TrimSpace(body.substr(0, kMaxUnstructuredText));
+  auto [reason, message] = ReasonForCode(http_status, method, server_message);
   return util::Error::FromDetail(std::make_shared<APIError>(http_status, reason, message));
 }
 

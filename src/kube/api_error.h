@@ -42,11 +42,16 @@ class APIError : public util::ErrorDetail {
   std::string message_;
 };
 
-// An error made from an API server response of status >= 400. The body is
-// parsed as a Status object when it is one; otherwise the reason follows from
-// the HTTP status, and the message is the Go client's for such a response
-// (`the server could not find the requested resource`, ...).
-util::Error NewAPIError(int http_status, std::string_view body);
+// An error made from an API server response that is not a success. The body
+// is parsed as a Status object when it is one; otherwise the reason follows
+// from the HTTP status, and the message is the Go client's for such a
+// response (`the server could not find the requested resource`, `an error on
+// the server ("<text>") has prevented the request from succeeding`, ...).
+// A body is quoted in the message only when content_type is text/*: an HTML
+// page from a proxy reads as the page's text, a binary body as "unknown".
+// method tells a 409 of a create (AlreadyExists) from other conflicts.
+util::Error NewAPIError(int http_status, std::string_view body, std::string_view content_type = "",
+                        std::string_view method = "");
 
 // A NotFound error as the server gives it: `<resource> "<name>" not found`.
 util::Error NewNotFound(std::string_view resource, std::string_view name);

@@ -9,25 +9,41 @@ TEST(NewAPIError, PrefersTheStatusObjectAndFallsBackToTheHTTPStatus) {
   struct Case {
     int http;
     std::string body;
+    std::string content_type;
     std::string reason;
     std::string message;
   };
   std::vector<Case> cases = {
       {404,
        R"({"kind":"Status","status":"Failure","message":"secrets \"x\" not found","reason":"NotFound","code":404})",
-       "NotFound", "secrets \"x\" not found"},
+       "", "NotFound", "secrets \"x\" not found"},
       {409, R"({"kind":"Status","message":"pods \"p\" already exists","reason":"AlreadyExists","code":409})",
-       "AlreadyExists", "pods \"p\" already exists"},
-      {403, "", "Forbidden", "the server does not allow access to the requested resource"},
-      {404, "404 page not found", "NotFound", "the server could not find the requested resource"},
-      {401, R"({"kind":"Status","code":401})", "Unauthorized",
+       "", "AlreadyExists", "pods \"p\" already exists"},
+      {403, "", "", "Forbidden", "the server does not allow access to the requested resource"},
+      {403, "forbidden by the gateway\n", "text/plain", "Forbidden", "forbidden by the gateway"},
+      {404, "404 page not found", "text/plain; charset=utf-8", "NotFound",
+       "the server could not find the requested resource"},
+      {401, R"({"kind":"Status","code":401})", "application/json", "Unauthorized",
        "the server has asked for the client to provide credentials"},
-      {500, "oops", "InternalError",
-       "an error on the server (oops) has prevented the request from succeeding"},
-      {418, "", "", "the server responded with the status code 418 but did not return more information"},
+      {401, "Unauthorized", "text/plain", "Unauthorized",
+       "the server has asked for the client to provide credentials"},
+      // A proxy's HTML page is quoted, an unreadable body is "unknown".
+      {500, "oops", "text/plain", "InternalError",
+       "an error on the server (\"oops\") has prevented the request from succeeding"},
+      {502, "<html>\n<h1>502 Bad Gateway</h1>\n</html>\n", "text/html", "InternalError",
+       "an error on the server (\"<html>\\n<h1>502 Bad Gateway</h1>\\n</html>\") has prevented the request "
+       "from succeeding"},
+      {500, "\x01\x02", "application/octet-stream", "InternalError",
+       "an error on the server (\"unknown\") has prevented the request from succeeding"},
+      {503, "<html>maintenance</html>", "text/html", "ServiceUnavailable",
+       "the server is currently unable to handle the request"},
+      {418, "", "", "", "the server responded with the status code 418 but did not return more information"},
+      {302, "", "text/html", "",
+       "the server responded with the status code 302 but did not return more information"},
+      {410, "", "", "", "the server responded with the status code 410 but did not return more information"},
   };
   for (const auto& c : cases) {
-    util::Error err = NewAPIError(c.http, c.body);
+    util::Error err = NewAPIError(c.http, c.body, c.content_type);
     ASSERT_NE(AsAPIError(err), nullptr);
     EXPECT_EQ(ReasonOf(err), c.reason) << c.http << " " << c.body;
     EXPECT_EQ(err.Message(), c.message);
@@ -48,6 +64,15 @@ TEST(Predicates, FindTheReasonThroughWrapping) {
   EXPECT_TRUE(IsConflict(NewAPIError(409, R"({"kind":"Status","reason":"Conflict","code":409})")));
   EXPECT_TRUE(IsInvalid(NewAPIError(422, "")));
   EXPECT_TRUE(IsUnauthorized(NewAPIError(401, "")));
+  EXPECT_TRUE(IsGone(NewAPIError(410, "")));
+  // A 409 of a create is the object already being there.
+  EXPECT_TRUE(IsAlreadyExists(NewAPIError(409, "", "", "POST")));
+  EXPECT_TRUE(IsConflict(NewAPIError(409, "", "", "PUT")));
+  // Big bodies are cut as the Go client cuts them.
+  std::string page(5000, 'x');
+  EXPECT_EQ(NewAPIError(500, page, "text/html").Message(),
+            "an error on the server (\"" + std::string(2048, 'x') +
+                "\") has prevented the request from succeeding");
 }
 
 }  // namespace

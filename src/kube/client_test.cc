@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "kube/api_error.h"
@@ -61,6 +62,11 @@ transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
     auto it = req.headers.find("authorization");
     o["auth"] = it == req.headers.end() ? "" : it->second;
     o["cn"] = req.client_cert_cn;
+    std::string as;
+    for (const auto& [k, v] : req.headers) {
+      if (k.rfind("impersonate-", 0) == 0) as += (as.empty() ? "" : " ") + k + "=" + v;
+    }
+    o["as"] = as;
     return MakeResponse(200, json::serialize(o));
   }
   return MakeResponse(404, R"({"kind":"Status","apiVersion":"v1","status":"Failure",)"
@@ -93,6 +99,16 @@ class ClientTest : public ::testing::Test {
     std::ofstream(p) << text;
     if (executable) chmod(p.c_str(), 0700);
     return p.string();
+  }
+
+  // Replaces the server by one with this handler (same certificates).
+  void Serve(transport::testsupport::Handler handler) {
+    server_->Stop();
+    transport::testsupport::ServerOptions opts;
+    opts.cert_pem = TestCerts().server.cert_pem;
+    opts.key_pem = TestCerts().server.key_pem;
+    server_ = std::make_unique<LoopbackServer>(opts, std::move(handler));
+    ASSERT_TRUE(server_->Start().ok());
   }
 
   // A kubeconfig whose only user has the given YAML body (indented by 4).
@@ -200,6 +216,9 @@ TEST_F(ClientTest, ExecPluginTokenIsFetchedOnceWithItsEnvironment) {
   EXPECT_EQ(StringField(*exec_info, {"kind"}), "ExecCredential");
   EXPECT_EQ(StringField(*exec_info, {"apiVersion"}), "client.authentication.k8s.io/v1");
   EXPECT_EQ(StringField(*exec_info, {"spec", "cluster", "server"}), server_->Url());
+  // The roots come from the kubeconfig's certificate-authority file.
+  EXPECT_EQ(StringField(*exec_info, {"spec", "cluster", "certificate-authority-data"}),
+            Base64Encode(TestCerts().ca.cert_pem));
   const json::value* interactive = Field(*exec_info, {"spec", "interactive"});
   ASSERT_NE(interactive, nullptr);
   EXPECT_EQ(*interactive, json::value(false));
@@ -282,6 +301,15 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
   }
 }
 
+TEST_F(ClientTest, MissingPluginShowsTheInstallHint) {
+  auto who = WhoAmIWith(
+      "    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: no-such-plugin-anywhere\n"
+      "      interactiveMode: Never\n      installHint: \"apt-get install the-plugin\"\n");
+  ASSERT_FALSE(who.ok());
+  EXPECT_THAT(who.error().Message(),
+              ::testing::EndsWith("client-go-credential-plugins\n\napt-get install the-plugin"));
+}
+
 TEST_F(ClientTest, APIErrorsCarryReasonAndServerMessage) {
   auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
   ASSERT_TRUE(client.ok());
@@ -358,6 +386,183 @@ TEST_F(ClientTest, ProxyURLOfTheClusterTunnelsWithItsCredentials) {
   ASSERT_EQ(proxy.Targets().size(), 1u);
   EXPECT_EQ(proxy.Targets()[0], "127.0.0.1:" + std::to_string(server_->Port()));
   EXPECT_EQ(proxy.AuthHeaders(), (std::vector<std::string>{"Basic " + Base64Encode("user:pw")}));
+}
+
+TEST_F(ClientTest, ServerURLPathPrefixesAreKeptWhateverTheirSlashes) {
+  // Rancher and other gateways serve a cluster under a path.
+  for (std::string prefix : {"/k8s/clusters/c-abc", "/k8s/clusters/c-abc/", "/"}) {
+    std::string path = Write("prefixed",
+                             "current-context: p\n"
+                             "contexts: [{name: p, context: {cluster: k, user: u}}]\n"
+                             "clusters: [{name: k, cluster: {server: \"" +
+                                 server_->Url() + prefix +
+                                 "\", certificate-authority: ca.crt}}]\n"
+                                 "users: [{name: u, user: {token: t}}]\n");
+    auto client = NewKubeClient(path, "");
+    ASSERT_TRUE(client.ok()) << client.error().Message();
+    ASSERT_TRUE((*client)->RESTClient().Secrets("default").Get("whoami").ok()) << prefix;
+    std::string want = prefix == "/" ? "" : "/k8s/clusters/c-abc";
+    EXPECT_EQ(server_->Requests().back().target, want + "/api/v1/namespaces/default/secrets/whoami");
+  }
+}
+
+TEST_F(ClientTest, ImpersonationIsSentWithEveryRequest) {
+  auto who = WhoAmIWith(
+      "    token: t\n    as: jane\n    as-uid: \"42\"\n    as-groups: [devs]\n"
+      "    as-user-extra: {\"acme.com/scope\": [read]}\n");
+  ASSERT_TRUE(who.ok()) << who.error().Message();
+  EXPECT_EQ(StringField(*who, {"auth"}), "Bearer t");
+  EXPECT_EQ(StringField(*who, {"as"}),
+            "impersonate-extra-acme.com%2fscope=read impersonate-group=devs impersonate-uid=42 "
+            "impersonate-user=jane");
+}
+
+TEST_F(ClientTest, UnusableCredentialPiecesAreHandledAsKubectlDoes) {
+  Write("client.key", TestCerts().client.key_pem);
+  Write("empty-token", "\n");
+  // A key without a certificate is left unused.
+  auto key_only = WhoAmIWith("    token: t\n    client-key: client.key\n");
+  ASSERT_TRUE(key_only.ok()) << key_only.error().Message();
+  EXPECT_EQ(StringField(*key_only, {"cn"}), "");
+  // An empty token file is an error rather than an empty bearer token.
+  auto empty = WhoAmIWith("    tokenFile: empty-token\n");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_THAT(empty.error().Message(),
+              HasSubstr(": read empty token from file \"" + (dir_ / "empty-token").string() + "\""));
+}
+
+TEST_F(ClientTest, OverloadedServersAreAskedAgainAfterRetryAfter) {
+  struct Plan {
+    std::mutex mu;
+    int calls = 0;
+  };
+  auto plan = std::make_shared<Plan>();
+  Serve([plan](const RawRequest& req) {
+    std::lock_guard<std::mutex> lock(plan->mu);
+    ++plan->calls;
+    if (req.target.find("/busy") != std::string::npos && plan->calls <= 2) {
+      return MakeResponse(429,
+                          R"({"kind":"Status","status":"Failure","reason":"TooManyRequests",)"
+                          R"("message":"Too many requests, please try again later.","code":429})",
+                          "application/json", {{"Retry-After", "0"}});
+    }
+    if (req.target.find("/down") != std::string::npos) {
+      return MakeResponse(503, "upstream connect error", "text/plain", {{"Retry-After", "0"}});
+    }
+    if (req.target.find("/limited") != std::string::npos) {
+      return MakeResponse(429, "slow down", "text/plain");  // no Retry-After: not repeated
+    }
+    return MakeResponse(200, R"({"kind":"Secret","metadata":{"name":"busy"}})");
+  });
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+
+  auto busy = secrets.Get("busy");
+  ASSERT_TRUE(busy.ok()) << busy.error().Message();
+  EXPECT_EQ(plan->calls, 3);
+
+  plan->calls = 0;
+  auto down = secrets.Get("down");
+  ASSERT_FALSE(down.ok());
+  EXPECT_EQ(down.error().Message(), "the server is currently unable to handle the request");
+  EXPECT_EQ(plan->calls, 11);  // the first try and ten more
+
+  plan->calls = 0;
+  auto limited = secrets.Update(json::object{{"metadata", {{"name", "limited"}}}});
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(ReasonOf(limited.error()), "TooManyRequests");
+  EXPECT_EQ(plan->calls, 1);
+}
+
+TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
+  Serve([](const RawRequest& req) {
+    if (req.target.find("/gateway") != std::string::npos) {
+      return MakeResponse(502, "<html><body><h1>502 Bad Gateway</h1></body></html>\n", "text/html");
+    }
+    if (req.target.find("/moved") != std::string::npos) {
+      return MakeResponse(302, "", "text/html", {{"Location", "https://login.example/"}});
+    }
+    return MakeResponse(401, "Unauthorized\n", "text/plain");
+  });
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  auto gateway = secrets.Get("gateway");
+  ASSERT_FALSE(gateway.ok());
+  EXPECT_EQ(
+      gateway.error().Message(),
+      "an error on the server (\"<html><body><h1>502 Bad Gateway</h1></body></html>\") has prevented the "
+      "request from succeeding");
+  // Redirects are not followed: a login page is no API answer.
+  auto moved = secrets.Get("moved");
+  ASSERT_FALSE(moved.ok());
+  EXPECT_EQ(moved.error().Message(),
+            "the server responded with the status code 302 but did not return more information");
+  auto refused = secrets.Get("x");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(IsUnauthorized(refused.error()));
+  EXPECT_EQ(refused.error().Message(), "the server has asked for the client to provide credentials");
+}
+
+TEST_F(ClientTest, SecretsStayOutOfErrorTexts) {
+  int port = server_->Port();
+  server_->Stop();  // every request fails
+  std::string dead = "127.0.0.1:" + std::to_string(port);
+  struct Case {
+    std::string server;
+    std::string proxy;
+    std::string user;
+  };
+  std::vector<Case> cases = {
+      {"https://" + dead, "", "    token: tok-SECRET-1\n"},
+      {"https://" + dead, "", "    username: admin\n    password: pw-SECRET-2\n"},
+      {"https://admin:pw-SECRET-3@" + dead, "", "    token: tok-SECRET-4\n"},
+      {"https://api.example", "http://bob:pw-SECRET-5@" + dead, "    token: tok-SECRET-6\n"},
+      {"https://api.example", "http://bob:pw-SECRET-7@[bad", "    token: tok-SECRET-8\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = Write("secretive",
+                             "current-context: s\n"
+                             "contexts: [{name: s, context: {cluster: k, user: u}}]\n"
+                             "clusters: [{name: k, cluster: {server: \"" +
+                                 c.server + "\", certificate-authority: ca.crt" +
+                                 (c.proxy.empty() ? "" : ", proxy-url: \"" + c.proxy + "\"") +
+                                 "}}]\nusers:\n- name: u\n  user:\n" + c.user);
+    std::string text;
+    auto client = NewKubeClient(path, "");
+    if (!client.ok()) {
+      text = client.error().Message();
+    } else {
+      auto r = (*client)->RESTClient().Secrets("default").Get("whoami");
+      ASSERT_FALSE(r.ok()) << c.server;
+      text = r.error().Message();
+    }
+    EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  }
+}
+
+TEST_F(ClientTest, InsecureSkipsVerificationButNotTogetherWithARootCertificate) {
+  auto config = [&](const std::string& cluster_extra) {
+    return Write("insecure",
+                 "current-context: i\n"
+                 "contexts: [{name: i, context: {cluster: k, user: u}}]\n"
+                 "clusters: [{name: k, cluster: {server: \"" +
+                     server_->Url() + "\", insecure-skip-tls-verify: true" + cluster_extra +
+                     "}}]\nusers: [{name: u, user: {token: t}}]\n");
+  };
+  auto unchecked = NewKubeClient(config(""), "");
+  ASSERT_TRUE(unchecked.ok()) << unchecked.error().Message();
+  EXPECT_TRUE((*unchecked)->RESTClient().Secrets("default").Get("whoami").ok());
+
+  for (const std::string& ca :
+       std::vector<std::string>{", certificate-authority: ca.crt",
+                                ", certificate-authority-data: " + Base64Encode(TestCerts().ca.cert_pem)}) {
+    auto both = NewKubeClient(config(ca), "");
+    ASSERT_FALSE(both.ok()) << ca;
+    EXPECT_EQ(both.error().Message(),
+              "specifying a root certificates file with the insecure flag is not allowed");
+  }
 }
 
 TEST_F(ClientTest, LogsTheKubeconfigAndContextItUses) {

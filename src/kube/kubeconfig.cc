@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kube/objects.h"
+#include "transport/url.h"
 #include "util/error_list.h"
 
 namespace tarvex::kube {
@@ -58,6 +59,45 @@ std::string Lower1(std::string s) {
   return s;
 }
 
+// The hint is printed to the terminal: escape sequences in a kubeconfig
+// must not reach it.
+std::string WithoutControlCodes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1b) {
+      // ESC [ params final-byte (CSI) or ESC and one more byte.
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i += 2;
+        while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) continue;
+    out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+// Why the Go client would not take a cluster's proxy-url, if it would not.
+std::optional<std::string> ProxyURLError(const std::string& url) {
+  size_t sep = url.find("://");
+  std::string scheme = sep == std::string::npos ? "" : url.substr(0, sep);
+  for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (scheme != "http" && scheme != "https" && scheme != "socks5") {
+    return "unsupported scheme \"" + scheme + "\", must be http, https, or socks5";
+  }
+  return std::nullopt;
+}
+
+// The Go client refuses a list that names an entry twice.
+util::Error Duplicate(const char* list, const char* type, const std::string& name) {
+  return util::Errorf("error converting *[]Named{} into *map[string]*api.{}: duplicate name \"{}\" in list",
+                      list, type, name);
+}
+
 util::Status ParseUser(const YAML::Node& u, const fs::path& dir, KubeUser& out) {
   out.ClientCertificate = ResolvePath(Str(u, "client-certificate"), dir);
   out.ClientKey = ResolvePath(Str(u, "client-key"), dir);
@@ -71,7 +111,28 @@ util::Status ParseUser(const YAML::Node& u, const fs::path& dir, KubeUser& out) 
   auto key = Data(u, "client-key-data");
   if (!key.ok()) return key.error();
   out.ClientKeyData = *key;
-  if (YAML::Node ap = u["auth-provider"]; ap && ap.IsMap()) out.AuthProvider = Str(ap, "name");
+  if (YAML::Node ap = u["auth-provider"]; ap && ap.IsMap()) {
+    out.HasAuthProvider = true;
+    out.AuthProvider = Str(ap, "name");
+  }
+  out.Impersonate.UserName = Str(u, "as");
+  out.Impersonate.UID = Str(u, "as-uid");
+  if (YAML::Node groups = u["as-groups"]; groups && groups.IsSequence()) {
+    for (const auto& g : groups) {
+      if (g.IsScalar()) out.Impersonate.Groups.push_back(g.Scalar());
+    }
+  }
+  if (YAML::Node extra = u["as-user-extra"]; extra && extra.IsMap()) {
+    for (const auto& kv : extra) {
+      std::vector<std::string> values;
+      if (kv.second.IsSequence()) {
+        for (const auto& v : kv.second) {
+          if (v.IsScalar()) values.push_back(v.Scalar());
+        }
+      }
+      out.Impersonate.Extra.emplace_back(kv.first.Scalar(), std::move(values));
+    }
+  }
   if (YAML::Node ex = u["exec"]; ex && ex.IsMap()) {
     ExecConfig e;
     e.APIVersion = Str(ex, "apiVersion");
@@ -87,7 +148,7 @@ util::Status ParseUser(const YAML::Node& u, const fs::path& dir, KubeUser& out) 
     }
     e.InteractiveMode = Str(ex, "interactiveMode");
     e.ProvideClusterInfo = Bool(ex, "provideClusterInfo");
-    e.InstallHint = Str(ex, "installHint");
+    e.InstallHint = WithoutControlCodes(Str(ex, "installHint"));
     out.Exec = std::move(e);
   }
   return util::Ok();
@@ -103,7 +164,8 @@ util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path
     for (const auto& item : clusters) {
       std::string name = Str(item, "name");
       YAML::Node c = item["cluster"];
-      if (!c || !c.IsMap() || cfg.Clusters.count(name)) continue;
+      if (!c || !c.IsMap()) continue;
+      if (cfg.Clusters.count(name)) return Duplicate("Cluster", "Cluster", name);
       KubeCluster kc;
       kc.Server = Str(c, "server");
       kc.CertificateAuthority = ResolvePath(Str(c, "certificate-authority"), dir);
@@ -120,7 +182,8 @@ util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path
     for (const auto& item : users) {
       std::string name = Str(item, "name");
       YAML::Node u = item["user"];
-      if (!u || !u.IsMap() || cfg.Users.count(name)) continue;
+      if (!u || !u.IsMap()) continue;
+      if (cfg.Users.count(name)) return Duplicate("AuthInfo", "AuthInfo", name);
       KubeUser ku;
       TARVEX_RETURN_IF_ERROR(ParseUser(u, dir, ku));
       cfg.Users.emplace(name, std::move(ku));
@@ -130,7 +193,8 @@ util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path
     for (const auto& item : contexts) {
       std::string name = Str(item, "name");
       YAML::Node c = item["context"];
-      if (!c || !c.IsMap() || cfg.Contexts.count(name)) continue;
+      if (!c || !c.IsMap()) continue;
+      if (cfg.Contexts.count(name)) return Duplicate("Context", "Context", name);
       cfg.Contexts.emplace(name, KubeContext{Str(c, "cluster"), Str(c, "user"), Str(c, "namespace")});
     }
   }
@@ -247,6 +311,16 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   if (!u.Token.empty()) methods.push_back("token");
   if (!u.Username.empty() || !u.Password.empty()) methods.push_back("basicAuth");
   if (!u.ClientCertificate.empty() || !u.ClientCertificateData.empty()) {
+    if (!u.ClientCertificate.empty() && !u.ClientCertificateData.empty()) {
+      errs.push_back(util::Errorf(
+          "client-cert-data and client-cert are both specified for {}. client-cert-data will override.",
+          user_name));
+    }
+    if (!u.ClientKey.empty() && !u.ClientKeyData.empty()) {
+      errs.push_back(util::Errorf(
+          "client-key-data and client-key are both specified for {}; client-key-data will override",
+          user_name));
+    }
     if (u.ClientKey.empty() && u.ClientKeyData.empty()) {
       errs.push_back(
           util::Errorf("client-key-data or client-key must be specified for {} to use the clientCert "
@@ -264,6 +338,10 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   }
   if (u.Exec) {
     const ExecConfig& e = *u.Exec;
+    if (u.HasAuthProvider) {
+      errs.push_back(util::Errorf("authProvider cannot be provided in combination with an exec plugin for {}",
+                                  user_name));
+    }
     if (e.Command.empty())
       errs.push_back(
           util::Errorf("command must be specified for {} to use exec authentication plugin", user_name));
@@ -276,7 +354,9 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
             "env variable name must be specified for {} to use exec authentication plugin", user_name));
     }
     if (e.InteractiveMode.empty()) {
-      if (e.APIVersion == "client.authentication.k8s.io/v1") {
+      // Only the older plugin versions default to IfAvailable.
+      if (e.APIVersion != "client.authentication.k8s.io/v1beta1" &&
+          e.APIVersion != "client.authentication.k8s.io/v1alpha1") {
         errs.push_back(util::Errorf(
             "interactiveMode must be specified for {} to use exec authentication plugin", user_name));
       }
@@ -292,13 +372,33 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
         util::Errorf("more than one authentication method found for {}; found [{}], only one is allowed",
                      user_name, found));
   }
+  const ImpersonationConfig& as = u.Impersonate;
+  if ((!as.UID.empty() || !as.Groups.empty() || !as.Extra.empty()) && as.UserName.empty()) {
+    errs.push_back(
+        util::Errorf("requesting uid, groups or user-extra for {} without impersonating a user", user_name));
+  }
   bool empty_cluster = c == nullptr || (c->Server.empty() && c->CertificateAuthority.empty() &&
                                         c->CertificateAuthorityData.empty() && !c->InsecureSkipTLSVerify &&
                                         c->TLSServerName.empty() && c->ProxyURL.empty());
   if (empty_cluster) {
     errs.push_back(util::Error::New("cluster has no server defined"));
   } else {
-    if (c->Server.empty()) errs.push_back(util::Errorf("no server found for cluster \"{}\"", cluster_name));
+    if (c->Server.empty()) {
+      errs.push_back(cluster_name.empty() ? util::Error::New("default cluster has no server defined")
+                                          : util::Errorf("no server found for cluster \"{}\"", cluster_name));
+    }
+    if (!c->ProxyURL.empty()) {
+      if (auto proxy = ProxyURLError(c->ProxyURL)) {
+        errs.push_back(util::Errorf("invalid 'proxy-url' {:?} for cluster {:?}: {}",
+                                    transport::RedactedURL(c->ProxyURL), cluster_name, *proxy));
+      }
+    }
+    if (!c->CertificateAuthority.empty() && !c->CertificateAuthorityData.empty()) {
+      errs.push_back(
+          util::Errorf("certificate-authority-data and certificate-authority are both specified for {}. "
+                       "certificate-authority-data will override.",
+                       cluster_name));
+    }
     if (!c->CertificateAuthority.empty() && !Readable(c->CertificateAuthority, &why)) {
       errs.push_back(util::Errorf("unable to read certificate-authority {} for {} due to {}",
                                   c->CertificateAuthority, cluster_name, why));
@@ -372,9 +472,9 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
   rc.Password = user.Password;
   rc.Exec = user.Exec;
   rc.AuthProvider = user.AuthProvider;
+  rc.Impersonate = user.Impersonate;
   if (rc.Exec && rc.Exec->InteractiveMode.empty()) rc.Exec->InteractiveMode = "IfAvailable";
   rc.ProxyURL = cluster->ProxyURL;
-  rc.ClusterServer = cluster->Server;
   rc.ClusterCAData = cluster->CertificateAuthorityData;
   if (rc.Host.find("://") == std::string::npos) {
     bool tls = !rc.TLS.CAFile.empty() || !rc.TLS.CAData.empty() || !rc.TLS.CertFile.empty() ||
@@ -382,6 +482,7 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
     rc.Host = (tls ? "https://" : "http://") + rc.Host;
   }
   while (rc.Host.size() > 1 && rc.Host.back() == '/') rc.Host.pop_back();
+  rc.ClusterServer = rc.Host;
   return rc;
 }
 

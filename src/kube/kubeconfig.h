@@ -35,6 +35,8 @@ struct KubeUser {
   std::string Password;
   std::optional<ExecConfig> Exec;
   std::string AuthProvider;  // name of a legacy auth-provider entry
+  bool HasAuthProvider = false;
+  ImpersonationConfig Impersonate;  // as, as-uid, as-groups, as-user-extra
 };
 
 struct KubeContext {

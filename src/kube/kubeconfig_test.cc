@@ -108,9 +108,10 @@ users:
 TEST_F(KubeconfigTest, MergesTheKubeconfigListFirstDefinitionWins) {
   std::string a = Write("a/config", kFirst);
   std::string b = Write("b/config", kSecond);
-  setenv("KUBECONFIG", (a + "::" + b + ":" + a).c_str(), 1);
+  std::string missing = (dir_ / "missing/config").string();  // skipped, as kubectl does
+  setenv("KUBECONFIG", (a + "::" + missing + ":" + b + ":" + a + ":").c_str(), 1);
   LoadingRules rules = DefaultLoadingRules();
-  EXPECT_EQ(rules.Precedence, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(rules.Precedence, (std::vector<std::string>{a, missing, b}));
 
   Write("a/certs/ca.crt", "ca");
   Write("a/certs/alice.crt", "cert");
@@ -229,6 +230,115 @@ users:
             "invalid configuration: [interactiveMode must be specified for u to use exec authentication "
             "plugin, more "
             "than one authentication method found for u; found [token basicAuth], only one is allowed]");
+}
+
+TEST_F(KubeconfigTest, RefusesContradictoryEntriesAsKubectlDoes) {
+  Write("t/ca.crt", "ca");
+  Write("t/c.crt", "cert");
+  Write("t/c.key", "key");
+  struct Case {
+    std::string cluster;  // flow mappings
+    std::string user;
+    std::string want;
+  };
+  std::string server = "server: \"https://k:6443\"";
+  std::vector<Case> cases = {
+      {server + ", certificate-authority: ca.crt, certificate-authority-data: Q0E=", "token: t",
+       "invalid configuration: certificate-authority-data and certificate-authority are both specified for "
+       "k. "
+       "certificate-authority-data will override."},
+      {server, "client-certificate: c.crt, client-certificate-data: Q0U=, client-key: c.key",
+       "invalid configuration: client-cert-data and client-cert are both specified for u. client-cert-data "
+       "will override."},
+      {server, "client-certificate: c.crt, client-key: c.key, client-key-data: S0VZ",
+       "invalid configuration: client-key-data and client-key are both specified for u; client-key-data will "
+       "override"},
+      {server, "client-certificate: c.crt",
+       "invalid configuration: client-key-data or client-key must be specified for u to use the clientCert "
+       "authentication method."},
+      {server + ", certificate-authority: missing.crt", "token: t",
+       "invalid configuration: unable to read certificate-authority " + (dir_ / "t/missing.crt").string() +
+           " for k due to open " + (dir_ / "t/missing.crt").string() + ": no such file or directory"},
+      {server, "exec: {command: p}, auth-provider: {name: oidc}",
+       "invalid configuration: [authProvider cannot be provided in combination with an exec plugin for u, "
+       "apiVersion must be specified for u to use exec authentication plugin, interactiveMode must be "
+       "specified for u to use exec authentication plugin]"},
+      {server, "token: t, as-groups: [admins]",
+       "invalid configuration: requesting uid, groups or user-extra for u without impersonating a user"},
+      {server + ", proxy-url: \"socks4://bob:hunter2@proxy:1080\"", "token: t",
+       "invalid configuration: invalid 'proxy-url' \"socks4://bob:xxxxx@proxy:1080\" for cluster \"k\": "
+       "unsupported scheme \"socks4\", must be http, https, or socks5"},
+      {"certificate-authority-data: Q0E=", "token: t",
+       "invalid configuration: no server found for cluster \"k\""},
+  };
+  for (const auto& c : cases) {
+    std::string path = Write("t/config",
+                             "current-context: c\n"
+                             "contexts: [{name: c, context: {cluster: k, user: u}}]\n"
+                             "clusters: [{name: k, cluster: {" +
+                                 c.cluster + "}}]\nusers: [{name: u, user: {" + c.user + "}}]\n");
+    LoadingRules rules;
+    rules.ExplicitPath = path;
+    auto cfg = ResolveRestConfig(rules, {}, NoCluster());
+    ASSERT_FALSE(cfg.ok()) << c.user;
+    EXPECT_EQ(cfg.error().Message(), c.want);
+  }
+}
+
+TEST_F(KubeconfigTest, RefusesANameGivenTwiceInOneFile) {
+  std::string path = Write("dup/config", R"(
+current-context: c
+contexts: [{name: c, context: {cluster: k, user: u}}]
+clusters: [{name: k, cluster: {server: "https://k"}}]
+users:
+- {name: u, user: {token: first-secret}}
+- {name: u, user: {token: second-secret}}
+)");
+  LoadingRules rules;
+  rules.ExplicitPath = path;
+  auto cfg = ResolveRestConfig(rules, {}, NoCluster());
+  ASSERT_FALSE(cfg.ok());
+  EXPECT_EQ(cfg.error().Message(),
+            "error loading config file \"" + path +
+                "\": error converting *[]NamedAuthInfo into *map[string]*api.AuthInfo: "
+                "duplicate name \"u\" in list");
+}
+
+TEST_F(KubeconfigTest, ReadsImpersonationAndPluginDetails) {
+  std::string path = Write("as/config", R"(
+current-context: c
+contexts: [{name: c, context: {cluster: k, user: u, namespace: team}}]
+clusters: [{name: k, cluster: {server: "https://k/"}}]
+users:
+- name: u
+  user:
+    token: t
+    as: jane
+    as-uid: "1234"
+    as-groups: [devs, ops]
+    as-user-extra: {scopes.example.com: [read, write]}
+    exec:
+      apiVersion: client.authentication.k8s.io/v1
+      command: plugin
+      interactiveMode: Never
+      env: null
+      installHint: "\e[31mrun\e[0m apt install plugin"
+)");
+  LoadingRules rules;
+  rules.ExplicitPath = path;
+  auto cfg = ResolveRestConfig(rules, {}, NoCluster());
+  ASSERT_TRUE(cfg.ok()) << cfg.error().Message();
+  EXPECT_EQ(cfg->Host, "https://k");
+  EXPECT_EQ(cfg->Impersonate.UserName, "jane");
+  EXPECT_EQ(cfg->Impersonate.UID, "1234");
+  EXPECT_EQ(cfg->Impersonate.Groups, (std::vector<std::string>{"devs", "ops"}));
+  ASSERT_EQ(cfg->Impersonate.Extra.size(), 1u);
+  EXPECT_EQ(cfg->Impersonate.Extra[0].first, "scopes.example.com");
+  EXPECT_EQ(cfg->Impersonate.Extra[0].second, (std::vector<std::string>{"read", "write"}));
+  ASSERT_TRUE(cfg->Exec.has_value());
+  EXPECT_TRUE(cfg->Exec->Env.empty());
+  // Terminal control sequences of the hint never reach the screen.
+  EXPECT_EQ(cfg->Exec->InstallHint, "run apt install plugin");
 }
 
 TEST_F(KubeconfigTest, FallsBackToTheServiceAccountOnlyWithoutConfiguration) {

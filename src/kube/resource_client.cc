@@ -1,6 +1,8 @@
 #include "kube/resource_client.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/serialize.hpp>
+#include <utility>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
@@ -42,50 +44,85 @@ util::Result<json::object> ResourceClient::Get(const std::string& name) const {
   return transport_->DoObject("GET", ObjectPath(name));
 }
 
-util::Result<ObjectList> ResourceClient::List(const ListOptions& options) const {
-  ObjectList out;
+namespace {
+
+// Asks for the pages of a list one after the other (limit and continue).
+// With page_memory each page is parsed into a memory resource of its own,
+// released with the last of the page's values; otherwise into the default
+// heap, so that items move into a joined list without a copy.
+util::Status ForEachPage(RestTransport& transport, const std::string& collection, const ListOptions& options,
+                         bool page_memory, const std::function<util::Status(ListPage&&)>& on_page) {
   std::string cont;
   int64_t limit = options.Limit;
-  bool first = true;
+  bool restarted = false;
   for (;;) {
     Query q;
     if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
     if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
     if (limit > 0) q.Add("limit", std::to_string(limit));
     if (!cont.empty()) q.Add("continue", cont);
-    auto page = transport_->DoObject("GET", CollectionPath() + q.Encode());
+    json::storage_ptr sp;
+    if (page_memory) sp = json::make_shared_resource<json::monotonic_resource>();
+    auto page = transport.DoObject("GET", collection + q.Encode(), "", "", sp);
     if (!page.ok()) {
       // An expired continue token: list everything in one go, as kubectl's
       // pager does.
       if (!cont.empty() && IsGone(page.error())) {
-        out = ObjectList{};
         cont.clear();
         limit = 0;
-        first = true;
+        restarted = true;
         continue;
       }
       return page.error();
     }
     json::object& obj = *page;
-    if (first) {
-      out.Kind = StringField(obj, {"kind"});
-      out.APIVersion = StringField(obj, {"apiVersion"});
-    }
-    out.ResourceVersion = StringField(obj, {"metadata", "resourceVersion"});
-    if (auto* items = obj.if_contains("items"); items != nullptr && items->is_array()) {
-      json::array& arr = items->get_array();
-      if (first && out.Items.empty()) {
-        out.Items = std::move(arr);
-      } else {
-        out.Items.reserve(out.Items.size() + arr.size());
-        for (auto& item : arr) out.Items.push_back(std::move(item));
+    auto take_items = [&obj, &sp]() -> json::array {
+      if (auto* items = obj.if_contains("items"); items != nullptr && items->is_array()) {
+        // Moved, not assigned: the array keeps the memory it was parsed into.
+        return std::move(items->get_array());
       }
-    }
-    first = false;
+      return json::array(sp);
+    };
+    ListPage p{take_items(), StringField(obj, {"metadata", "resourceVersion"}), StringField(obj, {"kind"}),
+               StringField(obj, {"apiVersion"}), std::exchange(restarted, false)};
     cont = StringField(obj, {"metadata", "continue"});
+    TARVEX_RETURN_IF_ERROR(on_page(std::move(p)));
     if (cont.empty() || limit <= 0) break;
   }
+  return util::Ok();
+}
+
+}  // namespace
+
+util::Result<ObjectList> ResourceClient::List(const ListOptions& options) const {
+  ObjectList out;
+  bool first = true;
+  auto st = ForEachPage(*transport_, CollectionPath(), options, false, [&](ListPage&& page) {
+    if (page.Restarted) {
+      out = ObjectList{};
+      first = true;
+    }
+    if (first) {
+      out.Kind = std::move(page.Kind);
+      out.APIVersion = std::move(page.APIVersion);
+    }
+    out.ResourceVersion = std::move(page.ResourceVersion);
+    if (first && out.Items.empty()) {
+      out.Items = std::move(page.Items);
+    } else {
+      out.Items.reserve(out.Items.size() + page.Items.size());
+      for (auto& item : page.Items) out.Items.push_back(std::move(item));
+    }
+    first = false;
+    return util::Ok();
+  });
+  if (!st.ok()) return st.error();
   return out;
+}
+
+util::Status ResourceClient::ListPages(const ListOptions& options,
+                                       const std::function<util::Status(ListPage&&)>& on_page) const {
+  return ForEachPage(*transport_, CollectionPath(), options, true, on_page);
 }
 
 namespace {

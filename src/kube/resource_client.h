@@ -7,6 +7,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,21 @@ struct ObjectList {
   std::string ResourceVersion;  // of the list, to start a watch from
   std::string Kind;             // "PodList", ...
   std::string APIVersion;
+};
+
+// One page of a list, as ListPages hands it over.
+struct ListPage {
+  // The page's objects, in the server's order. Their memory is the page's
+  // own and goes when the last of them does: keep what is needed by value
+  // rather than the objects, so that each page's memory is released before
+  // the next page arrives.
+  boost::json::array Items;
+  std::string ResourceVersion;  // of the list at this page
+  std::string Kind;             // "PodList", ...
+  std::string APIVersion;
+  // The server expired the continue token of the next page, so the listing
+  // began again from the start, in one page: drop what earlier pages gave.
+  bool Restarted = false;
 };
 
 struct CreateOptions {
@@ -87,6 +103,11 @@ class ResourceClient {
   util::Result<boost::json::object> Get(const std::string& name) const;
   // Every page, joined; each page is parsed once and its items moved.
   util::Result<ObjectList> List(const ListOptions& options = {}) const;
+  // Every page in turn, each handed to on_page before the next is asked for,
+  // so that a caller keeping a little of each object never holds the whole
+  // list. An error from on_page ends the listing and is returned.
+  util::Status ListPages(const ListOptions& options,
+                         const std::function<util::Status(ListPage&& page)>& on_page) const;
   util::Result<boost::json::object> Create(const boost::json::object& object,
                                            const CreateOptions& options = {}) const;
   // PUT of the object under its metadata.name.

@@ -87,6 +87,104 @@ TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {
   EXPECT_THAT(requests[2].target, HasSubstr("continue="));
 }
 
+TEST_F(ResourceClientTest, ListPagesHandsOverEachPageBeforeAskingForTheNext) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 1100; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), "a"));
+  for (int i = 0; i < 30; ++i) pods.push_back(Pod("work", "q" + std::to_string(i), "b"));
+  ASSERT_TRUE(server_.Seed(json::value(std::move(pods))).ok());
+  server_.ClearRequests();
+
+  ListOptions by_app;
+  by_app.LabelSelector = "app=a";
+  std::vector<size_t> sizes;
+  std::vector<size_t> asked;  // requests the server had seen when each page came
+  // Whole pages kept past their callback stay readable: the page's memory
+  // goes with the last of its values.
+  std::vector<json::array> kept;
+  auto st = client_->RESTClient().Pods("work").ListPages(by_app, [&](ListPage&& page) {
+    sizes.push_back(page.Items.size());
+    asked.push_back(RequestsTo("/api/v1/namespaces/work/pods").size());
+    EXPECT_EQ(page.Kind, "PodList");
+    EXPECT_EQ(page.APIVersion, "v1");
+    EXPECT_FALSE(page.ResourceVersion.empty());
+    EXPECT_FALSE(page.Restarted);
+    kept.push_back(std::move(page.Items));
+    return util::Ok();
+  });
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_THAT(sizes, ::testing::ElementsAre(500u, 500u, 100u));
+  EXPECT_THAT(asked, ::testing::ElementsAre(1u, 2u, 3u));
+  std::set<std::string> names;
+  for (const auto& page : kept) {
+    for (const auto& item : page) names.insert(Name(item.as_object()));
+  }
+  EXPECT_EQ(names.size(), 1100u);
+  EXPECT_EQ(names.count("p0"), 1u);
+  EXPECT_EQ(names.count("q0"), 0u);
+
+  // A failing callback ends the listing there, with its error.
+  server_.ClearRequests();
+  int pages = 0;
+  auto stopped = client_->RESTClient().Pods("work").ListPages({}, [&](ListPage&&) {
+    ++pages;
+    return util::Error::New("enough");
+  });
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.error().Message(), "enough");
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(RequestsTo("/api/v1/namespaces/work/pods").size(), 1u);
+}
+
+TEST_F(ResourceClientTest, ExpiredContinueTokenListsEverythingAgainInOnePage) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 700; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), "a"));
+  ASSERT_TRUE(server_.Seed(json::value(std::move(pods))).ok());
+  server_.ClearRequests();
+
+  // Paged: a write and a compaction between the first and second page make
+  // the continue token too old.
+  std::vector<std::pair<size_t, bool>> pages;
+  std::set<std::string> names;
+  auto st = client_->RESTClient().Pods("work").ListPages({}, [&](ListPage&& page) {
+    if (pages.empty()) {
+      EXPECT_TRUE(server_.CreateObject(Pod("work", "late", "a")).ok());
+      server_.Store().CompactHistory();
+    }
+    pages.emplace_back(page.Items.size(), page.Restarted);
+    if (page.Restarted) names.clear();
+    for (const auto& item : page.Items) names.insert(Name(item.as_object()));
+    return util::Ok();
+  });
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_THAT(pages, ::testing::ElementsAre(std::pair<size_t, bool>{500u, false},
+                                            std::pair<size_t, bool>{701u, true}));
+  EXPECT_EQ(names.size(), 701u);
+  auto requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].status, 410);
+  EXPECT_THAT(requests[2].target, ::testing::Not(HasSubstr("continue=")));
+  EXPECT_THAT(requests[2].target, ::testing::Not(HasSubstr("limit=")));
+
+  // Joined: the first page is dropped, not listed twice.
+  server_.ClearRequests();
+  kubeserver::Fault pass;
+  pass.method = "GET";
+  pass.path_prefix = "/api/v1/namespaces/work/pods";
+  pass.times = 1;
+  kubeserver::Fault gone = pass;
+  gone.status = 410;
+  gone.message = "too old resource version";
+  server_.AddFault(pass);
+  server_.AddFault(gone);
+  auto list = client_->RESTClient().Pods("work").List();
+  ASSERT_TRUE(list.ok()) << list.error().Message();
+  EXPECT_EQ(list->Items.size(), 701u);
+  EXPECT_EQ(list->Kind, "PodList");
+  EXPECT_EQ(RequestsTo("/api/v1/namespaces/work/pods").size(), 3u);
+}
+
 TEST_F(ResourceClientTest, CreateGetUpdateDeleteWithServerErrors) {
   auto secrets = client_->RESTClient().Secrets("default");
   json::object secret = json::parse(R"({"apiVersion":"v1","kind":"Secret","metadata":{"name":"db"},

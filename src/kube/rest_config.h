@@ -35,6 +35,15 @@ struct TLSClientConfig {
   std::string KeyData;
 };
 
+// Acting as another user (kubeconfig "as", "as-uid", "as-groups",
+// "as-user-extra"); sent as Impersonate-* headers on every request.
+struct ImpersonationConfig {
+  std::string UserName;
+  std::string UID;
+  std::vector<std::string> Groups;
+  std::vector<std::pair<std::string, std::vector<std::string>>> Extra;
+};
+
 struct RestConfig {
   std::string Host;  // "https://host:port", maybe with a path prefix
   TLSClientConfig TLS;
@@ -43,6 +52,7 @@ struct RestConfig {
   std::string Username;
   std::string Password;
   std::optional<ExecConfig> Exec;
+  ImpersonationConfig Impersonate;
   // The name of a legacy auth-provider entry; such a user cannot connect.
   std::string AuthProvider;
   std::string ProxyURL;  // proxy-url; empty: the environment's proxies

@@ -1,11 +1,14 @@
 #include "kube/rest_transport.h"
 
 #include <boost/json/parse.hpp>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
+#include "transport/url.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
@@ -31,6 +34,38 @@ std::string TrimSpace(std::string s) {
   return s.substr(b);
 }
 
+// A header name may hold only token characters; others (and '%') are
+// percent-encoded, as the API server decodes Impersonate-Extra-* keys.
+std::string HeaderKeyEscape(const std::string& key) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : key) {
+    bool token = std::isalnum(c) ||
+                 std::string_view("!#$&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (token) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return out;
+}
+
+// Whole seconds of a Retry-After header; the date form is not used by API
+// servers.
+std::optional<int> RetryAfterSeconds(const transport::Response& res) {
+  std::string v = TrimSpace(res.HeaderValue("Retry-After"));
+  if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(v);
+}
+
+// As the Go client, at most this many more tries of a request the server
+// asked us to repeat later (429 or 5xx with Retry-After).
+constexpr int kMaxRetries = 10;
+
+bool Succeeded(int status) { return status >= 200 && status <= 206; }
+
 }  // namespace
 
 util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& config) {
@@ -39,6 +74,9 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   if (config.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
   std::shared_ptr<RestTransport> t(new RestTransport(config));
+  // API paths begin with "/": a server URL ending in one ("https://host/k8s/clusters/c-1/") would
+  // double it.
+  while (t->config_.Host.size() > 1 && t->config_.Host.back() == '/') t->config_.Host.pop_back();
   // Credentials written into the kubeconfig win over a plugin, as in kubectl
   // (a plugin would only be asked when nothing else is there).
   bool static_creds = !config.BearerToken.empty() || !config.BearerTokenFile.empty() ||
@@ -58,6 +96,10 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
     if (!ca.ok()) return ca.error();
     tls.CAPEM = *ca;
   }
+  // An exec plugin that asks for the cluster gets the roots we trust,
+  // wherever they came from.
+  if (t->config_.ClusterCAData.empty()) t->config_.ClusterCAData = tls.CAPEM;
+  bool has_cert = !config.TLS.CertData.empty() || !config.TLS.CertFile.empty();
   if (!config.TLS.CertData.empty()) {
     tls.CertPEM = config.TLS.CertData;
   } else if (!config.TLS.CertFile.empty()) {
@@ -65,9 +107,11 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
     if (!c.ok()) return c.error();
     tls.CertPEM = *c;
   }
-  if (!config.TLS.KeyData.empty()) {
+  // A key without a certificate is not client-certificate authentication;
+  // kubectl leaves such a key unused, and so do we.
+  if (has_cert && !config.TLS.KeyData.empty()) {
     tls.KeyPEM = config.TLS.KeyData;
-  } else if (!config.TLS.KeyFile.empty()) {
+  } else if (has_cert && !config.TLS.KeyFile.empty()) {
     auto k = ReadAll(config.TLS.KeyFile);
     if (!k.ok()) return k.error();
     tls.KeyPEM = *k;
@@ -85,7 +129,8 @@ std::string RestTransport::URL(std::string_view path) const { return config_.Hos
 
 util::Error RestTransport::RequestError(const std::string& method, const std::string& path,
                                         const util::Error& cause) const {
-  return util::WrapText(cause, transport::MethodWord(method) + " \"" + URL(path) + "\": " + cause.Message());
+  return util::WrapText(cause, transport::MethodWord(method) + " \"" + transport::RedactedURL(URL(path)) +
+                                   "\": " + cause.Message());
 }
 
 void RestTransport::ForgetCredential() {
@@ -118,12 +163,15 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
   } else if (!config_.BearerTokenFile.empty()) {
     // The file may be rotated under us (service-account tokens are).
     auto token = ReadAll(config_.BearerTokenFile);
-    if (token.ok()) {
-      *authorization = "Bearer " + TrimSpace(*token);
+    std::string text = token.ok() ? TrimSpace(*token) : "";
+    if (!text.empty()) {
+      *authorization = "Bearer " + text;
     } else if (!config_.BearerToken.empty()) {
-      *authorization = "Bearer " + config_.BearerToken;
-    } else {
+      *authorization = "Bearer " + TrimSpace(config_.BearerToken);
+    } else if (!token.ok()) {
       return token.error();
+    } else {
+      return util::Errorf("read empty token from file {:?}", config_.BearerTokenFile);
     }
   } else if (!config_.BearerToken.empty()) {
     *authorization = "Bearer " + config_.BearerToken;
@@ -134,34 +182,59 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
   return util::Ok();
 }
 
+std::vector<transport::Header> RestTransport::Headers(const std::string& authorization) const {
+  std::vector<transport::Header> headers;
+  if (!authorization.empty()) headers.emplace_back("Authorization", authorization);
+  const ImpersonationConfig& as = config_.Impersonate;
+  if (!as.UserName.empty()) headers.emplace_back("Impersonate-User", as.UserName);
+  if (!as.UID.empty()) headers.emplace_back("Impersonate-Uid", as.UID);
+  for (const auto& g : as.Groups) headers.emplace_back("Impersonate-Group", g);
+  for (const auto& [key, values] : as.Extra) {
+    for (const auto& v : values) headers.emplace_back("Impersonate-Extra-" + HeaderKeyEscape(key), v);
+  }
+  return headers;
+}
+
 util::Result<transport::Response> RestTransport::Do(const std::string& method, const std::string& path,
                                                     const std::string& body,
                                                     const std::string& content_type) {
-  std::shared_ptr<transport::HttpClient> client;
-  std::string authorization;
-  if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError(method, path, st.error());
-  transport::Request req;
-  req.Method = method;
-  req.URL = URL(path);
-  req.Headers.emplace_back("Accept", "application/json, */*");
-  if (!authorization.empty()) req.Headers.emplace_back("Authorization", authorization);
-  if (!content_type.empty()) req.Headers.emplace_back("Content-Type", content_type);
-  req.Body = body;
-  auto res = client->Do(req);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode == 401) ForgetCredential();
-  if (res->StatusCode >= 400) return NewAPIError(res->StatusCode, res->Body);
-  return res;
+  for (int attempt = 0;; ++attempt) {
+    std::shared_ptr<transport::HttpClient> client;
+    std::string authorization;
+    if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError(method, path, st.error());
+    transport::Request req;
+    req.Method = method;
+    req.URL = URL(path);
+    req.Headers.emplace_back("Accept", "application/json, */*");
+    auto auth = Headers(authorization);
+    req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
+    if (!content_type.empty()) req.Headers.emplace_back("Content-Type", content_type);
+    req.Body = body;
+    auto res = client->Do(req);
+    if (!res.ok()) return res.error();
+    if (res->StatusCode == 401) ForgetCredential();
+    if (Succeeded(res->StatusCode)) return res;
+    // An overloaded server (API priority and fairness) asks to come back
+    // after a while; the Go client waits and sends the request again.
+    if (auto wait = RetryAfterSeconds(*res);
+        wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
+      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      continue;
+    }
+    return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), method);
+  }
 }
 
 util::Result<json::object> RestTransport::DoObject(const std::string& method, const std::string& path,
-                                                   const std::string& body, const std::string& content_type) {
+                                                   const std::string& body, const std::string& content_type,
+                                                   json::storage_ptr sp) {
   auto res = Do(method, path, body, content_type);
   if (!res.ok()) return res.error();
+  if (res->Body.empty()) return json::object();  // 204 No Content
   boost::system::error_code ec;
-  json::value v = json::parse(res->Body, ec);
+  json::value v = json::parse(res->Body, ec, std::move(sp));
   if (ec || !v.is_object()) {
-    return util::Errorf("cannot decode the response of {} {}: {}", method, URL(path),
+    return util::Errorf("cannot decode the response of {} {}: {}", method, transport::RedactedURL(URL(path)),
                         ec ? ec.message() : std::string("not a JSON object"));
   }
   return std::move(v.get_object());
@@ -177,11 +250,13 @@ util::Status RestTransport::Stream(const std::string& path,
   req.Method = "GET";
   req.URL = URL(path);
   req.Headers.emplace_back("Accept", "application/json, */*");
-  if (!authorization.empty()) req.Headers.emplace_back("Authorization", authorization);
+  auto auth = Headers(authorization);
+  req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
   auto res = client->Stream(req, nullptr, on_data, cancel);
   if (!res.ok()) return res.error();
   if (res->StatusCode == 401) ForgetCredential();
-  if (res->StatusCode >= 400) return NewAPIError(res->StatusCode, res->Body);
+  if (!Succeeded(res->StatusCode))
+    return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), "GET");
   return util::Ok();
 }
 
@@ -193,12 +268,12 @@ util::Result<std::unique_ptr<transport::WebSocket>> RestTransport::DialWebSocket
   transport::WebSocketRequest req;
   req.URL = URL(path);
   req.Protocols = protocols;
-  if (!authorization.empty()) req.Headers.emplace_back("Authorization", authorization);
+  req.Headers = Headers(authorization);
   auto ws = transport::DialWebSocket(client->Options(), req);
   if (!ws.ok()) {
     if (const auto* up = ws.error().As<transport::UpgradeFailure>()) {
-      if (up->HTTPResponse().StatusCode >= 400)
-        return NewAPIError(up->HTTPResponse().StatusCode, up->HTTPResponse().Body);
+      const transport::Response& r = up->HTTPResponse();
+      if (r.StatusCode >= 300) return NewAPIError(r.StatusCode, r.Body, r.HeaderValue("Content-Type"), "GET");
     }
     return ws.error();
   }

@@ -6,11 +6,14 @@
 // typed, dynamic and exec clients.
 
 #include <boost/json/object.hpp>
+#include <boost/json/storage_ptr.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kube/exec_credential.h"
 #include "kube/rest_config.h"
@@ -29,13 +32,17 @@ class RestTransport {
   // The absolute URL of an API path ("/api/v1/nodes?limit=500").
   std::string URL(std::string_view path) const;
 
-  // Sends a request. A response of status >= 400 becomes an API error.
+  // Sends a request. A response outside 200-206 becomes an API error
+  // (redirects are not followed); a 429 or 5xx with Retry-After is sent again
+  // after that many seconds, up to ten times.
   util::Result<transport::Response> Do(const std::string& method, const std::string& path,
                                        const std::string& body = "", const std::string& content_type = "");
-  // Do, and the response body parsed as one JSON object.
+  // Do, and the response body parsed as one JSON object, into the memory of
+  // sp (the default heap when empty). The body text is gone once it returns.
   util::Result<boost::json::object> DoObject(const std::string& method, const std::string& path,
                                              const std::string& body = "",
-                                             const std::string& content_type = "");
+                                             const std::string& content_type = "",
+                                             boost::json::storage_ptr sp = {});
 
   // A streamed GET (watch): on_data gets the body piece by piece.
   util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
@@ -52,6 +59,8 @@ class RestTransport {
   // running the exec plugin when its credential is missing or expired.
   util::Status Prepare(std::shared_ptr<transport::HttpClient>* client, std::string* authorization);
   void ForgetCredential();
+  // Authorization and impersonation headers of a request.
+  std::vector<transport::Header> Headers(const std::string& authorization) const;
   util::Error RequestError(const std::string& method, const std::string& path,
                            const util::Error& cause) const;
 

@@ -121,7 +121,7 @@ class WatcherImpl : public Watcher {
 
   // One watch request; returns when the server ends it, on a failure, or on
   // a 410 (relist_ set).
-  util::Status WatchOnce(bool* got_event) {
+  util::Status WatchOnce(bool* got_event, bool* got_line) {
     Query q;
     q.Add("watch", "true");
     if (!options_.LabelSelector.empty()) q.Add("labelSelector", options_.LabelSelector);
@@ -140,6 +140,7 @@ class WatcherImpl : public Watcher {
         std::string_view line(pending.data() + start, nl - start);
         start = nl + 1;
         if (line.find_first_not_of(" \r\t") == std::string_view::npos) continue;
+        *got_line = true;
         if (!HandleLine(line, got_event, &failure)) {
           pending.erase(0, start);
           return false;
@@ -218,12 +219,17 @@ class WatcherImpl : public Watcher {
         relist_ = false;
       }
       bool got_event = false;
-      auto st = WatchOnce(&got_event);
+      bool got_line = false;
+      auto st = WatchOnce(&got_event, &got_line);
       if (Stopped()) break;
       if (got_event) failures = 0;
       if (!st.ok()) {
         if (++failures >= kMaxFailures || !RetryableError(st.error())) return End(st.error());
         if (!Backoff(failures)) break;
+      } else if (!got_line && !relist_) {
+        // A watch that ended without a single line (a proxy closing it at
+        // once) is not asked for again straight away.
+        if (!Backoff(1)) break;
       }
     }
     End(ErrWatchStopped());

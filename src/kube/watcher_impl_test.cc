@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "kube/objects.h"
 #include "kube/test_fixture.h"
+#include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
@@ -138,6 +140,73 @@ TEST_F(WatchTest, RefusedWatchEndsWithTheServersError) {
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().Is(ErrWatchStopped()));
   EXPECT_EQ(r.error().Message(), "the server could not find the requested resource");
+}
+
+std::string Event(const std::string& type, const std::string& name, const std::string& rv) {
+  return R"({"type":")" + type + R"(","object":{"kind":"Pod","metadata":{"name":")" + name +
+         R"(","namespace":"default","resourceVersion":")" + rv + "\"}}}\n";
+}
+
+std::string Chunk(const std::string& data) {
+  char size[32];
+  snprintf(size, sizeof(size), "%zx\r\n", data.size());
+  return size + data + "\r\n";
+}
+
+TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
+  using transport::testsupport::RawRequest;
+  using transport::testsupport::RawResponse;
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::string> watches;
+  };
+  auto seen = std::make_shared<Seen>();
+  transport::testsupport::ServerOptions opts;
+  opts.tls = false;
+  transport::testsupport::LoopbackServer server(opts, [seen](const RawRequest& req) {
+    if (req.target.find("watch=true") == std::string::npos) {
+      return transport::testsupport::MakeResponse(
+          200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[)"
+               R"({"metadata":{"name":"a","namespace":"default","resourceVersion":"5"}}]})");
+    }
+    std::lock_guard<std::mutex> lock(seen->mu);
+    seen->watches.push_back(req.target);
+    std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    if (seen->watches.size() == 1) {
+      // An event, a bookmark, half an event, and the connection is gone.
+      std::string torn = Event("ADDED", "torn", "16");
+      return RawResponse{
+          head + Chunk(Event("ADDED", "b", "11")) +
+              Chunk(R"({"type":"BOOKMARK","object":{"kind":"Pod","metadata":{"resourceVersion":"15"}}})"
+                    "\n") +
+              Chunk(torn.substr(0, torn.size() / 2)),
+          true};
+    }
+    // Holds the stream open until the test ends.
+    return RawResponse{head + Chunk(Event("ADDED", "c", "17")), false};
+  });
+  ASSERT_TRUE(server.Start().ok());
+  RestConfig config;
+  config.Host = server.Url();
+  auto client = Client::NewForConfig(config);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto w = (*client)->RESTClient().Pods("default").Watch();
+  ASSERT_TRUE(w.ok());
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) {
+    auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+    ASSERT_TRUE(ev.ok()) << ev.error().Message();
+    ASSERT_TRUE(ev->has_value());
+    got.push_back((*ev)->Type + " " + Name((*ev)->Object));
+  }
+  (*w)->Stop();
+  EXPECT_EQ(got, (std::vector<std::string>{"ADDED a", "ADDED b", "ADDED c"}));
+  std::lock_guard<std::mutex> lock(seen->mu);
+  ASSERT_EQ(seen->watches.size(), 2u);
+  EXPECT_THAT(seen->watches[0], HasSubstr("resourceVersion=10"));
+  EXPECT_THAT(seen->watches[0], HasSubstr("allowWatchBookmarks=true"));
+  EXPECT_THAT(seen->watches[1], HasSubstr("resourceVersion=15"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "transport/tls_verify.h"
+#include "util/base64.h"
 
 namespace tarvex::transport {
 namespace http = beast::http;
@@ -116,7 +117,9 @@ std::string IOErrorText(const boost::system::error_code& ec, beast::tcp_stream& 
     return "EOF";
   }
   if (ec == http::error::partial_message) return "unexpected EOF";
-  if (ec.category() == net::error::get_ssl_category()) return SSLReasonText(ec);
+  // A TLS 1.3 server refuses a missing client certificate only after the
+  // handshake, with an alert on the first read.
+  if (ec.category() == net::error::get_ssl_category()) return HandshakeFailureText(ec);
   if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
     return "net/http: malformed HTTP response: " + ec.message();
   }
@@ -168,23 +171,7 @@ util::Status ConnectTCP(Connection& conn, const std::string& host, const std::st
 util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
   std::string req = "CONNECT " + target.HostPort() + " HTTP/1.1\r\nHost: " + target.HostPort() + "\r\n";
   if (!proxy.UserInfo.empty()) {
-    std::string creds = proxy.UserInfo;
-    static const char* tbl = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string enc;
-    size_t i = 0;
-    for (; i + 2 < creds.size(); i += 3) {
-      unsigned v =
-          (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8 | (unsigned char)creds[i + 2];
-      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], tbl[(v >> 6) & 63], tbl[v & 63]};
-    }
-    if (i + 1 == creds.size()) {
-      unsigned v = (unsigned char)creds[i] << 16;
-      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == creds.size()) {
-      unsigned v = (unsigned char)creds[i] << 16 | (unsigned char)creds[i + 1] << 8;
-      enc += {tbl[v >> 18], tbl[(v >> 12) & 63], tbl[(v >> 6) & 63], '='};
-    }
-    req += "Proxy-Authorization: Basic " + enc + "\r\n";
+    req += "Proxy-Authorization: Basic " + util::Base64Encode(proxy.UserInfo) + "\r\n";
   }
   req += "\r\n";
   boost::system::error_code ec;

@@ -1,5 +1,7 @@
 #include "transport/http_client.h"
 
+#include <poll.h>
+
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -8,10 +10,12 @@
 #include <boost/beast/http/write.hpp>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "transport/connection.h"
 #include "transport/gzip.h"
 #include "transport/proxy.h"
+#include "util/base64.h"
 
 namespace tarvex::transport {
 namespace http = beast::http;
@@ -114,9 +118,23 @@ class ActiveGuard {
   Connection** slot_;
 };
 
+// Methods the Go client sends again after a failure on a reused connection.
+bool Replayable(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE";
+}
+
+bool StillOpen(Connection& conn) {
+  if (conn.buffer.size() > 0) return false;  // bytes nobody asked for
+  pollfd p{};
+  p.fd = conn.Lowest().socket().native_handle();
+  p.events = POLLIN;
+  return ::poll(&p, 1, 0) == 0;
+}
+
 struct Outcome {
   util::Result<Response> result{Response{}};
-  bool retryable = false;  // failed before any byte of a response on a reused connection
+  bool retryable = false;    // failed before any byte of a response on a reused connection
+  bool read_failed = false;  // the request was sent whole: the server may have acted on it
   bool reusable = false;
 };
 
@@ -132,16 +150,26 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
     out.retryable = true;
     return out;
   }
-  http::response_parser<http::buffer_body> parser;
-  parser.body_limit(boost::none);
-  if (req.method() == http::verb::head) parser.skip(true);
-  http::read_header(stream, conn.buffer, parser, ec);
-  if (ec) {
-    out.result = util::Error::New(IOErrorText(ec, conn, "read"));
-    out.retryable = ec == http::error::end_of_stream || ec == net::error::eof ||
-                    ec == net::error::connection_reset || ec == net::ssl::error::stream_truncated;
-    return out;
+  std::optional<http::response_parser<http::buffer_body>> head;
+  for (bool first = true;; first = false) {
+    head.emplace();
+    head->body_limit(boost::none);
+    if (req.method() == http::verb::head) head->skip(true);
+    http::read_header(stream, conn.buffer, *head, ec);
+    if (ec) {
+      out.result = util::Error::New(IOErrorText(ec, conn, "read"));
+      // Nothing of a response came: the server had dropped the connection.
+      out.retryable =
+          first && (ec == http::error::end_of_stream || ec == net::error::eof ||
+                    ec == net::error::connection_reset || ec == net::ssl::error::stream_truncated);
+      out.read_failed = true;
+      return out;
+    }
+    // "100 Continue" and other informational answers precede the real one.
+    unsigned status = head->get().result_int();
+    if (status < 100 || status >= 200 || status == 101) break;
   }
+  auto& parser = *head;
   Response res;
   res.StatusCode = static_cast<int>(parser.get().result_int());
   bool gzipped = false;
@@ -159,7 +187,17 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
     std::erase_if(res.Headers, [](const Header& h) { return beast::iequals(h.first, "Content-Length"); });
   }
   bool streaming = on_data != nullptr && res.StatusCode >= 200 && res.StatusCode < 300;
-  if (streaming && on_head != nullptr && !(*on_head)(res)) return out;  // ended early: not reusable
+  // Ended early (not reusable): the caller still learns the status.
+  auto head_only = [&res] {
+    Response head;
+    head.StatusCode = res.StatusCode;
+    head.Headers = res.Headers;
+    return head;
+  };
+  if (streaming && on_head != nullptr && !(*on_head)(res)) {
+    out.result = head_only();
+    return out;
+  }
   std::optional<GzipReader> gz;
   if (gzipped) gz.emplace();
   if (!streaming && parser.content_length() && *parser.content_length() < (uint64_t{1} << 32)) {
@@ -188,7 +226,10 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
         data = piece;
       }
       if (streaming) {
-        if (!(*on_data)(data)) return out;
+        if (!(*on_data)(data)) {
+          out.result = head_only();
+          return out;
+        }
       } else {
         res.Body.append(data);
       }
@@ -216,7 +257,8 @@ util::Result<Response> HttpClient::Stream(const Request& request,
                                           const std::function<bool(std::string_view)>& on_data,
                                           const CancelToken& cancel) {
   auto fail = [&](const util::Error& cause) {
-    return util::WrapText(cause, MethodWord(request.Method) + " \"" + request.URL + "\": " + cause.Message());
+    return util::WrapText(
+        cause, MethodWord(request.Method) + " \"" + RedactedURL(request.URL) + "\": " + cause.Message());
   };
   auto target = ParseURL(request.URL);
   if (!target.ok()) return fail(target.error());
@@ -245,6 +287,14 @@ util::Result<Response> HttpClient::Stream(const Request& request,
       request.Method == "PATCH") {
     req.prepare_payload();
   }
+  if (!proxy.empty() && !target->TLS()) {
+    // A plain request goes to the proxy itself, which wants its credentials
+    // in the request (a tunnel carries them in the CONNECT instead).
+    auto p = ParseURL(proxy);
+    if (p.ok() && !p->UserInfo.empty()) {
+      req.set(http::field::proxy_authorization, "Basic " + util::Base64Encode(p->UserInfo));
+    }
+  }
   std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
 
   auto* on_head_ptr = on_head ? &on_head : nullptr;
@@ -252,6 +302,9 @@ util::Result<Response> HttpClient::Stream(const Request& request,
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (cancel.Cancelled()) return fail(ErrCancelled());
     std::unique_ptr<Connection> conn = attempt == 0 ? impl_->TakeIdle(key) : nullptr;
+    // A server that closed an idle connection has left it readable (end of
+    // stream); one that is silent is still ours.
+    while (conn && !StillOpen(*conn)) conn = impl_->TakeIdle(key);
     bool reused = conn != nullptr;
     if (!conn) {
       auto dialed = Dial(*target, proxy, *impl_->tls);
@@ -272,7 +325,9 @@ util::Result<Response> HttpClient::Stream(const Request& request,
     }
     if (!out.result.ok()) {
       if (cancel.Cancelled()) return fail(ErrCancelled());
-      if (reused && out.retryable) continue;  // the server had closed the idle connection
+      // The server had closed the idle connection. A request it may have
+      // received whole is sent again only when repeating it is harmless.
+      if (reused && out.retryable && (!out.read_failed || Replayable(request.Method))) continue;
       return fail(out.result.error());
     }
     if (out.reusable && !cancel.Cancelled()) impl_->PutIdle(std::move(conn));

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "kubeserver/cert_gen.h"
@@ -172,6 +174,132 @@ TEST_F(HttpClientTest, RetriesOnceWhenTheServerClosedTheIdleConnection) {
   auto second = client.Do({"GET", URL("/b"), {}, ""});
   ASSERT_TRUE(second.ok()) << second.error().Message();
   EXPECT_EQ(second->Body, "ok");
+}
+
+TEST_F(HttpClientTest, OnlyReplayableRequestsAreSentAgainAfterADroppedConnection) {
+  // The second request of each connection is read and left unanswered: the
+  // server may have acted on it.
+  struct Seen {
+    std::mutex mu;
+    std::map<int, int> per_connection;
+  };
+  auto seen = std::make_shared<Seen>();
+  StartServer([seen](const RawRequest& req) {
+    std::lock_guard<std::mutex> lock(seen->mu);
+    if (++seen->per_connection[req.connection] == 2) return RawResponse{"", true};
+    return MakeResponse(200, req.method + " " + req.target, "text/plain");
+  });
+  HttpClient client(Trusting());
+  ASSERT_TRUE(client.Do({"GET", URL("/a"), {}, ""}).ok());
+  auto get = client.Do({"GET", URL("/b"), {}, ""});
+  ASSERT_TRUE(get.ok()) << get.error().Message();
+  EXPECT_EQ(get->Body, "GET /b");
+  EXPECT_EQ(server_->Connections(), 2);
+
+  auto post = client.Do({"POST", URL("/c"), {}, "{}"});
+  ASSERT_FALSE(post.ok());
+  EXPECT_EQ(post.error().Message(), "Post \"" + URL("/c") + "\": EOF");
+  EXPECT_EQ(server_->Requests().size(), 4u);  // /a, /b twice, /c once
+  EXPECT_EQ(server_->Connections(), 2);
+}
+
+TEST_F(HttpClientTest, SkipsInformationalAnswersBeforeTheResponse) {
+  StartServer([](const RawRequest&) {
+    RawResponse r = MakeResponse(200, "done", "text/plain");
+    r.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </x>\r\n\r\n" + r.bytes;
+    return r;
+  });
+  HttpClient client(Trusting());
+  for (int i = 0; i < 2; ++i) {  // and the connection stays usable
+    auto res = client.Do({"PUT", URL("/x"), {}, "{}"});
+    ASSERT_TRUE(res.ok()) << res.error().Message();
+    EXPECT_EQ(res->StatusCode, 200);
+    EXPECT_EQ(res->Body, "done");
+  }
+  EXPECT_EQ(server_->Connections(), 1);
+}
+
+TEST_F(HttpClientTest, PlainRequestsThroughAProxyCarryItsCredentials) {
+  transport::testsupport::ServerOptions opts;
+  opts.tls = false;
+  LoopbackServer forward_proxy(opts, Echo);
+  ASSERT_TRUE(forward_proxy.Start().ok());
+  ClientOptions o;
+  o.UseEnvironmentProxy = false;
+  o.ProxyURL = "http://bob:pa%3Ass@127.0.0.1:" + std::to_string(forward_proxy.Port());
+  HttpClient client(o);
+  auto res = client.Do({"GET", "http://api.internal:8080/version?x=1", {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  // The proxy is asked for the absolute URL.
+  EXPECT_EQ(res->Body, "GET http://api.internal:8080/version?x=1");
+  ASSERT_EQ(forward_proxy.Requests().size(), 1u);
+  const auto headers = forward_proxy.Requests()[0].headers;
+  ASSERT_EQ(headers.count("proxy-authorization"), 1u);
+  EXPECT_EQ(headers.at("proxy-authorization"), "Basic Ym9iOnBhOnNz");  // bob:pa:ss
+  EXPECT_EQ(headers.at("host"), "api.internal:8080");
+}
+
+TEST_F(HttpClientTest, ProxyPasswordsStayOutOfErrors) {
+  ClientOptions o = Trusting();
+  o.ProxyURL = "http://bob:hunter2@[bad";
+  HttpClient client(o);
+  auto res = client.Do({"GET", "https://127.0.0.1:1/x", {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_THAT(res.error().Message(), HasSubstr("bob:xxxxx@"));
+  EXPECT_THAT(res.error().Message(), ::testing::Not(HasSubstr("hunter2")));
+}
+
+TEST_F(HttpClientTest, AServerWantingAClientCertificateReadsAsGoError) {
+  // A TLS 1.3 server refuses the missing certificate after the handshake.
+  transport::testsupport::ServerOptions opts;
+  opts.cert_pem = TestCerts().server.cert_pem;
+  opts.key_pem = TestCerts().server.key_pem;
+  opts.client_ca_pem = TestCerts().ca.cert_pem;
+  opts.require_client_cert = true;
+  server_ = std::make_unique<LoopbackServer>(opts, Echo);
+  ASSERT_TRUE(server_->Start().ok());
+  HttpClient client(Trusting());
+  auto res = client.Do({"GET", URL("/version"), {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(res.error().Message(),
+            "Get \"" + URL("/version") + "\": remote error: tls: certificate required");
+}
+
+TEST_F(HttpClientTest, ReachesAnIPv6LiteralAndChecksItsAddress) {
+  kubeserver::CertRequest req;
+  req.common_name = "v6";
+  req.ip_addresses = {"::1"};
+  req.server_auth = true;
+  auto cert = kubeserver::IssueCert(TestCerts().ca, req);
+  ASSERT_TRUE(cert.ok());
+  transport::testsupport::ServerOptions opts;
+  opts.cert_pem = cert->cert_pem;
+  opts.key_pem = cert->key_pem;
+  opts.ipv6 = true;
+  server_ = std::make_unique<LoopbackServer>(opts, [](const RawRequest& r) {
+    return MakeResponse(200, r.headers.count("host") ? r.headers.at("host") : "", "text/plain");
+  });
+  ASSERT_TRUE(server_->Start().ok());
+  ClientOptions o;
+  o.TLS.CAPEM = TestCerts().ca.cert_pem;
+  o.UseEnvironmentProxy = false;
+  HttpClient client(o);
+  auto res = client.Do({"GET", URL("/version"), {}, ""});
+  ASSERT_TRUE(res.ok()) << res.error().Message();
+  EXPECT_EQ(res->Body, "[::1]:" + std::to_string(server_->Port()));
+
+  // The address is what the certificate must name.
+  opts.cert_pem = TestCerts().server.cert_pem;
+  opts.key_pem = TestCerts().server.key_pem;
+  LoopbackServer wrong(opts, Echo);
+  ASSERT_TRUE(wrong.Start().ok());
+  std::string url = wrong.Url() + "/version";
+  auto refused = client.Do({"GET", url, {}, ""});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().Message(),
+            "Get \"" + url +
+                "\": tls: failed to verify certificate: x509: certificate is valid "
+                "for 10.0.0.1, not ::1");
 }
 
 std::string GzipBytes(const std::string& text) {

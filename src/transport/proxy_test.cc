@@ -37,6 +37,20 @@ TEST(ProxyFromEnvironment, ChoosesBySchemeAndHonoursNoProxy) {
        "http://p:3128"},
       {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "api.example:6443"}}, "https://api.example:6443/", ""},
       {{{"HTTPS_PROXY", "http://p:3128"}, {"no_proxy", " a.b , *"}}, "https://api.example/", ""},
+      {{{"HTTPS_PROXY", "http://upper:3128"}, {"https_proxy", "http://lower:3128"}},
+       "https://api.example/",
+       "http://upper:3128"},
+      {{{"HTTPS_PROXY", ""}, {"https_proxy", "http://lower:3128"}},
+       "https://api.example/",
+       "http://lower:3128"},
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "*.example.com"}}, "https://api.example.com/", ""},
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "*.example.com"}},
+       "https://example.com/",
+       "http://p:3128"},
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "fd00::/8"}}, "https://[fd00::1]:6443/", ""},
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "[fd00::1]:6443"}}, "https://[fd00::1]:6443/", ""},
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "10.1.2.3"}}, "https://10.1.2.3:6443/", ""},
+      {{{"HTTPS_PROXY", "http://p:3128"}}, "https://[::1]:6443/", ""},
   };
   for (const auto& c : cases) {
     auto url = ParseURL(c.url);

@@ -23,6 +23,10 @@ struct ParsedURL {
 // Accepts http, https, ws and wss; a proxy URL without a scheme is http.
 util::Result<ParsedURL> ParseURL(const std::string& url);
 
+// The URL with the password of its user information replaced by "xxxxx",
+// fit for error texts.
+std::string RedactedURL(const std::string& url);
+
 // True when host is an IPv4 or IPv6 literal.
 bool IsIPAddress(const std::string& host);
 

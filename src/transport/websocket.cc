@@ -30,7 +30,8 @@ class WebSocketImpl : public WebSocket {
     websocket::response_type res;
     boost::system::error_code ec;
     bool default_port = (target.TLS() && target.Port == "443") || (!target.TLS() && target.Port == "80");
-    ws_.handshake(res, default_port ? target.Host : target.HostPort(), target.Target, ec);
+    std::string host = target.Host.find(':') != std::string::npos ? "[" + target.Host + "]" : target.Host;
+    ws_.handshake(res, default_port ? host : target.HostPort(), target.Target, ec);
     if (ec) {
       if (res.result_int() != 0 && res.result_int() != 101) {
         Response r;
@@ -85,7 +86,7 @@ util::Result<std::unique_ptr<WebSocket>> DialWebSocket(const ClientOptions& opti
                                                        const WebSocketRequest& request) {
   auto fail = [&](const util::Error& cause) {
     if (cause.As<UpgradeFailure>() != nullptr) return cause;
-    return util::WrapText(cause, "Get \"" + request.URL + "\": " + cause.Message());
+    return util::WrapText(cause, "Get \"" + RedactedURL(request.URL) + "\": " + cause.Message());
   };
   auto target = ParseURL(request.URL);
   if (!target.ok()) return fail(target.error());

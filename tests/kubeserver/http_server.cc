@@ -109,6 +109,11 @@ struct HttpServer::Impl {
       acceptor.accept(socket, ec);
       if (stopping) break;
       if (ec) continue;
+      // A response leaves as a header record and then records of at most
+      // 16 KiB, each smaller than the loopback MSS: with Nagle's algorithm
+      // each waits for the client's (delayed) acknowledgement of the one
+      // before, some 40 ms a page. The real server sends at once, too.
+      socket.set_option(tcp::no_delay(true), ec);
       std::lock_guard lock(mu);
       // Finished connections are reaped here, so that a long-lived server
       // does not keep their threads.

@@ -63,11 +63,14 @@ std::optional<std::string> Unbase64(const std::string& in) {
   return out;
 }
 
-json::object Labels(const json::object& object) {
+// The labels of an object, not copied: selectors look at every object of a
+// list.
+const json::object& Labels(const json::object& object) {
+  static const json::object kNone;
   auto mit = object.find("metadata");
-  if (mit == object.end() || !mit->value().is_object()) return {};
+  if (mit == object.end() || !mit->value().is_object()) return kNone;
   auto lit = mit->value().get_object().find("labels");
-  if (lit == mit->value().get_object().end() || !lit->value().is_object()) return {};
+  if (lit == mit->value().get_object().end() || !lit->value().is_object()) return kNone;
   return lit->value().get_object();
 }
 
@@ -290,24 +293,47 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
   const Bucket& bucket = bit->second;
   std::string prefix = type.namespaced && !ns.empty() ? ns + "/" : "";
   auto it = start.empty() ? bucket.lower_bound(prefix) : bucket.upper_bound(start);
-  int64_t remaining = 0;
+  auto in_range = [&](Bucket::const_iterator i) {
+    return i != bucket.end() && (prefix.empty() || i->first.compare(0, prefix.size(), prefix) == 0);
+  };
+  // A page stops at the first match past its limit: going on to the end of
+  // the bucket would make every page cost as much as the whole list.
+  bool more = false;
   std::string last_key;
-  for (; it != bucket.end(); ++it) {
-    if (!prefix.empty() && it->first.compare(0, prefix.size(), prefix) != 0) break;
+  for (; in_range(it); ++it) {
     if (!options.labels.Matches(Labels(it->second)) || !options.fields.Matches(it->second)) continue;
     if (options.limit > 0 && static_cast<int64_t>(result.items.size()) >= options.limit) {
-      ++remaining;
-      continue;
+      more = true;
+      break;
     }
     result.items.push_back(it->second);
     last_key = it->first;
   }
-  if (remaining > 0) {
+  if (more) {
     result.continue_token = Base64(std::to_string(result.resource_version) + "|" + last_key);
-    // The real server only counts the rest when no selector hides part of it.
-    if (options.labels.Empty() && options.fields.Empty()) result.remaining = remaining;
+    // The real server only counts the rest when no selector hides part of it;
+    // then every object left in the range counts, and the keys of one
+    // namespace end where "ns0" ('/' + 1) would begin.
+    if (options.labels.Empty() && options.fields.Empty()) {
+      result.remaining =
+          static_cast<int64_t>(CountKeys(bit->first, bucket, it->first, prefix.empty() ? "" : ns + "0"));
+    }
   }
   return result;
+}
+
+size_t ObjectStore::CountKeys(const std::string& bucket_key, const Bucket& bucket, const std::string& from,
+                              const std::string& to) const {
+  KeyIndex& index = key_index_[bucket_key];
+  if (index.version != rv_ || index.keys.size() != bucket.size()) {
+    index.version = rv_;
+    index.keys.clear();
+    index.keys.reserve(bucket.size());
+    for (const auto& entry : bucket) index.keys.push_back(entry.first);
+  }
+  auto first = std::lower_bound(index.keys.begin(), index.keys.end(), from);
+  auto last = to.empty() ? index.keys.end() : std::lower_bound(first, index.keys.end(), to);
+  return static_cast<size_t>(last - first);
 }
 
 util::Result<json::object> ObjectStore::StoreUpdated(const ResourceType& type, const std::string& key,

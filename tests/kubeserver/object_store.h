@@ -140,7 +140,19 @@ class ObjectStore {
   void FinishNamespaceLocked(const std::string& name);
   bool Deliverable(const Watcher& w, const WatchEvent& ev) const;
 
+  // How many keys of a bucket lie in [from, to) ("" for its end).
+  size_t CountKeys(const std::string& bucket_key, const Bucket& bucket, const std::string& from,
+                   const std::string& to) const;
+
   mutable std::mutex mu_;
+  // The sorted keys of the buckets paged through, as of a version: counting
+  // what a page leaves by walking the bucket would make each page cost as
+  // much as the whole list. Every insertion or removal takes a new version.
+  struct KeyIndex {
+    uint64_t version = 0;
+    std::vector<std::string> keys;
+  };
+  mutable std::map<std::string, KeyIndex> key_index_;
   bool require_namespaces_ = true;
   uint64_t rv_ = 0;
   std::map<std::string, Bucket> buckets_;

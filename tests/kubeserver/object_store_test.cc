@@ -112,5 +112,54 @@ TEST_F(ObjectStoreTest, WatchesFilterAndExpireWithTheBoundedHistory) {
   EXPECT_FALSE((*resumed)->Next(Soon()).has_value());
 }
 
+TEST_F(ObjectStoreTest, PagesCountOnlyTheRestOfTheirNamespace) {
+  // "a-b/" sorts before "a/" and "a0/" right after it: the neighbours of a
+  // namespace's keys.
+  for (const char* ns : {"a", "a-b", "a0"}) {
+    ASSERT_TRUE(store_.Create(ns_, "", Obj(("{\"metadata\":{\"name\":\"" + std::string(ns) + "\"}}").c_str())).ok());
+    for (int i = 0; i < 5; ++i) {
+      std::string pod = R"({"metadata":{"name":"p)" + std::to_string(i) + R"(","labels":{"odd":")" +
+                        (i % 2 ? "yes" : "no") + R"("}}})";
+      ASSERT_TRUE(store_.Create(pods_, ns, Obj(pod.c_str())).ok());
+    }
+  }
+  auto names = [](const ListResult& r) {
+    std::string out;
+    for (const auto& item : r.items) out += StringAt(item, "metadata", "name") + " ";
+    return out;
+  };
+  struct Case {
+    std::string ns;
+    const char* selector;
+    int64_t limit;
+    std::vector<std::string> pages;  // the names on each page, in order
+    int64_t first_remaining;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a", "", 2, {"p0 p1 ", "p2 p3 ", "p4 "}, 3},
+           {"a0", "", 5, {"p0 p1 p2 p3 p4 "}, -1},
+           {"a", "odd=yes", 1, {"p1 ", "p3 "}, -1},
+           {"a-b", "odd=no", 2, {"p0 p2 ", "p4 "}, -1},
+           {"", "", 14, {"p0 p1 p2 p3 p4 p0 p1 p2 p3 p4 p0 p1 p2 p3 ", "p4 "}, 1},
+       }) {
+    SCOPED_TRACE(c.ns + " " + c.selector);
+    ListOptions opts;
+    opts.labels = *LabelSelector::Parse(c.selector);
+    opts.limit = c.limit;
+    std::vector<std::string> pages;
+    for (int i = 0; i < 5; ++i) {
+      auto page = store_.List(pods_, c.ns, opts);
+      ASSERT_TRUE(page.ok()) << page.error().Message();
+      pages.push_back(names(*page));
+      if (i == 0) {
+        EXPECT_EQ(page->remaining, c.first_remaining);
+      }
+      if (page->continue_token.empty()) break;
+      opts.continue_token = page->continue_token;
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
 }  // namespace
 }  // namespace tarvex::kubeserver

@@ -174,14 +174,14 @@ util::Status CheckBody(const ResourceType& type, const std::string& ns, json::ob
   return util::Ok();
 }
 
-json::object ListBody(const ResourceType& type, const ListResult& list) {
+json::object ListBody(const ResourceType& type, ListResult&& list) {
   json::object md;
   md["resourceVersion"] = std::to_string(list.resource_version);
   if (!list.continue_token.empty()) md["continue"] = list.continue_token;
   if (list.remaining >= 0) md["remainingItemCount"] = list.remaining;
   json::array items;
   items.reserve(list.items.size());
-  for (const auto& item : list.items) items.push_back(item);
+  for (auto& item : list.items) items.push_back(std::move(item));
   json::object o;
   o["kind"] = type.ListKind();
   o["apiVersion"] = type.GroupVersion();

@@ -38,8 +38,8 @@ ApiOutcome Respond(HttpResponse r);
 util::Result<boost::json::object> ParseBody(const std::string& body);
 // Checks that a body's apiVersion, kind and namespace fit the URL.
 util::Status CheckBody(const ResourceType& type, const std::string& ns, boost::json::object& body);
-// A typed list ("PodList") around list's items.
-boost::json::object ListBody(const ResourceType& type, const ListResult& list);
+// A typed list ("PodList") around list's items, which are moved into it.
+boost::json::object ListBody(const ResourceType& type, ListResult&& list);
 
 // Who made a request.
 struct Identity {

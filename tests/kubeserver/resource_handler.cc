@@ -180,7 +180,7 @@ class ResourceRequest {
       topts.remaining = list->remaining;
       return Respond(JsonResponse(200, ToTable(type_, list->items, topts)));
     }
-    return Respond(JsonResponse(200, ListBody(type_, *list)));
+    return Respond(JsonResponse(200, ListBody(type_, std::move(*list))));
   }
 
   ApiOutcome Watch() {
@@ -365,7 +365,7 @@ class ResourceRequest {
       if (d.ok()) gone.items.push_back(*d);
     }
     gone.resource_version = state_.store.CurrentVersion();
-    return Respond(JsonResponse(200, ListBody(type_, gone)));
+    return Respond(JsonResponse(200, ListBody(type_, std::move(gone))));
   }
 
   ServerState& state_;

@@ -43,21 +43,32 @@ std::string StatusText(int status) {
   }
 }
 
-util::Result<int> Listen(int* port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+util::Result<int> Listen(int* port, bool ipv6 = false) {
+  int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return util::Errorf("socket: {}", std::strerror(errno));
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 64) != 0) {
+  sockaddr_storage storage{};
+  socklen_t len = 0;
+  if (ipv6) {
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    a6->sin6_family = AF_INET6;
+    a6->sin6_addr = in6addr_loopback;
+    len = sizeof(sockaddr_in6);
+  } else {
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&storage);
+    a4->sin_family = AF_INET;
+    a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof(sockaddr_in);
+  }
+  auto* addr = reinterpret_cast<sockaddr*>(&storage);
+  if (::bind(fd, addr, len) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return util::Errorf("bind: {}", std::strerror(errno));
   }
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  *port = ntohs(addr.sin_port);
+  getsockname(fd, addr, &len);
+  *port = ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
+               : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
   return fd;
 }
 
@@ -158,7 +169,8 @@ LoopbackServer::LoopbackServer(ServerOptions options, Handler handler)
 LoopbackServer::~LoopbackServer() { Stop(); }
 
 std::string LoopbackServer::Url() const {
-  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(options_.tls ? "https" : "http") + (options_.ipv6 ? "://[::1]:" : "://127.0.0.1:") +
+         std::to_string(port_);
 }
 
 std::vector<RawRequest> LoopbackServer::Requests() const {
@@ -195,11 +207,13 @@ util::Status LoopbackServer::Start() {
       X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx), ca);
       X509_free(ca);
       // Ask, but let a client without a certificate through, as API servers do.
-      SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+      int mode = SSL_VERIFY_PEER;
+      if (options_.require_client_cert) mode |= SSL_VERIFY_FAIL_IF_NO_PEER_CERT;
+      SSL_CTX_set_verify(ctx, mode, nullptr);
     }
     ssl_ctx_ = ctx;
   }
-  auto fd = Listen(&port_);
+  auto fd = Listen(&port_, options_.ipv6);
   if (!fd.ok()) return fd.error();
   listen_fd_ = *fd;
   acceptor_ = std::thread([this] {

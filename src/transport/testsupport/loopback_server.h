@@ -47,7 +47,9 @@ struct ServerOptions {
   bool tls = true;
   std::string cert_pem;
   std::string key_pem;
-  std::string client_ca_pem;  // when set, client certificates are asked for
+  std::string client_ca_pem;         // when set, client certificates are asked for
+  bool require_client_cert = false;  // and a client without one is refused
+  bool ipv6 = false;                 // listen on [::1] instead of 127.0.0.1
   // When set, written as soon as a connection is accepted, which is then
   // closed (a server speaking another protocol).
   std::string greeting;
@@ -61,7 +63,7 @@ class LoopbackServer {
   util::Status Start();
   void Stop();
   int Port() const { return port_; }
-  std::string Url() const;  // https://127.0.0.1:PORT (http:// without TLS)
+  std::string Url() const;  // https://127.0.0.1:PORT or https://[::1]:PORT (http:// without TLS)
   int Connections() const { return connections_.load(); }
   std::vector<RawRequest> Requests() const;
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvex::util {
+
+// Text in double quotes with the escapes of a %q verb: \" \\ \a \b \f \n \r
+// \t \v, \xNN for other ASCII control characters and for bytes that are not
+// valid UTF-8, \u00NN for the C1 controls; other UTF-8 stays as it is.
+std::string GoQuote(std::string_view text);
+
+}  // namespace tarvex::util
