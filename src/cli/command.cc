@@ -9,7 +9,8 @@ namespace tarvex::cli {
 ArgsValidator NoArgs() {
   return [](const Command& cmd, const Args& args) -> util::Status {
     if (!args.empty())
-      return util::Errorf("unknown command {} for {}", util::GoQuote(args[0]), util::GoQuote(cmd.CommandPath()));
+      return util::Errorf("unknown command {} for {}", util::GoQuote(args[0]),
+                          util::GoQuote(cmd.CommandPath()));
     return util::Ok();
   };
 }

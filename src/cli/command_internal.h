@@ -27,6 +27,10 @@ Command* FindChild(const Command& parent, const std::string& name);
 Flag* LookupFlag(Command& cmd, const std::string& name);
 Flag* LookupShorthand(Command& cmd, char shorthand);
 
+// Parses the flags in args for cmd; the other words are its positional
+// arguments, and every word after "--" is one.
+util::Status ParseFlags(Command& cmd, const Args& args, Args* positional);
+
 // Finds the command that args name, and the args left for it.
 Command& FindCommand(Command& root, const Args& args, Args* rest);
 

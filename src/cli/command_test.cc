@@ -33,6 +33,7 @@ struct Tree {
   bool all = false, force = false, headers = true;
   std::vector<std::string> names{"default"};
   std::string required_name;
+  int attempts = 5;
   Args got_args;
   std::string ran;
   bool pre_ran = false;
@@ -92,6 +93,7 @@ struct Tree {
     };
     strict->Flags().String(&required_name, "name", "", "the name");
     strict->Flags().MarkRequired("name");
+    strict->Flags().Int(&attempts, "attempts", "", "how many tries");
     strict->Flags().String(&required_name, "secret-thing", "", "hidden");
     strict->Flags().MarkHidden("secret-thing");
     group->AddCommand(std::move(strict));
@@ -134,6 +136,11 @@ TEST(ParserTest, AcceptsTheFlagSyntaxKubectlUsersType) {
       {{"manifest", "--log-level", "info", "render", "c.json"}, "yaml", false, false, true, {"default"}, "info", {"c.json"}},
       {{"manifest", "render", "--", "-o"}, "yaml", false, false, true, {"default"}, "error", {"-o"}},
       {{"manifest", "r", "c.json"}, "yaml", false, false, true, {"default"}, "error", {"c.json"}},
+      // A list value is a CSV record: quotes keep commas, an empty value clears.
+      {{"manifest", "render", "-n", "a,\"b,c\",\"say \"\"hi\"\"\"", "c.json"}, "yaml", false, false, true,
+       {"a", "b,c", "say \"hi\""}, "error", {"c.json"}},
+      {{"manifest", "render", "--name=", "c.json"}, "yaml", false, false, true, {}, "error", {"c.json"}},
+      {{"manifest", "render", "--name=", "-n", "x", "c.json"}, "yaml", false, false, true, {"x"}, "error", {"c.json"}},
   };
   for (const auto& c : cases) {
     Tree t;
@@ -170,6 +177,27 @@ TEST(ParserTest, RefusesBadInputWithTheUsualMessages) {
       {{"manifest", "strict"}, "required flag(s) \"name\" not set"},
       {{"manifest", "bogus"}, "unknown command \"bogus\" for \"tool manifest\""},
       {{"version", "extra"}, "unknown command \"extra\" for \"tool version\""},
+      // Shorthand messages name the shorthands from the failing one on.
+      {{"manifest", "render", "-ax", "c.json"}, "unknown shorthand flag: 'x' in -x"},
+      {{"manifest", "render", "c.json", "-ao"}, "flag needs an argument: 'o' in -o"},
+      {{"manifest", "render", "-a\x01", "c.json"}, "unknown shorthand flag: '\\x01' in -\x01"},
+      // Texts in messages are quoted with escapes.
+      {{"manifest", "render", "-o", "x\"y\n", "c.json"},
+       "invalid argument \"x\\\"y\\n\" for \"-o, --output\" flag: output needs to be one of [json,yaml]"},
+      {{"version", "a\"b"}, "unknown command \"a\\\"b\" for \"tool version\""},
+      {{"manifest", "render", "-n", "a\"b", "c.json"},
+       "invalid argument \"a\\\"b\" for \"-n, --name\" flag: parse error on line 1, column 2: bare \" in "
+       "non-quoted-field"},
+      {{"manifest", "render", "-n", "\"ab", "c.json"},
+       "invalid argument \"\\\"ab\" for \"-n, --name\" flag: parse error on line 1, column 4: extraneous or "
+       "missing \" in quoted-field"},
+      {{"manifest", "strict", "--name=x", "--attempts=12a"},
+       "invalid argument \"12a\" for \"--attempts\" flag: strconv.ParseInt: parsing \"12a\": invalid syntax"},
+      {{"manifest", "strict", "--name=x", "--attempts=0x"},
+       "invalid argument \"0x\" for \"--attempts\" flag: strconv.ParseInt: parsing \"0x\": invalid syntax"},
+      {{"manifest", "strict", "--name=x", "--attempts", "99999999999"},
+       "invalid argument \"99999999999\" for \"--attempts\" flag: strconv.ParseInt: parsing \"99999999999\": "
+       "value out of range"},
   };
   for (const auto& c : cases) {
     Tree t;
@@ -181,6 +209,54 @@ TEST(ParserTest, RefusesBadInputWithTheUsualMessages) {
     EXPECT_EQ(t.err.str().substr(0, 7 + c.error.size() + 1), "Error: " + c.error + "\n") << label;
     EXPECT_EQ(t.out.str(), "") << label;
   }
+}
+
+TEST(ParserTest, IntegerFlagsReadGoNumberSyntax) {
+  struct Case {
+    std::string text;
+    int want;
+  } cases[] = {{"7", 7}, {"+3", 3}, {"-2", -2}, {"0x1F", 31}, {"0b101", 5}, {"0o17", 15}, {"010", 8},
+               {"0", 0}, {"-2147483648", -2147483648}};
+  for (const auto& c : cases) {
+    Tree t;
+    util::Status st = t.Exec({"manifest", "strict", "--name=x", "--attempts", c.text});
+    ASSERT_TRUE(st.ok()) << c.text << ": " << st.error().Message();
+    EXPECT_EQ(t.attempts, c.want) << c.text;
+  }
+}
+
+TEST(ParserTest, AGroupWithoutAnArgsCheckRefusesAMistypedSubCommand) {
+  Tree t;
+  auto group = std::make_unique<Command>();
+  group->use = "snapshot";
+  group->short_desc = "Manage snapshots";
+  auto child = std::make_unique<Command>();
+  child->use = "list";
+  child->run = [](Command&, const Args&) { return util::Ok(); };
+  group->AddCommand(std::move(child));
+  t.root->AddCommand(std::move(group));
+
+  util::Status st = t.Exec({"snapshot", "lsit"});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "unknown command \"lsit\" for \"tool snapshot\"");
+  EXPECT_EQ(t.out.str(), "");
+  t.err.str("");
+  ASSERT_TRUE(t.Exec({"snapshot"}).ok());
+  EXPECT_EQ(t.out.str().rfind("Manage snapshots\n\nUsage:\n  tool snapshot [command]\n", 0), 0u)
+      << t.out.str();
+}
+
+TEST(ParserTest, SuggestionsAreListedAlphabetically) {
+  Tree t;
+  for (const char* name : {"sync", "snap"}) {
+    auto c = std::make_unique<Command>();
+    c->use = name;
+    c->run = [](Command&, const Args&) { return util::Ok(); };
+    t.root->AddCommand(std::move(c));
+  }
+  ASSERT_FALSE(t.Exec({"s"}).ok());
+  EXPECT_EQ(t.err.str(), "Error: unknown command \"s\" for \"tool\"\n\nDid you mean this?\n\tsnap\n\tsync\n\n"
+                         "Run 'tool --help' for usage.\n");
 }
 
 TEST(ParserTest, UsageFollowsAnErrorUnlessTheCommandIsSilent) {
@@ -251,6 +327,25 @@ TEST(HelpTest, HelpCommandAndHiddenFlags) {
   Tree unknown;
   ASSERT_TRUE(unknown.Exec({"help", "nope"}).ok());
   EXPECT_EQ(unknown.err.str().rfind("Unknown help topic [`nope`]\nUsage:", 0), 0u);
+  EXPECT_EQ(unknown.out.str(), "");
+
+  // Words after a known command are its arguments, not a new topic.
+  Tree extra;
+  ASSERT_TRUE(extra.Exec({"help", "manifest", "nope"}).ok());
+  std::string want = "Manage manifests\n\nUsage:\n  tool manifest [flags]\n  tool manifest [command]\n";
+  EXPECT_EQ(extra.out.str().rfind(want, 0), 0u) << extra.out.str();
+  EXPECT_EQ(extra.err.str(), "");
+}
+
+TEST(HelpTest, DefaultTextsAreQuotedWithEscapes) {
+  std::string dir = "C:\\temp \"x\"";
+  FlagSet flags;
+  flags.String(&dir, "dir", "", "where to write");
+  EXPECT_EQ(FlagUsages({flags.Lookup("dir")}),
+            "      --dir string   where to write (default \"C:\\\\temp \\\"x\\\"\")\n");
+  std::vector<std::string> list{"a,b", "c"};
+  flags.StringSlice(&list, "names", "", "names");
+  EXPECT_EQ(FlagUsages({flags.Lookup("names")}), "      --names strings   names (default [\"a,b\",c])\n");
 }
 
 TEST(CompletionTest, OffersCommandsFlagsAndFixedFlagValues) {
@@ -275,6 +370,46 @@ TEST(CompletionTest, OffersCommandsFlagsAndFixedFlagValues) {
             std::vector<std::string>{"--output=yaml"});
   EXPECT_TRUE(Complete(*t.root, {"manifest", "render", "x"}, &no_file).empty());
   EXPECT_FALSE(no_file) << "a path argument falls back to file names";
+}
+
+std::vector<std::string> CompletedNames(const Args& words, bool* no_file = nullptr) {
+  Tree t;
+  AddStandardCommands(*t.root);
+  bool ignored = false;
+  std::vector<std::string> out;
+  for (const auto& l : Complete(*t.root, words, no_file != nullptr ? no_file : &ignored))
+    out.push_back(l.substr(0, l.find('\t')));
+  return out;
+}
+
+TEST(CompletionTest, HelpCompletesTheCommandsItDescribes) {
+  bool no_file = false;
+  EXPECT_EQ(CompletedNames({"help", "ver"}, &no_file), std::vector<std::string>{"version"});
+  EXPECT_TRUE(no_file);
+  EXPECT_EQ(CompletedNames({"help", "manifest", "r"}), std::vector<std::string>{"render"});
+  EXPECT_EQ(CompletedNames({"help", "manifest", ""}), (std::vector<std::string>{"render", "strict"}));
+  EXPECT_TRUE(CompletedNames({"help", "nope", ""}).empty());
+}
+
+TEST(CompletionTest, FlagsAreOfferedWithShorthandsAndNotTwice) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(CompletedNames({"manifest", "render", "-"}),
+            (Names{"--all", "-a", "--force", "-f", "--headers", "--help", "-h", "--kubeconfig", "--log-level",
+                   "--name", "-n", "--output", "-o"}));
+  EXPECT_EQ(CompletedNames({"manifest", "render", "--all", "-o", "json", "--"}),
+            (Names{"--force", "--headers", "--help", "--kubeconfig", "--log-level", "--name"}));
+  // A list flag adds up, so it is offered again.
+  EXPECT_EQ(CompletedNames({"manifest", "render", "--name", "a", "--n"}), Names{"--name"});
+  // After "--" every word is an argument.
+  EXPECT_TRUE(CompletedNames({"manifest", "render", "--", "-"}).empty());
+}
+
+TEST(CompletionTest, NoSubCommandFollowsAnArgument) {
+  bool no_file = true;
+  EXPECT_TRUE(CompletedNames({"manifest", "bogus", ""}, &no_file).empty());
+  EXPECT_FALSE(no_file);
+  EXPECT_EQ(CompletedNames({"--log-level", "debug", "manifest", "--kubeconfig", "k", "r"}),
+            std::vector<std::string>{"render"});
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ __@FN@_complete() {
 }
 
 compdef __@FN@_complete @PROG@
+
+# Installed as the file _@PROG@ on $fpath, this body runs as the completion
+# function on the first attempt: complete that attempt too.
+if [[ "${funcstack[1]}" == "_@PROG@" ]]; then
+    __@FN@_complete "$@"
+fi
 )", program);
 }
 
@@ -80,13 +86,25 @@ std::string FishCompletionScript(const std::string& program) {
   return Fill(R"(# fish completion for @PROG@
 # Load it with: @PROG@ completion fish | source
 
-function __@FN@_complete
+# Asks the program for the candidates; fails when there are none and file
+# names may be offered instead, so that fish falls back to them.
+function __@FN@_prepare_completions
     set -l tokens (commandline -opc)
     set -l current (commandline -ct)
-    $tokens[1] __complete $tokens[2..-1] "$current" 2>/dev/null | string match -v -r '^:[0-9]+$'
+    set -g __@FN@_comp_results ($tokens[1] __complete $tokens[2..-1] "$current" 2>/dev/null)
+    if test (count $__@FN@_comp_results) -eq 0
+        return 1
+    end
+    set -l directive (string replace -r '^:' '' -- $__@FN@_comp_results[-1])
+    set -e __@FN@_comp_results[-1]
+    if test (count $__@FN@_comp_results) -eq 0; and test "$directive" != 4
+        return 1
+    end
+    return 0
 end
 
-complete -c @PROG@ -f -a '(__@FN@_complete)'
+complete -c @PROG@ -e
+complete -c @PROG@ -n '__@FN@_prepare_completions' -f -a '$__@FN@_comp_results'
 )", program);
 }
 
@@ -100,7 +118,16 @@ Register-ArgumentCompleter -CommandName '@PROG@' -Native -ScriptBlock {
     $length = $CursorPosition - $CommandAst.Extent.StartOffset
     if ($length -lt $line.Length) { $line = $line.Substring(0, $length) }
     $words = @($line -split '\s+' | Where-Object { $_ -ne '' })
-    if ($WordToComplete -eq '') { $words += '""' }
+    # A cursor after a blank completes a new, empty word. PowerShell before
+    # 7.3 (or in legacy argument passing) drops an empty argument to a native
+    # program, so there it is written as "" on the command line instead.
+    if ($WordToComplete -eq '') {
+        if ($PSVersionTable.PSVersion -lt [version]'7.3.0' -or $PSNativeCommandArgumentPassing -eq 'Legacy') {
+            $words += '""'
+        } else {
+            $words += ''
+        }
+    }
     $program = $words[0]
     $rest = @()
     if ($words.Length -gt 1) { $rest = $words[1..($words.Length - 1)] }

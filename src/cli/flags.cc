@@ -43,12 +43,13 @@ util::Result<Int> ParseInt(const std::string& text) {
   unsigned long long magnitude = 0;
   const char* end = s.data() + s.size();
   auto [ptr, ec] = std::from_chars(s.data(), end, magnitude, base);
-  if (s.empty() || s[0] == '-' || s[0] == '+' || (ec != std::errc() && ec != std::errc::result_out_of_range) ||
-      ptr != end)
+  if (s.empty() || s[0] == '-' || s[0] == '+' ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end)
     return fail("invalid syntax");
   using Limits = std::numeric_limits<Int>;
   auto max = static_cast<unsigned long long>(Limits::max());
-  if (ec == std::errc::result_out_of_range || magnitude > max + (negative ? 1 : 0)) return fail("value out of range");
+  if (ec == std::errc::result_out_of_range || magnitude > max + (negative ? 1 : 0))
+    return fail("value out of range");
   if (negative) return magnitude == max + 1 ? Limits::min() : static_cast<Int>(-static_cast<Int>(magnitude));
   return static_cast<Int>(magnitude);
 }
@@ -211,9 +212,12 @@ std::pair<std::string, std::string> UnquoteUsage(const Flag& flag) {
     }
   }
   std::string type = flag.value->Type();
-  if (type == "bool") type = "";
-  else if (type == "int64") type = "int";
-  else if (type == "stringSlice") type = "strings";
+  if (type == "bool")
+    type = "";
+  else if (type == "int64")
+    type = "int";
+  else if (type == "stringSlice")
+    type = "strings";
   return {type, usage};
 }
 
@@ -251,7 +255,8 @@ void FlagSet::String(std::string* target, const std::string& name, const std::st
                      const std::string& usage) {
   Add(std::make_unique<StringValue>(target), nullptr, name, shorthand, usage);
 }
-void FlagSet::Int(int* target, const std::string& name, const std::string& shorthand, const std::string& usage) {
+void FlagSet::Int(int* target, const std::string& name, const std::string& shorthand,
+                  const std::string& usage) {
   Add(std::make_unique<IntValue<int>>(target, "int"), nullptr, name, shorthand, usage);
 }
 void FlagSet::Int64(long long* target, const std::string& name, const std::string& shorthand,
@@ -262,8 +267,8 @@ void FlagSet::StringSlice(std::vector<std::string>* target, const std::string& n
                           const std::string& shorthand, const std::string& usage) {
   Add(std::make_unique<StringSliceValue>(target), nullptr, name, shorthand, usage);
 }
-void FlagSet::Duration(std::chrono::nanoseconds* target, const std::string& name, const std::string& shorthand,
-                       const std::string& usage) {
+void FlagSet::Duration(std::chrono::nanoseconds* target, const std::string& name,
+                       const std::string& shorthand, const std::string& usage) {
   Add(std::make_unique<DurationValue>(target), nullptr, name, shorthand, usage);
 }
 void FlagSet::Var(Value* value, const std::string& name, const std::string& shorthand,
@@ -306,7 +311,8 @@ std::string FlagUsages(const std::vector<const Flag*>& flags) {
   size_t maxlen = 0;
   for (const Flag* flag : flags) {
     if (flag->hidden) continue;
-    std::string line = flag->shorthand.empty() ? "      --" + flag->name : "  -" + flag->shorthand + ", --" + flag->name;
+    std::string line =
+        flag->shorthand.empty() ? "      --" + flag->name : "  -" + flag->shorthand + ", --" + flag->name;
     auto [varname, usage] = UnquoteUsage(*flag);
     if (!varname.empty()) line += " " + varname;
     if (!IsZeroDefault(*flag)) {
@@ -336,8 +342,8 @@ util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original
   if (s == "0") return std::chrono::nanoseconds(0);
   if (s.empty()) return invalid();
   static const std::pair<const char*, double> kUnits[] = {
-      {"ns", 1}, {"us", 1e3}, {"\xC2\xB5s", 1e3}, {"\xCE\xBCs", 1e3}, {"ms", 1e6},
-      {"s", 1e9}, {"m", 60e9}, {"h", 3600e9}};
+      {"ns", 1},   {"us", 1e3}, {"\xC2\xB5s", 1e3}, {"\xCE\xBCs", 1e3},
+      {"ms", 1e6}, {"s", 1e9},  {"m", 60e9},        {"h", 3600e9}};
   long double total = 0;
   size_t i = 0;
   while (i < s.size()) {
@@ -345,7 +351,7 @@ util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original
     while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
     if (i == start) return invalid();
     std::string number = s.substr(start, i - start);
-    if (number == "." ) return invalid();
+    if (number == ".") return invalid();
     size_t unit_start = i;
     while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i])) && s[i] != '.') ++i;
     std::string unit = s.substr(unit_start, i - unit_start);
@@ -354,7 +360,8 @@ util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original
     for (const auto& [name, factor] : kUnits)
       if (unit == name) scale = factor;
     if (scale == 0)
-      return util::Errorf("time: unknown unit {} in duration {}", util::GoQuote(unit), util::GoQuote(original));
+      return util::Errorf("time: unknown unit {} in duration {}", util::GoQuote(unit),
+                          util::GoQuote(original));
     total += std::stold(number) * scale;
   }
   if (total > static_cast<long double>(std::numeric_limits<int64_t>::max())) return invalid();

@@ -82,7 +82,58 @@ std::string Suggestions(const Command& cmd, const std::string& typed) {
   return out;
 }
 
-// Parses the flags in args for cmd; the rest are the positional arguments.
+util::Status CheckRequiredFlags(Command& cmd) {
+  std::vector<std::string> missing;
+  auto check = [&](const Flag* f) {
+    if (f->required && !f->changed) missing.push_back("\"" + f->name + "\"");
+  };
+  for (const Flag* f : LocalFlags(cmd)) check(f);
+  for (const Flag* f : InheritedFlags(cmd)) check(f);
+  if (missing.empty()) return util::Ok();
+  std::sort(missing.begin(), missing.end());
+  std::string names;
+  for (size_t i = 0; i < missing.size(); ++i) names += (i > 0 ? ", " : "") + missing[i];
+  return util::Errorf("required flag(s) {} not set", names);
+}
+
+RunFunc* NearestPreRun(Command& cmd) {
+  for (Command* c = &cmd; c != nullptr; c = c->Parent()) {
+    if (c->persistent_pre_run) return &c->persistent_pre_run;
+  }
+  return nullptr;
+}
+
+// Runs cmd with its arguments (flags included); errors are returned, not printed.
+util::Status Run(Command& cmd, const Args& args) {
+  EnsureHelpFlag(cmd);
+  Args positional;
+  if (cmd.disable_flag_parsing) {
+    positional = args;
+  } else {
+    TARVEX_RETURN_IF_ERROR(ParseFlags(cmd, args, &positional));
+    if (cmd.Flags().Lookup("help")->value->String() == "true") {
+      cmd.Out() << cmd.HelpText();
+      return util::Ok();
+    }
+  }
+  // Checked before a group prints its help, so that a mistyped sub-command
+  // is an error rather than a help page.
+  if (cmd.args) {
+    TARVEX_RETURN_IF_ERROR(cmd.args(cmd, positional));
+  } else if (!cmd.run) {
+    TARVEX_RETURN_IF_ERROR(NoArgs()(cmd, positional));
+  }
+  if (!cmd.run) {
+    cmd.Out() << cmd.HelpText();
+    return util::Ok();
+  }
+  if (RunFunc* pre = NearestPreRun(cmd)) TARVEX_RETURN_IF_ERROR((*pre)(cmd, positional));
+  TARVEX_RETURN_IF_ERROR(CheckRequiredFlags(cmd));
+  return cmd.run(cmd, positional);
+}
+
+}  // namespace
+
 util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& s = args[i];
@@ -144,58 +195,6 @@ util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
   }
   return util::Ok();
 }
-
-util::Status CheckRequiredFlags(Command& cmd) {
-  std::vector<std::string> missing;
-  auto check = [&](const Flag* f) {
-    if (f->required && !f->changed) missing.push_back("\"" + f->name + "\"");
-  };
-  for (const Flag* f : LocalFlags(cmd)) check(f);
-  for (const Flag* f : InheritedFlags(cmd)) check(f);
-  if (missing.empty()) return util::Ok();
-  std::sort(missing.begin(), missing.end());
-  std::string names;
-  for (size_t i = 0; i < missing.size(); ++i) names += (i > 0 ? ", " : "") + missing[i];
-  return util::Errorf("required flag(s) {} not set", names);
-}
-
-RunFunc* NearestPreRun(Command& cmd) {
-  for (Command* c = &cmd; c != nullptr; c = c->Parent()) {
-    if (c->persistent_pre_run) return &c->persistent_pre_run;
-  }
-  return nullptr;
-}
-
-// Runs cmd with its arguments (flags included); errors are returned, not printed.
-util::Status Run(Command& cmd, const Args& args) {
-  EnsureHelpFlag(cmd);
-  Args positional;
-  if (cmd.disable_flag_parsing) {
-    positional = args;
-  } else {
-    TARVEX_RETURN_IF_ERROR(ParseFlags(cmd, args, &positional));
-    if (cmd.Flags().Lookup("help")->value->String() == "true") {
-      cmd.Out() << cmd.HelpText();
-      return util::Ok();
-    }
-  }
-  // Checked before a group prints its help, so that a mistyped sub-command
-  // is an error rather than a help page.
-  if (cmd.args) {
-    TARVEX_RETURN_IF_ERROR(cmd.args(cmd, positional));
-  } else if (!cmd.run) {
-    TARVEX_RETURN_IF_ERROR(NoArgs()(cmd, positional));
-  }
-  if (!cmd.run) {
-    cmd.Out() << cmd.HelpText();
-    return util::Ok();
-  }
-  if (RunFunc* pre = NearestPreRun(cmd)) TARVEX_RETURN_IF_ERROR((*pre)(cmd, positional));
-  TARVEX_RETURN_IF_ERROR(CheckRequiredFlags(cmd));
-  return cmd.run(cmd, positional);
-}
-
-}  // namespace
 
 void EnsureHelpFlag(Command& cmd) {
   if (cmd.Flags().Lookup("help") != nullptr) return;

@@ -109,7 +109,15 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
   std::string current = words.empty() ? "" : words.back();
   Args rest;
   Command& cmd = FindCommand(root, typed, &rest);
+  EnsureHelpFlag(cmd);
   std::vector<std::string> out;
+
+  // The words typed so far are parsed as a run would parse them, so that the
+  // flags already given are known and the arguments counted; a word the
+  // parser refuses leaves what it parsed before.
+  Args positional;
+  bool flags_ended = cmd.disable_flag_parsing || std::find(rest.begin(), rest.end(), "--") != rest.end();
+  if (!cmd.disable_flag_parsing) (void)ParseFlags(cmd, rest, &positional);
 
   // Flags already given are offered again only when they add up (lists).
   auto flag_candidates = [&](const std::string& prefix) {
@@ -134,7 +142,7 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
     if (!flag->value->Choices().empty()) *no_file = true;
   };
 
-  if (!typed.empty()) {
+  if (!typed.empty() && !flags_ended) {
     const std::string& prev = typed.back();
     Flag* flag = nullptr;
     if (prev.size() > 2 && prev.compare(0, 2, "--") == 0 && prev.find('=') == std::string::npos)
@@ -146,34 +154,31 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
       return out;
     }
   }
-  if (current.size() > 2 && current.compare(0, 2, "--") == 0 && current.find('=') != std::string::npos) {
+  if (!flags_ended && current.size() > 2 && current.compare(0, 2, "--") == 0 &&
+      current.find('=') != std::string::npos) {
     size_t eq = current.find('=');
     if (Flag* flag = LookupFlag(cmd, current.substr(2, eq - 2)))
       value_candidates(flag, current.substr(0, eq + 1), current.substr(eq + 1));
     return out;
   }
-  if (!current.empty() && current[0] == '-') {
+  if (!flags_ended && !current.empty() && current[0] == '-') {
     flag_candidates(current);
     return out;
   }
+
   // "help WORDS" completes the names of the commands it would describe.
   Command* parent = &cmd;
-  Args positional;
   if (cmd.Name() == "help" && cmd.Parent() == &root) {
     parent = &root;
-    for (const auto& word : rest) {
-      if (word.empty() || word[0] == '-') continue;
+    for (const auto& word : positional) {
       parent = FindChild(*parent, word);
       if (parent == nullptr) return out;
     }
-  } else {
-    // The flags of the words typed have been given: a flag is not offered
-    // twice, and the positional words show whether a sub-command may follow.
-    Args flagless;
-    if (!cmd.disable_flag_parsing && ParseFlagsForCompletion(cmd, rest, &flagless)) positional = flagless;
+    *no_file = true;
+  } else if (!positional.empty()) {
+    // A sub-command cannot follow a command's arguments.
+    return out;
   }
-  // Once a command has arguments, no sub-command can follow them.
-  if (!positional.empty()) return out;
   std::vector<const Command*> children;
   for (const auto& child : parent->Commands())
     if (IsAvailableCommand(*child) || child->Name() == "help") children.push_back(child.get());
@@ -181,7 +186,7 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
             [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   for (const Command* child : children)
     if (child->Name().rfind(current, 0) == 0) out.push_back(child->Name() + "\t" + child->short_desc);
-  if (!children.empty() || parent != &cmd) *no_file = true;
+  if (!children.empty()) *no_file = true;
   return out;
 }
 

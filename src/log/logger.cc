@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <iostream>
 #include <mutex>
@@ -19,7 +20,7 @@ struct State {
   std::atomic<int> level{static_cast<int>(Level::Error)};
   std::atomic<int> format{static_cast<int>(Format::Text)};
   std::ostream* out = &std::cerr;
-  bool terminal = false;
+  std::atomic<bool> terminal{false};
   std::mutex mu;  // one entry at a time, whole lines only
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -85,11 +86,19 @@ std::string Quoted(const std::string& text) { return boost::json::serialize(boos
 
 std::string TextValue(const std::string& text) { return NeedsQuoting(text) ? Quoted(text) : text; }
 
+// Numbers as Go prints them; NaN and the infinities are not JSON numbers,
+// so the JSON layout writes them as texts.
+std::string NumberText(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  return fmt::format("{}", d);
+}
+
 std::string FieldText(const FieldValue& v) {
   struct Visitor {
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return fmt::format("{}", d); }
+    std::string operator()(double d) const { return NumberText(d); }
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(const std::vector<std::string>& list) const {
       std::string s = "[";
@@ -105,7 +114,9 @@ std::string FieldJSON(const FieldValue& v) {
   struct Visitor {
     std::string operator()(const std::string& s) const { return Quoted(s); }
     std::string operator()(int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return fmt::format("{}", d); }
+    std::string operator()(double d) const {
+      return std::isfinite(d) ? NumberText(d) : Quoted(NumberText(d));
+    }
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(const std::vector<std::string>& list) const {
       std::string s = "[";
@@ -168,6 +179,12 @@ std::string_view LevelName(Level level) {
 }
 
 void Write(Level level, std::string_view msg, std::vector<Field> fields, const std::source_location& where) {
+  // A field named like a fixed key would repeat that key (a JSON object
+  // with two "level" members): it is written as "fields.level" instead.
+  for (auto& f : fields) {
+    if (f.key == "time" || f.key == "level" || f.key == "msg" || f.key == "func" || f.key == "file")
+      f.key = "fields." + f.key;
+  }
   std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
   std::string func = FunctionName(where.function_name());
   std::string file = FileName(where.file_name()) + ":" + std::to_string(where.line());

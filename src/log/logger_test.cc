@@ -4,6 +4,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <cmath>
 #include <sstream>
 
 namespace tarvex::log {
@@ -55,6 +56,41 @@ TEST_F(LoggerTest, JSONEntriesAreOneObjectPerLineAndSecretsNeverPrint) {
   EXPECT_EQ(line.rfind("{\"time\":", 0), 0u);
   EXPECT_LT(line.find("\"level\""), line.find("\"msg\""));
   EXPECT_LT(line.find("\"func\""), line.find("\"file\""));
+}
+
+TEST_F(LoggerTest, AFieldNamedLikeAFixedKeyDoesNotRepeatIt) {
+  SetLevel(Level::Info);
+  SetFormat(Format::JSON);
+  Info("observed", {{"level", "high"}, {"msg", "inner"}, {"app", "bq"}});
+  std::string line = out.str();
+  auto o = boost::json::parse(line).as_object();
+  EXPECT_EQ(o.at("level").as_string(), "info") << line;
+  EXPECT_EQ(o.at("msg").as_string(), "observed") << line;
+  EXPECT_EQ(o.at("fields.level").as_string(), "high") << line;
+  EXPECT_EQ(o.at("fields.msg").as_string(), "inner") << line;
+  size_t level_members = 0;
+  for (size_t at = 0; (at = line.find("\"level\":", at)) != std::string::npos; ++at) ++level_members;
+  EXPECT_EQ(level_members, 1u) << line;
+
+  out.str("");
+  SetFormat(Format::Text);
+  Info("observed", {{"level", "high"}});
+  EXPECT_NE(out.str().find(" level=info msg=observed "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(" fields.level=high\n"), std::string::npos) << out.str();
+}
+
+TEST_F(LoggerTest, NumbersThatJSONCannotHoldAreWrittenAsTexts) {
+  SetLevel(Level::Info);
+  SetFormat(Format::JSON);
+  Info("ratio", {{"nan", std::nan("")}, {"inf", -HUGE_VAL}, {"half", 0.5}});
+  auto o = boost::json::parse(out.str()).as_object();
+  EXPECT_EQ(o.at("nan").as_string(), "NaN");
+  EXPECT_EQ(o.at("inf").as_string(), "-Inf");
+  EXPECT_EQ(o.at("half").as_double(), 0.5);
+  out.str("");
+  SetFormat(Format::Text);
+  Info("ratio", {{"nan", std::nan("")}});
+  EXPECT_NE(out.str().find(" nan=NaN\n"), std::string::npos) << out.str();
 }
 
 TEST_F(LoggerTest, EntriesBelowTheLevelAreDropped) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "support/run_binary.h"
@@ -100,21 +102,129 @@ TEST(ParserErrorsTest, UnknownCommandsAndFlagsFailWithStatusOne) {
   EXPECT_EQ(r.err.rfind("Error: unknown flag: --bogus\n", 0), 0u);
 }
 
+// The path of a shell, or empty when it is not installed.
+std::string FindShell(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+    std::string path = dir + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A shell run that reads no user configuration and writes none outside dir.
+testing::RunOptions ShellOptions(const testing::TempDir& dir) {
+  testing::RunOptions options;
+  options.working_dir = dir.path();
+  options.env = {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + "/.config"},
+                 {"XDG_DATA_HOME", dir.path() + "/.data"}, {"XDG_CACHE_HOME", dir.path() + "/.cache"}};
+  return options;
+}
+
+std::string CompletionScript(const testing::TempDir& dir, const std::string& shell, const std::string& name) {
+  auto script = RunTarvex({"completion", shell});
+  EXPECT_EQ(script.status, 0) << script.err;
+  return dir.Write(name, script.out);
+}
+
+// Each case is the line typed so far, after the program's path, and the
+// candidates the shell then has, one per line, in the shell's order.
+struct CompletionCase {
+  std::string line;
+  std::string want;
+};
+
 TEST(CompletionTest, BashCompletesCommandsThroughTheGeneratedScript) {
-  auto script = RunTarvex({"completion", "bash"});
-  ASSERT_EQ(script.status, 0);
   testing::TempDir dir;
-  std::string path = dir.Write("completion.bash", script.out);
+  std::string path = CompletionScript(dir, "bash", "completion.bash");
   std::string bin = testing::TarvexBinary();
+  // Bash splits the current word at "=" (COMP_WORDBREAKS), so after
+  // "--output=" it completes the value alone.
+  CompletionCase cases[] = {
+      {"ver", "version\n"},
+      {"--log-f", "--log-format\n"},
+      {"help ver", "version\n"},
+      {"help manifest li", "list-applications\n"},
+      {"manifest render --output=j", "json\n"},
+      {"manifest render -o ", "json\nyaml\nvalues\n"},
+      {"manifest render --dep", "--dependencies\n"},
+      {"--log-level debug manifest re", "render\n"},
+      {"completion z", "zsh\n"},
+  };
   std::string probe = "source " + path + "\n" +
-                      "COMP_LINE='" + bin + " ver'; COMP_POINT=${#COMP_LINE}; COMP_WORDS=(" + bin +
-                      " ver); COMP_CWORD=1\n"
-                      "__tarvexctl_complete; printf '%s\\n' \"${COMPREPLY[@]}\"\n"
-                      "COMP_LINE='" + bin + " --log-f'; COMP_POINT=${#COMP_LINE}; __tarvexctl_complete; "
-                      "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-  auto r = testing::Run("/bin/bash", {"-c", probe});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "version\n--log-format\n");
+                      "t() { COMP_LINE=\"$1\"; COMP_POINT=${#COMP_LINE}; COMPREPLY=(); __tarvexctl_complete; "
+                      "printf '%s\\n' \"${COMPREPLY[@]}\"; echo --; }\n";
+  for (const auto& c : cases) probe += "t '" + bin + " " + c.line + "'\n";
+  auto r = testing::Run("/bin/bash", {"-c", probe}, ShellOptions(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want;
+  for (const auto& c : cases) want += c.want + "--\n";
+  EXPECT_EQ(r.out, want);
+}
+
+TEST(CompletionTest, ZshCompletesThroughTheGeneratedScript) {
+  std::string zsh = FindShell("zsh");
+  if (zsh.empty()) GTEST_SKIP() << "zsh is not installed";
+  testing::TempDir dir;
+  std::string path = CompletionScript(dir, "zsh", "_tarvexctl");
+  dir.Write("config.json", "{}");
+  std::string bin = testing::TarvexBinary();
+  // The completion system's own functions are stood in for, so that the
+  // script's candidates show as "name:description" lines.
+  CompletionCase cases[] = {
+      {"ver", "version:Print the current client version information\n"},
+      {"help ver", "version:Print the current client version information\n"},
+      {"manifest render --output=j", "--output=json\n"},
+      {"manifest render -o ", "json\nyaml\nvalues\n"},
+      {"manifest render co", "<files>\n"},
+      {"completion ", "bash:Generate the autocompletion script for bash\n"
+                      "fish:Generate the autocompletion script for fish\n"
+                      "powershell:Generate the autocompletion script for powershell\n"
+                      "zsh:Generate the autocompletion script for zsh\n"},
+  };
+  std::string probe = "compdef() { :; }\n"
+                      "_describe() { print -rl -- \"${(@P)2}\"; }\n"
+                      "_files() { print -r -- '<files>'; }\n"
+                      "source " + path + "\n"
+                      "t() { words=(${=1}); [[ $1 == *' ' ]] && words+=(''); CURRENT=${#words}; "
+                      "__tarvexctl_complete; print -- --; }\n";
+  for (const auto& c : cases) probe += "t '" + bin + " " + c.line + "'\n";
+  // Installed on $fpath, the script completes on its first use too.
+  probe += "fpath=(" + dir.path() + " $fpath); autoload -U _tarvexctl\n"
+           "words=(" + bin + " vers); CURRENT=2; _tarvexctl; print -- --\n";
+  auto r = testing::Run(zsh, {"-f", "-c", probe}, ShellOptions(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want;
+  for (const auto& c : cases) want += c.want + "--\n";
+  want += "version:Print the current client version information\n--\n";
+  EXPECT_EQ(r.out, want);
+}
+
+TEST(CompletionTest, FishCompletesThroughTheGeneratedScript) {
+  std::string fish = FindShell("fish");
+  if (fish.empty()) GTEST_SKIP() << "fish is not installed";
+  testing::TempDir dir;
+  std::string path = CompletionScript(dir, "fish", "tarvexctl.fish");
+  dir.Write("config.json", "{}");
+  std::string bin = testing::TarvexBinary();
+  // "complete -C" runs fish's own completion of a command line.
+  CompletionCase cases[] = {
+      {"ver", "version\tPrint the current client version information\n"},
+      {"help ver", "version\tPrint the current client version information\n"},
+      {"manifest render --output=j", "--output=json\n"},
+      {"manifest render -o ", "json\nvalues\nyaml\n"},
+      {"manifest render --dep", "--dependencies\tmandatory path to dependencies graph file\n"},
+      // Where no candidate exists and file names fit, fish offers them.
+      {"manifest render co", "config.json\n"},
+  };
+  std::vector<std::string> args{"-N", "-c",
+                                "source $argv[1]; for l in $argv[2..-1]; complete -C \"$l\"; echo ==; end",
+                                path};
+  for (const auto& c : cases) args.push_back(bin + " " + c.line);
+  auto r = testing::Run(fish, args, ShellOptions(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want;
+  for (const auto& c : cases) want += c.want + "==\n";
+  EXPECT_EQ(r.out, want);
 }
 
 TEST(CompletionTest, EveryShellGetsAScript) {
