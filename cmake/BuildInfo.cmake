@@ -7,22 +7,39 @@ find_package(Git QUIET)
 set(commit "")
 set(state "")
 if(GIT_FOUND)
-  execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse HEAD WORKING_DIRECTORY "${SOURCE_DIR}"
-                  OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
+  # Only a checkout whose top is this source tree counts: a tree copied into
+  # some other repository must not report that repository's commit.
+  execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse --show-toplevel WORKING_DIRECTORY "${SOURCE_DIR}"
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
   if(rc EQUAL 0)
+    get_filename_component(top "${top}" REALPATH)
+    get_filename_component(source "${SOURCE_DIR}" REALPATH)
+  endif()
+  if(rc EQUAL 0 AND top STREQUAL source)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" rev-parse HEAD WORKING_DIRECTORY "${SOURCE_DIR}"
+                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
+    if(NOT rc EQUAL 0)
+      set(commit "")
+    endif()
     execute_process(COMMAND "${GIT_EXECUTABLE}" status --porcelain --untracked-files=no
-                    WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE changes RESULT_VARIABLE rc2 ERROR_QUIET)
-    if(changes STREQUAL "")
+                    WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE changes RESULT_VARIABLE rc ERROR_QUIET)
+    if(NOT rc EQUAL 0 OR commit STREQUAL "")
+      set(state "")
+    elseif(changes STREQUAL "")
       set(state "clean")
     else()
       set(state "dirty")
     endif()
-  else()
-    set(commit "")
   endif()
 endif()
 
 set(metadata "$ENV{BUILD_NUMBER}")
+# Every fact goes into a C++ string literal.
+foreach(fact MAJOR MINOR PATCH PRE_RELEASE metadata)
+  string(REPLACE "\\" "\\\\" ${fact} "${${fact}}")
+  string(REPLACE "\"" "\\\"" ${fact} "${${fact}}")
+  string(REPLACE "\n" "" ${fact} "${${fact}}")
+endforeach()
 set(facts "${MAJOR}|${MINOR}|${PATCH}|${PRE_RELEASE}|${metadata}|${commit}|${state}")
 
 set(previous "")
