@@ -40,6 +40,8 @@ function(tarvex_module name)
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} GTest::gmock_main)
+    # Fixtures are found from the build tree too, outside ctest.
+    target_compile_definitions(${name}_test PRIVATE TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     tarvex_apply_options(${name}_test)
     add_test(NAME ${name}_test COMMAND ${name}_test)
     set_tests_properties(${name}_test PROPERTIES ENVIRONMENT "TARVEX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

@@ -22,7 +22,7 @@ using testing::RunTarvex;
 
 std::string Fixture(const std::string& path) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/src/cncf/" + path, std::ios::binary);
+  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/" + path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

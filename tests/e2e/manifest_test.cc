@@ -20,7 +20,7 @@ using testing::TempDir;
 
 std::string example(const std::string& name) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  return std::string(root != nullptr ? root : ".") + "/examples/" + name;
+  return std::string(root != nullptr ? root : TARVEX_SOURCE_DIR) + "/examples/" + name;
 }
 
 // No kubeconfig anywhere: these commands must not look for one.

@@ -30,7 +30,7 @@ using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& path) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/src/cncf/" + path, std::ios::binary);
+  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/" + path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   std::stringstream s;
   s << in.rdbuf();

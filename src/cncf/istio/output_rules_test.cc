@@ -11,7 +11,7 @@ namespace {
 
 std::string Fixture(const std::string& name) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::string path = std::string(root ? root : ".") + "/src/cncf/istio/testdata/" + name;
+  std::string path = std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << path;
   std::stringstream s;
