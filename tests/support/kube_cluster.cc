@@ -1,5 +1,7 @@
 #include "support/kube_cluster.h"
 
+#include <thread>
+
 namespace tarvex::testing {
 
 void KubeClusterTest::SetUp() {
@@ -51,6 +53,15 @@ kubeserver::Controller PodsGoWithTheirDeployment() {
     }
   };
   return gc;
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace tarvex::testing

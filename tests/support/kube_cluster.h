@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,13 @@ kubeserver::ResourceType CustomResource(std::string group, std::string version, 
 kubeserver::ApiStatus Forbidden(std::string message);
 
 // The garbage collector's part: pods owned by a deleted Deployment go with it.
+// Like the real one it runs after the deletion, so tests that look for what
+// is left wait for it with Eventually.
 kubeserver::Controller PodsGoWithTheirDeployment();
+
+// Asks until condition holds or the limit has passed; true when it held.
+// For what a controller does after the call under test returned.
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 }  // namespace tarvex::testing

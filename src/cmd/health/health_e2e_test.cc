@@ -137,13 +137,19 @@ class HealthE2ETest : public tarvex::testing::KubeClusterTest {
     found("v1", "Namespace", "", "gatekeeper-test-namespace");
     found("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", "gklabeltest");
     found("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk");
-    auto pods = server_.ListObjects("v1", "Pod", "istio-system");
-    if (pods.ok()) {
+    auto validation_pods = [this] {
+      std::vector<std::string> names;
+      auto pods = server_.ListObjects("v1", "Pod", "istio-system");
+      if (!pods.ok()) return names;
       for (const auto& p : *pods) {
         std::string name(p.at("metadata").at("name").as_string());
-        if (name.starts_with("istio-validation-deployment")) left.push_back("Pod/" + name);
+        if (name.starts_with("istio-validation-deployment")) names.push_back("Pod/" + name);
       }
-    }
+      return names;
+    };
+    // The pods go with their deployment, after it.
+    tarvex::testing::Eventually([&] { return validation_pods().empty(); });
+    for (auto& name : validation_pods()) left.push_back(std::move(name));
     return left;
   }
 

@@ -86,15 +86,24 @@ class IstioClusterTest : public tarvex::testing::KubeClusterTest {
       left.push_back("clusterrolebinding");
     if (server_.GetObject("apps/v1", "Deployment", "istio-system", "istio-validation-deployment").ok())
       left.push_back("deployment");
-    auto pods = server_.ListObjects("v1", "Pod", "istio-system");
-    if (pods.ok()) {
+    auto validation_pods = [this] {
+      size_t n = 0;
+      auto pods = server_.ListObjects("v1", "Pod", "istio-system");
+      if (!pods.ok()) return n;
       for (const auto& p : *pods) {
         if (p.at("metadata").as_object().contains("labels") &&
             p.at("metadata").at("labels").as_object().contains("app") &&
             p.at("metadata").at("labels").at("app") == "istioValidation")
-          left.push_back("pod");
+          ++n;
       }
+      return n;
+    };
+    // The pods go with their deployment, after it; a deployment that is
+    // still there keeps its pods.
+    if (left.empty() || left.back() != "deployment") {
+      tarvex::testing::Eventually([&] { return validation_pods() == 0; });
     }
+    for (size_t n = validation_pods(); n > 0; --n) left.push_back("pod");
     return left;
   }
 
