@@ -68,9 +68,11 @@ class IstioClusterTest : public tarvex::testing::KubeClusterTest {
                            });
   }
 
-  Client NewTestClient() {
+  // A pod that runs ends the wait at once, so only the tests whose pod never
+  // runs shorten the timer; the others keep room for a slow machine.
+  Client NewTestClient(milliseconds wait = milliseconds(20000)) {
     ValidationDeploymentOptions options;
-    options.watcherTimeout = milliseconds(300);
+    options.watcherTimeout = wait;
     return Client(connection_, options);
   }
 
@@ -191,7 +193,7 @@ TEST_F(IstioClusterTest, OutputRulesDecideTheTwoResults) {
 }
 
 TEST_F(IstioClusterTest, PodThatNeverRunsGivesTwoWarningsAndIsRemoved) {
-  auto report = NewTestClient().Test();
+  auto report = NewTestClient(milliseconds(300)).Test();
   EXPECT_EQ(Lines(report),
             (std::vector<std::string>{
                 "ISTIO_SYNC_STATUS 2 Unable to create validation pod to perform the check",
@@ -207,7 +209,7 @@ TEST_F(IstioClusterTest, AWatchThatKeepsFailingEndsTheWaitInTime) {
   fault.path_prefix = "/api/v1/namespaces/istio-system/pods";
   fault.status = 500;
   server_.AddFault(fault);
-  Client client = NewTestClient();
+  Client client = NewTestClient(milliseconds(300));
   util::Status s = client.createIstioValidationPod();
   ASSERT_FALSE(s.ok());
   EXPECT_TRUE(s.error().Message().starts_with("failed to verify validation pod status as running : "))
