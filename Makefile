@@ -1,12 +1,12 @@
 # make run   installs what is missing, builds the binary, and renders the example configuration.
-# make test  installs what is missing, builds, and runs every test twice:
-#            a release build and an AddressSanitizer + UBSan build.
+# make test  installs what is missing, checks the sources' form, builds, and runs
+#            every test twice: a release build and an AddressSanitizer + UBSan build.
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure binary build run test test-release test-asan bench clean
+.PHONY: deps configure binary build run check test test-release test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,7 +33,11 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# Source checks that need no build: formatting.
+check: deps
+	bash scripts/check-format.sh
+
+test: check test-release test-asan
 
 bench: build
 	bash bench/run.sh $(RELEASE)/tarvexctl

@@ -23,5 +23,9 @@ target_include_directories(tarvex_yaml_cpp SYSTEM INTERFACE ${YAMLCPP_INCLUDE_DI
 target_link_libraries(tarvex_yaml_cpp INTERFACE ${YAMLCPP_LIBRARY})
 add_library(tarvex::yaml ALIAS tarvex_yaml_cpp)
 
-# fmt in its header-only mode, so that no shared fmt is needed at run time.
-add_library(tarvex::fmt ALIAS fmt::fmt-header-only)
+# fmt's headers only: its implementation is compiled once, in util
+# (src/util/fmt_impl.cc), so that no shared fmt is needed at run time and
+# no file but that one compiles fmt's formatting engine.
+add_library(tarvex_fmt INTERFACE)
+target_include_directories(tarvex_fmt SYSTEM INTERFACE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_INCLUDE_DIRECTORIES>)
+add_library(tarvex::fmt ALIAS tarvex_fmt)

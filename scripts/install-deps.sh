@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libyaml-cpp-dev libssl-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev
+  libyaml-cpp-dev libyaml-dev libssl-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev
   # test peers and tools: a strict YAML 1.1 reader, diff,
   # openssl for test certificates, hyperfine for the benchmarks
   python3 python3-yaml diffutils openssl hyperfine
+  # the source form check
+  clang-format-14
+  # a real Docker registry and htpasswd for the registry tests
+  docker-registry apache2-utils
   # shells whose completion scripts the tests drive
   zsh fish
 )

@@ -2,6 +2,4 @@
 
 #include "cmd/root/root_command.h"
 
-int main(int argc, char** argv) {
-  return tarvex::cmd::Main(argc, argv, std::cin, std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return tarvex::cmd::Main(argc, argv, std::cin, std::cout, std::cerr); }

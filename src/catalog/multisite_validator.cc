@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "util/base64.h"
 #include "config/raw_config.h"
 #include "log/logger.h"
+#include "util/base64.h"
 
 namespace tarvex::catalog {
 

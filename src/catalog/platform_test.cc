@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "util/base64.h"
 #include "catalog/fixtures_test.h"
+#include "util/base64.h"
 
 namespace tarvex::catalog {
 namespace {

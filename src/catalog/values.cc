@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "util/base64.h"
 #include "catalog/creation.h"
 #include "catalog/log_views.h"
 #include "log/logger.h"
+#include "util/base64.h"
 
 namespace tarvex::catalog {
 

@@ -123,24 +123,112 @@ TEST(ParserTest, AcceptsTheFlagSyntaxKubectlUsersType) {
     Args positional;
   } cases[] = {
       {{"manifest", "render", "c.json"}, "yaml", false, false, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "--output", "json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "--output=json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "-o", "json", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "-ojson", "c.json"}, "json", false, false, true, {"default"}, "error", {"c.json"}},
+      {{"manifest", "render", "--output", "json", "c.json"},
+       "json",
+       false,
+       false,
+       true,
+       {"default"},
+       "error",
+       {"c.json"}},
+      {{"manifest", "render", "--output=json", "c.json"},
+       "json",
+       false,
+       false,
+       true,
+       {"default"},
+       "error",
+       {"c.json"}},
+      {{"manifest", "render", "-o", "json", "c.json"},
+       "json",
+       false,
+       false,
+       true,
+       {"default"},
+       "error",
+       {"c.json"}},
+      {{"manifest", "render", "-ojson", "c.json"},
+       "json",
+       false,
+       false,
+       true,
+       {"default"},
+       "error",
+       {"c.json"}},
       {{"manifest", "render", "-af", "c.json"}, "yaml", true, true, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "-afojson", "c.json"}, "json", true, true, true, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "--headers=false", "c.json"}, "yaml", false, false, false, {"default"}, "error", {"c.json"}},
-      {{"manifest", "render", "-n", "a,b", "--name=c", "-nd", "c.json"}, "yaml", false, false, true, {"a", "b", "c", "d"}, "error", {"c.json"}},
-      {{"manifest", "render", "c.json", "--log-level=", }, "yaml", false, false, true, {"default"}, "", {"c.json"}},
-      {{"--log-level", "debug", "manifest", "render", "c.json"}, "yaml", false, false, true, {"default"}, "debug", {"c.json"}},
-      {{"manifest", "--log-level", "info", "render", "c.json"}, "yaml", false, false, true, {"default"}, "info", {"c.json"}},
+      {{"manifest", "render", "-afojson", "c.json"},
+       "json",
+       true,
+       true,
+       true,
+       {"default"},
+       "error",
+       {"c.json"}},
+      {{"manifest", "render", "--headers=false", "c.json"},
+       "yaml",
+       false,
+       false,
+       false,
+       {"default"},
+       "error",
+       {"c.json"}},
+      {{"manifest", "render", "-n", "a,b", "--name=c", "-nd", "c.json"},
+       "yaml",
+       false,
+       false,
+       true,
+       {"a", "b", "c", "d"},
+       "error",
+       {"c.json"}},
+      {{
+           "manifest",
+           "render",
+           "c.json",
+           "--log-level=",
+       },
+       "yaml",
+       false,
+       false,
+       true,
+       {"default"},
+       "",
+       {"c.json"}},
+      {{"--log-level", "debug", "manifest", "render", "c.json"},
+       "yaml",
+       false,
+       false,
+       true,
+       {"default"},
+       "debug",
+       {"c.json"}},
+      {{"manifest", "--log-level", "info", "render", "c.json"},
+       "yaml",
+       false,
+       false,
+       true,
+       {"default"},
+       "info",
+       {"c.json"}},
       {{"manifest", "render", "--", "-o"}, "yaml", false, false, true, {"default"}, "error", {"-o"}},
       {{"manifest", "r", "c.json"}, "yaml", false, false, true, {"default"}, "error", {"c.json"}},
       // A list value is a CSV record: quotes keep commas, an empty value clears.
-      {{"manifest", "render", "-n", "a,\"b,c\",\"say \"\"hi\"\"\"", "c.json"}, "yaml", false, false, true,
-       {"a", "b,c", "say \"hi\""}, "error", {"c.json"}},
+      {{"manifest", "render", "-n", "a,\"b,c\",\"say \"\"hi\"\"\"", "c.json"},
+       "yaml",
+       false,
+       false,
+       true,
+       {"a", "b,c", "say \"hi\""},
+       "error",
+       {"c.json"}},
       {{"manifest", "render", "--name=", "c.json"}, "yaml", false, false, true, {}, "error", {"c.json"}},
-      {{"manifest", "render", "--name=", "-n", "x", "c.json"}, "yaml", false, false, true, {"x"}, "error", {"c.json"}},
+      {{"manifest", "render", "--name=", "-n", "x", "c.json"},
+       "yaml",
+       false,
+       false,
+       true,
+       {"x"},
+       "error",
+       {"c.json"}},
   };
   for (const auto& c : cases) {
     Tree t;
@@ -171,7 +259,8 @@ TEST(ParserTest, RefusesBadInputWithTheUsualMessages) {
       {{"manifest", "render", "-o", "xml", "c.json"},
        "invalid argument \"xml\" for \"-o, --output\" flag: output needs to be one of [json,yaml]"},
       {{"manifest", "render", "--headers=maybe", "c.json"},
-       "invalid argument \"maybe\" for \"--headers\" flag: strconv.ParseBool: parsing \"maybe\": invalid syntax"},
+       "invalid argument \"maybe\" for \"--headers\" flag: strconv.ParseBool: parsing \"maybe\": invalid "
+       "syntax"},
       {{"manifest", "render"}, "accepts 1 arg(s), received 0"},
       {{"manifest", "render", "a", "b"}, "accepts 1 arg(s), received 2"},
       {{"manifest", "strict"}, "required flag(s) \"name\" not set"},
@@ -215,8 +304,9 @@ TEST(ParserTest, IntegerFlagsReadGoNumberSyntax) {
   struct Case {
     std::string text;
     int want;
-  } cases[] = {{"7", 7}, {"+3", 3}, {"-2", -2}, {"0x1F", 31}, {"0b101", 5}, {"0o17", 15}, {"010", 8},
-               {"0", 0}, {"-2147483648", -2147483648}};
+  } cases[] = {{"7", 7},     {"+3", 3},    {"-2", -2},
+               {"0x1F", 31}, {"0b101", 5}, {"0o17", 15},
+               {"010", 8},   {"0", 0},     {"-2147483648", -2147483648}};
   for (const auto& c : cases) {
     Tree t;
     util::Status st = t.Exec({"manifest", "strict", "--name=x", "--attempts", c.text});
@@ -255,17 +345,19 @@ TEST(ParserTest, SuggestionsAreListedAlphabetically) {
     t.root->AddCommand(std::move(c));
   }
   ASSERT_FALSE(t.Exec({"s"}).ok());
-  EXPECT_EQ(t.err.str(), "Error: unknown command \"s\" for \"tool\"\n\nDid you mean this?\n\tsnap\n\tsync\n\n"
-                         "Run 'tool --help' for usage.\n");
+  EXPECT_EQ(t.err.str(),
+            "Error: unknown command \"s\" for \"tool\"\n\nDid you mean this?\n\tsnap\n\tsync\n\n"
+            "Run 'tool --help' for usage.\n");
 }
 
 TEST(ParserTest, UsageFollowsAnErrorUnlessTheCommandIsSilent) {
   Tree loud;
   ASSERT_FALSE(loud.Exec({"version", "extra"}).ok());
-  EXPECT_EQ(loud.err.str(), "Error: unknown command \"extra\" for \"tool version\"\n"
-                            "Usage:\n  tool version [flags]\n\nFlags:\n  -h, --help   help for version\n\n"
-                            "Global Flags:\n      --kubeconfig string   kubeconfig file\n"
-                            "      --log-level string    set log level (default \"error\")\n\n");
+  EXPECT_EQ(loud.err.str(),
+            "Error: unknown command \"extra\" for \"tool version\"\n"
+            "Usage:\n  tool version [flags]\n\nFlags:\n  -h, --help   help for version\n\n"
+            "Global Flags:\n      --kubeconfig string   kubeconfig file\n"
+            "      --log-level string    set log level (default \"error\")\n\n");
   Tree quiet;
   ASSERT_FALSE(quiet.Exec({"manifest", "bogus"}).ok());
   EXPECT_EQ(quiet.err.str(), "Error: unknown command \"bogus\" for \"tool manifest\"\n");
@@ -274,8 +366,9 @@ TEST(ParserTest, UsageFollowsAnErrorUnlessTheCommandIsSilent) {
 TEST(ParserTest, AnUnknownRootCommandSuggestsAndPointsAtHelp) {
   Tree t;
   ASSERT_FALSE(t.Exec({"verison"}).ok());
-  EXPECT_EQ(t.err.str(), "Error: unknown command \"verison\" for \"tool\"\n\nDid you mean this?\n\tversion\n\n"
-                         "Run 'tool --help' for usage.\n");
+  EXPECT_EQ(t.err.str(),
+            "Error: unknown command \"verison\" for \"tool\"\n\nDid you mean this?\n\tversion\n\n"
+            "Run 'tool --help' for usage.\n");
 }
 
 TEST(HelpTest, LaysOutHelpAsKubectlFamilyToolsDo) {

@@ -45,7 +45,8 @@ __@FN@_complete() {
 }
 
 complete -o default -F __@FN@_complete @PROG@
-)", program);
+)",
+              program);
 }
 
 std::string ZshCompletionScript(const std::string& program) {
@@ -79,7 +80,8 @@ compdef __@FN@_complete @PROG@
 if [[ "${funcstack[1]}" == "_@PROG@" ]]; then
     __@FN@_complete "$@"
 fi
-)", program);
+)",
+              program);
 }
 
 std::string FishCompletionScript(const std::string& program) {
@@ -105,7 +107,8 @@ end
 
 complete -c @PROG@ -e
 complete -c @PROG@ -n '__@FN@_prepare_completions' -f -a '$__@FN@_comp_results'
-)", program);
+)",
+              program);
 }
 
 std::string PowerShellCompletionScript(const std::string& program) {
@@ -140,7 +143,8 @@ Register-ArgumentCompleter -CommandName '@PROG@' -Native -ScriptBlock {
         [System.Management.Automation.CompletionResult]::new($name, $name, 'ParameterValue', $desc)
     }
 }
-)", program);
+)",
+              program);
 }
 
 }  // namespace tarvex::cli

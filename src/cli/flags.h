@@ -33,7 +33,7 @@ struct Flag {
   std::string name;
   std::string shorthand;  // one character or empty
   std::string usage;
-  std::string default_text;  // the value's text when the flag was declared
+  std::string default_text;      // the value's text when the flag was declared
   std::unique_ptr<Value> owned;  // set when the flag set made the value
   Value* value = nullptr;
   bool hidden = false;

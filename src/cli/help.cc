@@ -47,7 +47,8 @@ std::vector<const Flag*> InheritedFlags(const Command& c) {
   std::vector<const Flag*> flags;
   for (const Command* p = c.Parent(); p != nullptr; p = p->Parent()) {
     for (const auto& f : p->PersistentFlags().All()) {
-      bool shadowed = std::any_of(flags.begin(), flags.end(), [&](const Flag* g) { return g->name == f->name; });
+      bool shadowed =
+          std::any_of(flags.begin(), flags.end(), [&](const Flag* g) { return g->name == f->name; });
       if (!shadowed && c.Flags().Lookup(f->name) == nullptr && c.PersistentFlags().Lookup(f->name) == nullptr)
         flags.push_back(f.get());
     }
@@ -71,7 +72,8 @@ std::string Command::UsageText() {
     std::vector<const Command*> cmds;
     for (const auto& child : Commands())
       if (IsAvailableCommand(*child) || child->Name() == "help") cmds.push_back(child.get());
-    std::sort(cmds.begin(), cmds.end(), [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
+    std::sort(cmds.begin(), cmds.end(),
+              [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
     size_t pad = 11;
     for (const auto& child : Commands()) pad = std::max(pad, child->Name().size());
     out += "\n\nAvailable Commands:";

@@ -32,15 +32,24 @@ util::Status SetFlag(Flag& flag, const std::string& value) {
 std::string CharQuote(char ch) {
   auto c = static_cast<unsigned char>(ch);
   switch (c) {
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    case '\a': return "'\\a'";
-    case '\b': return "'\\b'";
-    case '\f': return "'\\f'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    case '\v': return "'\\v'";
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    case '\a':
+      return "'\\a'";
+    case '\b':
+      return "'\\b'";
+    case '\f':
+      return "'\\f'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case '\v':
+      return "'\\v'";
   }
   if (c < 0x20 || c == 0x7F) return fmt::format("'\\x{:02x}'", c);
   if (c < 0x80) return std::string("'") + ch + "'";

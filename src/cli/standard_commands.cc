@@ -40,7 +40,8 @@ std::unique_ptr<Command> NewHelpCommand(Command& root) {
   return cmd;
 }
 
-std::unique_ptr<Command> NewShellCommand(const std::string& shell, std::string (*script)(const std::string&)) {
+std::unique_ptr<Command> NewShellCommand(const std::string& shell,
+                                         std::string (*script)(const std::string&)) {
   auto cmd = std::make_unique<Command>();
   cmd->use = shell;
   cmd->short_desc = "Generate the autocompletion script for " + shell;
@@ -61,20 +62,28 @@ std::unique_ptr<Command> NewCompletionCommand(Command& root) {
                    "generated script.";
   cmd->args = NoArgs();
   auto bash = NewShellCommand("bash", BashCompletionScript);
-  bash->long_desc = "Generate the autocompletion script for the bash shell.\n\nTo load completions in your "
-                    "current shell session:\n\n\tsource <(" + root.Name() + " completion bash)\n";
+  bash->long_desc =
+      "Generate the autocompletion script for the bash shell.\n\nTo load completions in your "
+      "current shell session:\n\n\tsource <(" +
+      root.Name() + " completion bash)\n";
   cmd->AddCommand(std::move(bash));
   auto zsh = NewShellCommand("zsh", ZshCompletionScript);
-  zsh->long_desc = "Generate the autocompletion script for the zsh shell.\n\nTo load completions in your "
-                   "current shell session:\n\n\tsource <(" + root.Name() + " completion zsh)\n";
+  zsh->long_desc =
+      "Generate the autocompletion script for the zsh shell.\n\nTo load completions in your "
+      "current shell session:\n\n\tsource <(" +
+      root.Name() + " completion zsh)\n";
   cmd->AddCommand(std::move(zsh));
   auto fish = NewShellCommand("fish", FishCompletionScript);
-  fish->long_desc = "Generate the autocompletion script for the fish shell.\n\nTo load completions in your "
-                    "current shell session:\n\n\t" + root.Name() + " completion fish | source\n";
+  fish->long_desc =
+      "Generate the autocompletion script for the fish shell.\n\nTo load completions in your "
+      "current shell session:\n\n\t" +
+      root.Name() + " completion fish | source\n";
   cmd->AddCommand(std::move(fish));
   auto ps = NewShellCommand("powershell", PowerShellCompletionScript);
-  ps->long_desc = "Generate the autocompletion script for powershell.\n\nTo load completions in your current "
-                  "shell session:\n\n\t" + root.Name() + " completion powershell | Out-String | Invoke-Expression\n";
+  ps->long_desc =
+      "Generate the autocompletion script for powershell.\n\nTo load completions in your current "
+      "shell session:\n\n\t" +
+      root.Name() + " completion powershell | Out-String | Invoke-Expression\n";
   cmd->AddCommand(std::move(ps));
   return cmd;
 }

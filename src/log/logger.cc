@@ -1,10 +1,9 @@
 #include "log/logger.h"
 
-#include <boost/json/serialize.hpp>
-#include <boost/json/string.hpp>
-
 #include <algorithm>
 #include <atomic>
+#include <boost/json/serialize.hpp>
+#include <boost/json/string.hpp>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -131,10 +130,14 @@ std::string FieldJSON(const FieldValue& v) {
 const char* ColourOf(Level level) {
   switch (level) {
     case Level::Debug:
-    case Level::Trace: return "\x1b[37m";
-    case Level::Info: return "\x1b[36m";
-    case Level::Warn: return "\x1b[33m";
-    default: return "\x1b[31m";
+    case Level::Trace:
+      return "\x1b[37m";
+    case Level::Info:
+      return "\x1b[36m";
+    case Level::Warn:
+      return "\x1b[33m";
+    default:
+      return "\x1b[31m";
   }
 }
 
@@ -158,8 +161,8 @@ util::Result<Level> ParseLevel(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   static const std::pair<const char*, Level> kNames[] = {
-      {"panic", Level::Panic}, {"fatal", Level::Fatal}, {"error", Level::Error}, {"warn", Level::Warn},
-      {"warning", Level::Warn}, {"info", Level::Info}, {"debug", Level::Debug}, {"trace", Level::Trace}};
+      {"panic", Level::Panic},  {"fatal", Level::Fatal}, {"error", Level::Error}, {"warn", Level::Warn},
+      {"warning", Level::Warn}, {"info", Level::Info},   {"debug", Level::Debug}, {"trace", Level::Trace}};
   for (const auto& [name, level] : kNames)
     if (lower == name) return level;
   return util::Errorf("not a valid logrus Level: \"{}\"", text);
@@ -167,13 +170,20 @@ util::Result<Level> ParseLevel(std::string_view text) {
 
 std::string_view LevelName(Level level) {
   switch (level) {
-    case Level::Panic: return "panic";
-    case Level::Fatal: return "fatal";
-    case Level::Error: return "error";
-    case Level::Warn: return "warning";
-    case Level::Info: return "info";
-    case Level::Debug: return "debug";
-    case Level::Trace: return "trace";
+    case Level::Panic:
+      return "panic";
+    case Level::Fatal:
+      return "fatal";
+    case Level::Error:
+      return "error";
+    case Level::Warn:
+      return "warning";
+    case Level::Info:
+      return "info";
+    case Level::Debug:
+      return "debug";
+    case Level::Trace:
+      return "trace";
   }
   return "unknown";
 }
@@ -185,7 +195,8 @@ void Write(Level level, std::string_view msg, std::vector<Field> fields, const s
     if (f.key == "time" || f.key == "level" || f.key == "msg" || f.key == "func" || f.key == "file")
       f.key = "fields." + f.key;
   }
-  std::stable_sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.key < b.key; });
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const Field& a, const Field& b) { return a.key < b.key; });
   std::string func = FunctionName(where.function_name());
   std::string file = FileName(where.file_name()) + ":" + std::to_string(where.line());
   std::string line;
@@ -197,7 +208,8 @@ void Write(Level level, std::string_view msg, std::vector<Field> fields, const s
   } else if (S().terminal) {
     std::string tag(LevelName(level).substr(0, 4));
     for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - S().start);
+    auto secs =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - S().start);
     line = fmt::format("{}{}\x1b[0m[{:04d}] {:<44} func={} file={}", ColourOf(level), tag, secs.count(),
                        std::string(msg), TextValue(func), TextValue(file));
     for (const auto& f : fields)

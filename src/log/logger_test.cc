@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-
 #include <cmath>
 #include <sstream>
 
@@ -106,7 +105,7 @@ TEST(ParseLevelTest, AcceptsTheLevelNamesInAnyCase) {
   struct Case {
     const char* text;
     Level want;
-  } cases[] = {{"debug", Level::Debug}, {"WARN", Level::Warn}, {"warning", Level::Warn},
+  } cases[] = {{"debug", Level::Debug}, {"WARN", Level::Warn},   {"warning", Level::Warn},
                {"Error", Level::Error}, {"trace", Level::Trace}, {"panic", Level::Panic}};
   for (const auto& c : cases) {
     auto l = ParseLevel(c.text);

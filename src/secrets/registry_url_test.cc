@@ -44,7 +44,6 @@ class RegistryURLTest : public tarvex::testing::KubeClusterTest {
                                              containers + "}}}}"))
                     .ok());
   }
-
 };
 
 TEST_F(RegistryURLTest, FirstContainerWithThePilotImageGivesTheRegistry) {

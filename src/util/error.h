@@ -81,7 +81,7 @@ Error Wrapf(Error cause, fmt::format_string<Args..., std::string> format, Args&&
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
@@ -126,8 +126,8 @@ const Error& EndOfInput();
 }  // namespace tarvex::util
 
 // Returns early with the error of a Result or Status expression.
-#define TARVEX_RETURN_IF_ERROR(expr)                \
-  do {                                              \
-    auto tarvex_status_ = (expr);                   \
+#define TARVEX_RETURN_IF_ERROR(expr)                         \
+  do {                                                       \
+    auto tarvex_status_ = (expr);                            \
     if (!tarvex_status_.ok()) return tarvex_status_.error(); \
   } while (0)

@@ -28,7 +28,8 @@ bool TabWriter::Flush() {
     size_t cell_start = 0;
     for (;;) {
       size_t tab = line.find('\t', cell_start);
-      cells.push_back(line.substr(cell_start, tab == std::string::npos ? std::string::npos : tab - cell_start));
+      cells.push_back(
+          line.substr(cell_start, tab == std::string::npos ? std::string::npos : tab - cell_start));
       if (tab == std::string::npos) break;
       cell_start = tab + 1;
     }

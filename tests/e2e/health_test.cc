@@ -77,9 +77,11 @@ class HealthBinaryTest : public ::testing::Test {
     server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
     server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
     server_.AddController(testing::PodsGoWithTheirDeployment());
-    server_.RegisterResource(ClusterKind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates"));
+    server_.RegisterResource(
+        ClusterKind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates"));
     server_.RegisterResource(ClusterKind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest"));
-    server_.SetAdmission([this](const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
+    server_.SetAdmission([this](
+                             const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
       if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != "gatekeeper-test-namespace")
         return std::nullopt;
       if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk").ok())
@@ -115,9 +117,10 @@ TEST_F(HealthBinaryTest, CheckWithoutAKubeconfigPrintsOneErrorLine) {
   auto r = RunTarvex({"health", "check", "--kubeconfig", missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("Error: failed to create kube client: cannot load kubernetes client: did not find "
-                                "kubeconfig path " +
-                                missing + ": "))
+  EXPECT_TRUE(
+      r.err.starts_with("Error: failed to create kube client: cannot load kubernetes client: did not find "
+                        "kubeconfig path " +
+                        missing + ": "))
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
@@ -157,8 +160,9 @@ TEST_F(HealthBinaryTest, CheckOfAMissingOperatorPrintsAllLinesThenFailsWithoutUs
   ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());
   auto r = RunTarvex({"health", "check", "--kubeconfig", kubeconfig_});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.starts_with("\u274C [CILIUM_OPERATOR_EXISTS] The Cilium Operator is missing\n"
-                                "\u2714 [NODE_EXISTS] The nodes are present\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("\u274C [CILIUM_OPERATOR_EXISTS] The Cilium Operator is missing\n"
+                        "\u2714 [NODE_EXISTS] The nodes are present\n"))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
   EXPECT_EQ(r.err, "Error: health check was unsuccessful, check output for more details\n");
@@ -172,10 +176,12 @@ TEST_F(HealthBinaryTest, TestOnAHealthyClusterExitsZeroAndRemovesItsObjects) {
             "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"
             "\u2714 [ISTIO_SYNC_STATUS] Istio sync status is up-to-date\n"
             "\u2714 [ISTIO_ENVOY_CONFIG_STATUS] Istio envoy configs are healthy\n");
-  EXPECT_FALSE(server_.GetObject("apps/v1", "Deployment", "istio-system", "istio-validation-deployment").ok());
+  EXPECT_FALSE(
+      server_.GetObject("apps/v1", "Deployment", "istio-system", "istio-validation-deployment").ok());
   EXPECT_FALSE(server_.GetObject("v1", "ServiceAccount", "istio-system", "istio-system-validation-sa").ok());
   EXPECT_FALSE(server_.GetObject("v1", "Namespace", "", "gatekeeper-test-namespace").ok());
-  EXPECT_FALSE(server_.GetObject("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", "gklabeltest").ok());
+  EXPECT_FALSE(
+      server_.GetObject("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", "gklabeltest").ok());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // streams and exit status.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <regex>
@@ -15,8 +14,8 @@ namespace {
 using testing::RunTarvex;
 
 TEST(RootCommandTest, HelpIsPrintedOnStandardOutputWithStatusZero) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"-v"}, {"--version"}, {"--help"}, {"-h"}, {"help"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-v"}, {"--version"}, {"--help"}, {"-h"}, {"help"}}) {
     auto r = RunTarvex(args);
     std::string label = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 0) << label << r.err;
@@ -38,9 +37,9 @@ TEST(RootCommandTest, HelpIsPrintedOnStandardOutputWithStatusZero) {
 TEST(RootCommandTest, HelpVersionShowsTheVersionCommandsHelp) {
   auto r = RunTarvex({"help", "version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Print the current client version information\n\nUsage:\n  tarvexctl version [flags]\n",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.out.rfind("Print the current client version information\n\nUsage:\n  tarvexctl version [flags]\n", 0),
+      0u)
       << r.out;
   EXPECT_NE(r.out.find("Global Flags:\n      --context string      name of the kubeconfig context to use\n"),
             std::string::npos)
@@ -63,10 +62,11 @@ TEST(VersionCommandTest, AnExtraArgumentIsRefusedWithTheUsage) {
   auto r = RunTarvex({"version", "extra"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("Error: unknown command \"extra\" for \"tarvexctl version\"\nUsage:\n  tarvexctl version "
-                        "[flags]\n",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.err.rfind("Error: unknown command \"extra\" for \"tarvexctl version\"\nUsage:\n  tarvexctl version "
+                  "[flags]\n",
+                  0),
+      0u)
       << r.err;
 }
 
@@ -115,8 +115,10 @@ std::string FindShell(const std::string& name) {
 testing::RunOptions ShellOptions(const testing::TempDir& dir) {
   testing::RunOptions options;
   options.working_dir = dir.path();
-  options.env = {{"HOME", dir.path()}, {"XDG_CONFIG_HOME", dir.path() + "/.config"},
-                 {"XDG_DATA_HOME", dir.path() + "/.data"}, {"XDG_CACHE_HOME", dir.path() + "/.cache"}};
+  options.env = {{"HOME", dir.path()},
+                 {"XDG_CONFIG_HOME", dir.path() + "/.config"},
+                 {"XDG_DATA_HOME", dir.path() + "/.data"},
+                 {"XDG_CACHE_HOME", dir.path() + "/.cache"}};
   return options;
 }
 
@@ -176,21 +178,27 @@ TEST(CompletionTest, ZshCompletesThroughTheGeneratedScript) {
       {"manifest render --output=j", "--output=json\n"},
       {"manifest render -o ", "json\nyaml\nvalues\n"},
       {"manifest render co", "<files>\n"},
-      {"completion ", "bash:Generate the autocompletion script for bash\n"
-                      "fish:Generate the autocompletion script for fish\n"
-                      "powershell:Generate the autocompletion script for powershell\n"
-                      "zsh:Generate the autocompletion script for zsh\n"},
+      {"completion ",
+       "bash:Generate the autocompletion script for bash\n"
+       "fish:Generate the autocompletion script for fish\n"
+       "powershell:Generate the autocompletion script for powershell\n"
+       "zsh:Generate the autocompletion script for zsh\n"},
   };
-  std::string probe = "compdef() { :; }\n"
-                      "_describe() { print -rl -- \"${(@P)2}\"; }\n"
-                      "_files() { print -r -- '<files>'; }\n"
-                      "source " + path + "\n"
-                      "t() { words=(${=1}); [[ $1 == *' ' ]] && words+=(''); CURRENT=${#words}; "
-                      "__tarvexctl_complete; print -- --; }\n";
+  std::string probe =
+      "compdef() { :; }\n"
+      "_describe() { print -rl -- \"${(@P)2}\"; }\n"
+      "_files() { print -r -- '<files>'; }\n"
+      "source " +
+      path +
+      "\n"
+      "t() { words=(${=1}); [[ $1 == *' ' ]] && words+=(''); CURRENT=${#words}; "
+      "__tarvexctl_complete; print -- --; }\n";
   for (const auto& c : cases) probe += "t '" + bin + " " + c.line + "'\n";
   // Installed on $fpath, the script completes on its first use too.
-  probe += "fpath=(" + dir.path() + " $fpath); autoload -U _tarvexctl\n"
-           "words=(" + bin + " vers); CURRENT=2; _tarvexctl; print -- --\n";
+  probe += "fpath=(" + dir.path() +
+           " $fpath); autoload -U _tarvexctl\n"
+           "words=(" +
+           bin + " vers); CURRENT=2; _tarvexctl; print -- --\n";
   auto r = testing::Run(zsh, {"-f", "-c", probe}, ShellOptions(dir));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string want;
@@ -216,9 +224,8 @@ TEST(CompletionTest, FishCompletesThroughTheGeneratedScript) {
       // Where no candidate exists and file names fit, fish offers them.
       {"manifest render co", "config.json\n"},
   };
-  std::vector<std::string> args{"-N", "-c",
-                                "source $argv[1]; for l in $argv[2..-1]; complete -C \"$l\"; echo ==; end",
-                                path};
+  std::vector<std::string> args{
+      "-N", "-c", "source $argv[1]; for l in $argv[2..-1]; complete -C \"$l\"; echo ==; end", path};
   for (const auto& c : cases) args.push_back(bin + " " + c.line);
   auto r = testing::Run(fish, args, ShellOptions(dir));
   ASSERT_EQ(r.status, 0) << r.err;

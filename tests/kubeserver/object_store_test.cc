@@ -116,7 +116,8 @@ TEST_F(ObjectStoreTest, PagesCountOnlyTheRestOfTheirNamespace) {
   // "a-b/" sorts before "a/" and "a0/" right after it: the neighbours of a
   // namespace's keys.
   for (const char* ns : {"a", "a-b", "a0"}) {
-    ASSERT_TRUE(store_.Create(ns_, "", Obj(("{\"metadata\":{\"name\":\"" + std::string(ns) + "\"}}").c_str())).ok());
+    ASSERT_TRUE(
+        store_.Create(ns_, "", Obj(("{\"metadata\":{\"name\":\"" + std::string(ns) + "\"}}").c_str())).ok());
     for (int i = 0; i < 5; ++i) {
       std::string pod = R"({"metadata":{"name":"p)" + std::to_string(i) + R"(","labels":{"odd":")" +
                         (i % 2 ? "yes" : "no") + R"("}}})";

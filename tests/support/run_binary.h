@@ -27,7 +27,8 @@ struct RunResult {
   bool timed_out = false;
 };
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {});
 
 // The built tarvexctl binary (from TARVEX_BINARY, set by ctest).
 std::string TarvexBinary();

@@ -40,7 +40,9 @@ std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& 
   cmd->use = "version";
   cmd->short_desc = "Print the current client version information";
   cmd->args = cli::NoArgs();
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return PrintVersion(opts->version, opts->streams.Out); };
+  cmd->run = [opts](cli::Command&, const cli::Args&) {
+    return PrintVersion(opts->version, opts->streams.Out);
+  };
   return cmd;
 }
 

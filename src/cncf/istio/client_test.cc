@@ -22,7 +22,8 @@ using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& name) {
   const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name, std::ios::binary);
+  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name,
+                   std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
