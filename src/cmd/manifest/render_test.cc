@@ -130,7 +130,8 @@ class RenderOptionsTest : public ::testing::Test {
   }
   util::Status render(const std::string& format, const std::string& config = "{}") {
     EXPECT_TRUE(options_.output.Set(format).ok());
-    return options_.Run(dir_.Write("c.json", config));
+    EXPECT_TRUE(options_.Complete({dir_.Write("c.json", config)}).ok());
+    return options_.Run();
   }
 
   std::istringstream in_;
