@@ -1,5 +1,6 @@
 #include "factory/client_factory.h"
 
+#include "argo/client.h"
 #include "cncf/longhorn/client.h"
 
 namespace tarvex::factory {
@@ -11,6 +12,16 @@ util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
   if (!made.ok()) return NewLoadError("kubernetes", made.error());
   kubeClient = std::move(*made);
   return kubeClient;
+}
+
+util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
+  if (argoClient) return argoClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = argo::NewForConfig((*conn)->RESTConfig());
+  if (!made.ok()) return NewLoadError("argocd", made.error());
+  argoClient = std::move(*made);
+  return argoClient;
 }
 
 util::Result<std::shared_ptr<kube::Interface>> ClientFactory::KubeClient() {

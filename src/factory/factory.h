@@ -7,6 +7,10 @@
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::argo {
+class Interface;
+}
+
 namespace tarvex::factory {
 
 // Filled by the global --kubeconfig and --context flags; read when a client
@@ -23,6 +27,8 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The Argo CD client.
+  virtual util::Result<std::shared_ptr<argo::Interface>> ArgoClient() = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
