@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
@@ -49,10 +49,11 @@ constexpr char kDiffExample[] = R"(
         tarvexctl manifest diff input.json --kubeconfig cluster.kubeconfig
 )";
 
+// $TMPDIR, else /tmp, as os.TempDir gives it: a TMPDIR that is no
+// directory is reported rather than replaced.
 std::string temporaryDirectory() {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : dir.string();
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string("/tmp");
 }
 
 // A new file "diff-<random>" holding text, closed; its path goes into file
