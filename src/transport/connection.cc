@@ -187,18 +187,23 @@ util::Status ConnectTCP(Connection& conn, const std::string& host, const std::st
   return util::Error::New(*first_error);
 }
 
-util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
+util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
+                          const Bounds& bounds) {
   std::string req = "CONNECT " + target.HostPort() + " HTTP/1.1\r\nHost: " + target.HostPort() + "\r\n";
   if (!proxy.UserInfo.empty()) {
     req += "Proxy-Authorization: Basic " + util::Base64Encode(proxy.UserInfo) + "\r\n";
   }
   req += "\r\n";
-  boost::system::error_code ec;
-  net::write(*conn.tcp, net::buffer(req), ec);
+  // Bounded as a request is: a proxy that never answers ends the dial.
+  auto ec = RunFor(conn, bounds.ReadIdle,
+                   [&](auto handler) { net::async_write(*conn.tcp, net::buffer(req), handler); });
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "write"));
   http::response_parser<http::empty_body> parser;
   parser.skip(true);  // a CONNECT answer has no body
-  http::read_header(*conn.tcp, conn.buffer, parser, ec);
+  ec = RunFor(conn, bounds.ResponseHeader,
+              [&](auto handler) { http::async_read_header(*conn.tcp, conn.buffer, parser, handler); });
+  if (ec == beast::error::timeout)
+    return util::Error::New("proxyconnect tcp: net/http: timeout awaiting response headers");
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "read"));
   const auto& res = parser.get();
   if (res.result_int() != 200) {
@@ -259,7 +264,7 @@ util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const st
     auto st = ConnectTCP(*conn, proxy->Host, proxy->Port, bounds.Dial);
     if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
     if (target.TLS()) {
-      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target));
+      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target, bounds));
     } else {
       conn->via_proxy_plain = true;
     }

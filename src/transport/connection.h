@@ -55,6 +55,24 @@ struct Connection {
   void Shutdown();
 };
 
+// Runs one asynchronous operation on the connection's own io_context to its
+// end, failing it with beast::error::timeout past `bound` (zero: none).
+// Cancel still works: shutting the socket from another thread ends it.
+template <class Start>
+boost::system::error_code RunFor(Connection& conn, std::chrono::milliseconds bound, Start&& start) {
+  boost::system::error_code ec;
+  if (bound.count() > 0) {
+    conn.Lowest().expires_after(bound);
+  } else {
+    conn.Lowest().expires_never();
+  }
+  start([&ec](const boost::system::error_code& e, std::size_t) { ec = e; });
+  conn.ioc.restart();
+  conn.ioc.run();
+  conn.Lowest().expires_never();
+  return ec;
+}
+
 // Opens a connection for `target`, through `proxy` ("" for none).
 // Errors are the cause part of a Go client error ("dial tcp ...: connect:
 // connection refused", "tls: failed to verify certificate: ...").

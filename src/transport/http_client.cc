@@ -140,24 +140,6 @@ struct Outcome {
   bool reusable = false;
 };
 
-// Runs one asynchronous operation on the connection's own io_context to its
-// end, failing it with beast::error::timeout past `bound` (zero: none).
-// Cancel still works: shutting the socket from another thread ends it.
-template <class Start>
-boost::system::error_code RunFor(Connection& conn, std::chrono::milliseconds bound, Start&& start) {
-  boost::system::error_code ec;
-  if (bound.count() > 0) {
-    conn.Lowest().expires_after(bound);
-  } else {
-    conn.Lowest().expires_never();
-  }
-  start([&ec](const boost::system::error_code& e, std::size_t) { ec = e; });
-  conn.ioc.restart();
-  conn.ioc.run();
-  conn.Lowest().expires_never();
-  return ec;
-}
-
 std::string BodyTooLarge(uint64_t limit) {
   return fmt::format("net/http: response body too large: more than {} bytes", limit);
 }

@@ -151,6 +151,18 @@ TEST(HostileServerTest, ASilentServerFailsTheRequestOnceItsHeadIsOverdue) {
   EXPECT_EQ(silent.error().Message(), "Get \"" + tls_url + "\": net/http: timeout awaiting response headers");
 }
 
+TEST(HostileServerTest, AProxyThatNeverAnswersTheTunnelRequestEndsTheDial) {
+  ScriptedServer mute([](int) {}, /*accept=*/false);
+  ClientOptions o = Quick();
+  o.ProxyURL = mute.URL("http", "");
+  HttpClient client(o);
+  auto res = client.Do({"GET", "https://api.example:6443/version", {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(res.error().Message(),
+            "Get \"https://api.example:6443/version\": proxyconnect tcp: net/http: timeout awaiting response "
+            "headers");
+}
+
 TEST(HostileServerTest, AHeadSentAByteAtATimeIsStillBoundedAsAWhole) {
   // Never silent for as long as the idle bound, never done either.
   ScriptedServer dribble([](int fd) {
