@@ -10,6 +10,9 @@
 namespace tarvex::argo {
 class Interface;
 }
+namespace tarvex::cncf::registry {
+class OCIClient;
+}
 
 namespace tarvex::factory {
 
@@ -33,6 +36,8 @@ class Factory {
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
   virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
+  // The client of the cluster's own image registry.
+  virtual util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() = 0;
 };
 
 }  // namespace tarvex::factory
