@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,10 @@ util::Status diffManifestOptions::Run() {
   if (*status == 0) return util::Ok();
   if (*status == 1) return cli::NewExitStatus(1);
   if (*status > 128) {
-    return util::Wrapf(util::Errorf("signal: {}", strsignal(*status - 128)), "failed to run \"diff\": {}");
+    // As Go words it: "signal: segmentation fault".
+    std::string name = strsignal(*status - 128);
+    if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return util::Wrapf(util::Errorf("signal: {}", name), "failed to run \"diff\": {}");
   }
   return util::Wrapf(util::Errorf("exit status {}", *status), "failed to run \"diff\": {}");
 }
