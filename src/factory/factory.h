@@ -7,6 +7,10 @@
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::util {
+class Clock;
+}
+
 namespace tarvex::factory {
 
 // Filled by the global --kubeconfig and --context flags; read when a client
@@ -14,6 +18,8 @@ namespace tarvex::factory {
 struct Options {
   std::string KubeConfigPath;
   std::string KubeContext;
+  // What the clients' waits and timers run on; nullptr: the system clock.
+  util::Clock* Clock = nullptr;
 };
 
 // Hands out the clients that talk to the cluster, each built on first
@@ -27,6 +33,9 @@ class Factory {
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
   virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
+
+  // The clock of the commands' own waits; the clients' clock.
+  virtual util::Clock& Clock();
 };
 
 }  // namespace tarvex::factory

@@ -13,6 +13,8 @@ namespace tarvex::kube {
 Client::Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport)
     : config_(std::move(config)), transport_(transport), typed_(transport), dynamic_(transport) {}
 
+util::Clock& Client::Clock() const { return transport_->Clock(); }
+
 util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfig& config) {
   auto transport = RestTransport::New(config);
   if (!transport.ok()) return transport.error();
@@ -20,7 +22,8 @@ util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfi
 }
 
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
-                                                    const InClusterEnvironment& in_cluster) {
+                                                    const InClusterEnvironment& in_cluster,
+                                                    util::Clock* clock) {
   LoadingRules rules = DefaultLoadingRules();
   ConfigOverrides overrides;
   if (!context.empty()) {
@@ -43,6 +46,7 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
   }
   auto config = ResolveRestConfig(rules, overrides, in_cluster);
   if (!config.ok()) return config.error();
+  config->Clock = clock;
   auto transport = RestTransport::New(*config);
   if (!transport.ok()) return transport.error();
   std::shared_ptr<Client> client(new Client(std::move(*config), std::move(*transport)));

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "transport/url.h"
+#include "util/clock.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
@@ -125,6 +125,9 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   return t;
 }
 
+RestTransport::RestTransport(RestConfig config)
+    : config_(std::move(config)), clock_(config_.Clock != nullptr ? *config_.Clock : util::SystemClock()) {}
+
 std::string RestTransport::URL(std::string_view path) const { return config_.Host + std::string(path); }
 
 util::Error RestTransport::RequestError(const std::string& method, const std::string& path,
@@ -142,8 +145,7 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
                                     std::string* authorization) {
   std::lock_guard<std::mutex> lock(mu_);
   if (config_.Exec) {
-    bool expired =
-        exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= std::chrono::system_clock::now();
+    bool expired = exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= clock_.WallNow();
     if (!exec_cred_ || expired) {
       auto cred = RunExecPlugin(config_);
       if (!cred.ok()) return util::Wrapf(cred.error(), "getting credentials: {}");
@@ -218,7 +220,7 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method, c
     // after a while; the Go client waits and sends the request again.
     if (auto wait = RetryAfterSeconds(*res);
         wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
     return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), method);

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cmd/health/health.h"
 #include "factory/client_factory.h"
 #include "kubeserver/kube_server.h"
+#include "support/fake_clock.h"
 #include "support/kube_cluster.h"
 
 namespace tarvex::cmd::health {
@@ -239,7 +241,15 @@ TEST_F(HealthE2ETest, TestOnAHealthyClusterSucceedsAndLeavesNothingBehind) {
 // The one test that lets the validation wait run its full course.
 TEST_F(HealthE2ETest, TestWithAValidationPodThatNeverRunsWarnsTwiceAndFails) {
   SeedHealthyCluster(/*pods_run=*/false);
+  // The validation pod's wait is the one wait of the run; moving the clock
+  // past its twenty seconds lets it time out at once.
+  tarvex::testing::FakeClock clock;
+  options_.Clock = &clock;
+  std::thread time_passes([&] {
+    if (clock.AwaitWaiters(1)) clock.Advance(std::chrono::seconds(20));
+  });
   Outcome r = Execute({"health", "test"});
+  time_passes.join();
   ASSERT_FALSE(r.status.ok());
   EXPECT_EQ(r.out,
             "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"
