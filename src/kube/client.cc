@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "kube/rest_transport.h"
 #include "log/logger.h"
+#include "util/os_error.h"
 
 namespace tarvex::kube {
 
@@ -37,9 +37,7 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       int err = errno;
-      std::string why = std::strerror(err);
-      if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-      util::Error cause = util::Errorf("stat {}: {}", path, why);
+      util::Error cause = util::PathError("stat", path, err);
       if (err == ENOENT) return util::Wrapf(cause, "did not find kubeconfig path {}: {}", path);
       return util::Wrapf(cause, "error loading path {}: {}", path);
     }

@@ -8,6 +8,7 @@
 #include "cmd/sso/connector_file.h"
 #include "cmd/sso/os_error.h"
 #include "log/logger.h"
+#include "util/read_file.h"
 
 namespace tarvex::cmd::sso {
 namespace {
@@ -55,7 +56,7 @@ util::Status overlaysOptions::Run() const {
     log::Debug(fmt::format("processing rbac file {}", argocdRBAC));
     struct stat st {};
     if (::stat(argocdRBAC.c_str(), &st) != 0) return OSError("stat", argocdRBAC, errno);
-    auto contents = readFile(argocdRBAC);
+    auto contents = util::ReadFile(argocdRBAC);
     if (!contents.ok())
       return util::Wrapf(contents.error(), "failed to read the RBAC file {}: {}", argocdRBAC);
     policy = std::move(*contents);
