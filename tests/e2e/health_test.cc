@@ -184,6 +184,27 @@ TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
   }
 }
 
+TEST_F(HealthBinaryTest, AMissingCredentialPluginsHelpIsPrintedOnceNotInEveryProbeLine) {
+  std::string path = dir_.path() + "/plugin-kubeconfig";
+  std::ofstream(path) << "apiVersion: v1\nkind: Config\nclusters:\n- name: c\n  cluster:\n    server: "
+                      << server_.Url()
+                      << "\ncontexts:\n- name: x\n  context: {cluster: c, user: u}\ncurrent-context: x\n"
+                         "users:\n- name: u\n  user:\n    exec:\n"
+                         "      apiVersion: client.authentication.k8s.io/v1\n"
+                         "      command: tarvex-missing-plugin\n      installHint: install it with apt\n"
+                         "      interactiveMode: Never\n";
+  auto r = RunTarvex({"health", "check", "--kubeconfig", path});
+  EXPECT_EQ(r.status, 1) << r.err;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("exec: executable tarvex-missing-plugin not found"), 3u) << r.out;
+  EXPECT_EQ(count("credential plugin that is not installed"), 1u) << r.out;
+  EXPECT_EQ(count("install it with apt"), 1u) << r.out;
+}
+
 TEST_F(HealthBinaryTest, CheckOfAMissingOperatorPrintsAllLinesThenFailsWithoutUsage) {
   SeedHealthyCluster();
   ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());
