@@ -41,7 +41,8 @@ function(tarvex_module name)
   endif()
   if(tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} GTest::gmock_main)
+    # tarvex_test_files (tests/support/files.h): temporary directories, source files.
+    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} tarvex_test_files GTest::gmock_main)
     # Fixtures are found from the build tree too, outside ctest.
     target_compile_definitions(${name}_test PRIVATE TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     tarvex_apply_options(${name}_test)

@@ -20,43 +20,13 @@
 #include "cmd/sso/generate_rbac.h"
 #include "cmd/sso/rand_secret.h"
 #include "factory/client_factory.h"
+#include "support/files.h"
 
 namespace tarvex::cmd::sso::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "sso_test.XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Undo any permission a test took away, then remove everything.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& contents) const {
-    auto p = path_ / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << contents;
-    return p.string();
-  }
+using tarvex::testing::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+inline std::string ReadAll(const std::filesystem::path& p) { return tarvex::testing::ReadFile(p.string()); }
 
 inline unsigned Mode(const std::filesystem::path& p) {
   struct stat st {};
