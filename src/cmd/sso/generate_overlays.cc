@@ -102,14 +102,20 @@ util::Status overlaysOptions::Run() const {
        util::CleanJoin({argocdOverlay, "config"})},
       {std::make_shared<kustomization>(std::move(argocdKustomization)), "kustomization.yaml", argocdOverlay},
   };
+  // Every file is complete before any is replaced: on a failure, the
+  // overlays keep their earlier contents as one consistent set.
+  pendingFiles pending;
   for (const auto& file : files) {
     log::Debug(fmt::format("creating file {} at {}", file.name, file.path));
-    auto status = file.marshalWrite();
+    auto status = file.stage(pending);
     if (!status.ok()) {
       return util::Wrapf(status.error(), "failed to create file {}: {}",
                          util::CleanJoin({file.path, file.name}));
     }
   }
+  std::string failed;
+  auto status = pending.commit(&failed);
+  if (!status.ok()) return util::Wrapf(status.error(), "failed to create file {}: {}", failed);
   log::Debug("successfully written all output files");
   return util::Ok();
 }
