@@ -12,6 +12,7 @@
 #include "kubeserver/kube_server.h"
 #include "support/healthy_cluster.h"
 #include "support/kube_cluster.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -20,11 +21,7 @@ namespace json = boost::json;
 using kubeserver::KubeServer;
 using std::chrono::milliseconds;
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class HealthE2ETest : public tarvex::testing::KubeClusterTest {
  protected:
@@ -38,18 +35,8 @@ class HealthE2ETest : public tarvex::testing::KubeClusterTest {
   }
 
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
     factory::ClientFactory f(options_);
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewHealthCommand(in, out, err, f, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewHealthCommand, f, args);
   }
 
   // Every object a health test creates that is still there.

@@ -21,6 +21,7 @@
 #include "cmd/sso/rand_secret.h"
 #include "factory/client_factory.h"
 #include "support/files.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::sso::testing {
 
@@ -83,35 +84,24 @@ class FailingSource : public RandomSource {
   }
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 // Runs "tarvexctl sso ARGS..." with the three commands of the group; random
 // replaces the secure source of generate-overlays when given.
 inline Outcome RunSSO(const cli::Args& args, std::shared_ptr<RandomSource> random = nullptr) {
-  std::istringstream in;
-  std::ostringstream out, err;
   NoClusterFactory f;
-  GlobalOptions g;
-  cli::Command root;
-  root.use = "tarvexctl";
-  root.silence_usage = true;
-  root.SetIn(in);
-  root.SetOut(out);
-  root.SetErr(err);
-  auto group = std::make_unique<cli::Command>();
-  group->use = "sso";
-  group->AddCommand(NewGenConnectorCommand(in, out, err, f, g));
-  group->AddCommand(NewGenRBACCommand(in, out, err, f, g));
-  group->AddCommand(NewGenOverlaysCommand(in, out, err, f, g, std::move(random)));
-  root.AddCommand(std::move(group));
+  auto group = [&random](std::istream& in, std::ostream& out, std::ostream& err, factory::Factory& f,
+                         GlobalOptions& g) {
+    auto sso = std::make_unique<cli::Command>();
+    sso->use = "sso";
+    sso->AddCommand(NewGenConnectorCommand(in, out, err, f, g));
+    sso->AddCommand(NewGenRBACCommand(in, out, err, f, g));
+    sso->AddCommand(NewGenOverlaysCommand(in, out, err, f, g, std::move(random)));
+    return sso;
+  };
   cli::Args full = {"sso"};
   full.insert(full.end(), args.begin(), args.end());
-  util::Status status = root.Execute(full);
-  return {status, out.str(), err.str()};
+  return tarvex::testing::RunCommand(group, f, full, {.silenceUsage = true});
 }
 
 }  // namespace tarvex::cmd::sso::testing
