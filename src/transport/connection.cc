@@ -256,9 +256,9 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
 // A tunnel through a SOCKS5 proxy; the target is then spoken to as if
 // directly (origin-form requests, TLS end to end).
 util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
-                       std::chrono::milliseconds dial_bound) {
+                       std::chrono::milliseconds dial) {
   std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target.HostPort() + ": ";
-  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, dial_bound); !st.ok()) {
+  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, dial); !st.ok()) {
     return util::WrapText(st.error(), where + st.error().Message());
   }
   Socks5IO io;
