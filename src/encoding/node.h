@@ -38,6 +38,7 @@ class Node {
   // Sequence access. Appending to a null node makes it a sequence.
   Node& Append(Node item);
   const std::vector<Node>& Items() const { return items_; }
+  std::vector<Node>& MutableItems() { return items_; }
 
   // Mapping access. Set replaces the value of an existing key in place; on a
   // null node it makes a mapping. Set and Find take constant time on large
