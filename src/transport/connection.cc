@@ -65,7 +65,7 @@ std::string AlertOrReasonText(const boost::system::error_code& ec) {
 // OpenSSL's reasons for a first record that is not TLS at all.
 bool NotATLSRecord(const std::string& reason) {
   return reason == "wrong version number" || reason == "packet length too long" || reason == "http request" ||
-         reason == "https proxy request" || reason == "record layer failure";
+         reason == "https proxy request";
 }
 
 // As Go decides: bytes that begin an HTTP response come from a plain-HTTP
