@@ -37,9 +37,11 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-# Source checks that need no build: formatting.
+# Source checks that need no build: formatting, and the include graph against
+# the module table of docs/architecture.md.
 check: deps
 	bash scripts/check-format.sh
+	python3 scripts/check-deps.py
 
 test: check test-release test-asan
 

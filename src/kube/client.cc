@@ -23,6 +23,8 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
                                                     const InClusterEnvironment& in_cluster) {
   LoadingRules rules = DefaultLoadingRules();
   ConfigOverrides overrides;
+  if (const char* master = std::getenv("KUBERNETES_MASTER"); master != nullptr)
+    overrides.DefaultServer = master;
   if (!context.empty()) {
     log::Info("using kubecontext: " + context);
     overrides.CurrentContext = context;

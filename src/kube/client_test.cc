@@ -348,9 +348,19 @@ TEST_F(ClientTest, NewKubeClientFailuresNameThePath) {
   ASSERT_FALSE(bad_ca.ok());
   EXPECT_EQ(bad_ca.error().Message(), "unable to load root certificates: unable to parse bytes as PEM block");
 
-  auto provider = NewKubeClient(Kubeconfig("    auth-provider: {name: oidc}\n"), "");
-  ASSERT_FALSE(provider.ok());
-  EXPECT_EQ(provider.error().Message(), "no Auth Provider found for name \"oidc\"");
+  struct ProviderCase {
+    std::string entry;
+    std::string want;
+  };
+  for (const auto& c : std::vector<ProviderCase>{
+           {"{name: custom}", "no Auth Provider found for name \"custom\""},
+           {"{name: oidc}", "Must provide idp-issuer-url"},
+           {"{name: oidc, config: {idp-issuer-url: \"https://issuer\"}}", "Must provide client-id"},
+       }) {
+    auto provider = NewKubeClient(Kubeconfig("    auth-provider: " + c.entry + "\n"), "");
+    ASSERT_FALSE(provider.ok()) << c.entry;
+    EXPECT_EQ(provider.error().Message(), c.want);
+  }
 }
 
 TEST_F(ClientTest, UnreachableServerReadsAsGoClientError) {

@@ -121,7 +121,7 @@ TEST_F(KubeconfigTest, MergesTheKubeconfigListFirstDefinitionWins) {
               HasSubstr("invalid configuration: unable to read client-key /abs/alice.key for alice due to"));
 
   // The second file's context "two" is reachable, with its own cluster.
-  auto two = ResolveRestConfig(rules, {"two"}, NoCluster());
+  auto two = ResolveRestConfig(rules, {"two", ""}, NoCluster());
   ASSERT_TRUE(two.ok()) << two.error().Message();
   EXPECT_EQ(two->Host, "https://other.example:6443");
   EXPECT_TRUE(two->TLS.Insecure);
@@ -162,7 +162,7 @@ TEST_F(KubeconfigTest, ExplicitPathIsTheOnlyFileRead) {
   setenv("KUBECONFIG", Write("c/config", kFirst).c_str(), 1);
   LoadingRules rules;
   rules.ExplicitPath = b;
-  auto cfg = ResolveRestConfig(rules, {"one"}, NoCluster());
+  auto cfg = ResolveRestConfig(rules, {"one", ""}, NoCluster());
   ASSERT_TRUE(cfg.ok()) << cfg.error().Message();
   EXPECT_EQ(cfg->Host, "https://other.example:6443");
 }
@@ -188,9 +188,9 @@ clusters:
        "variable"},
       {"no files, context", "", "x", "context \"x\" does not exist"},
       {"missing context", good, "nope", "context \"nope\" does not exist"},
+      // The missing context is the one reason: kubectl adds none.
       {"dangling current context", dangling, "",
-       "invalid configuration: [context was not found for specified context: gone, cluster has no server "
-       "defined]"},
+       "invalid configuration: context was not found for specified context: gone"},
       {"bad yaml", bad_yaml, "", "error loading config file \"" + bad_yaml + "\": yaml: ..."},
       {"bad base64", bad_b64, "",
        "error loading config file \"" + bad_b64 + "\": illegal base64 data at input byte ..."},
@@ -198,7 +198,7 @@ clusters:
   for (const auto& c : cases) {
     LoadingRules rules;
     rules.ExplicitPath = c.path;
-    auto cfg = ResolveRestConfig(rules, {c.context}, NoCluster());
+    auto cfg = ResolveRestConfig(rules, {c.context, ""}, NoCluster());
     ASSERT_FALSE(cfg.ok()) << c.name;
     if (c.want.size() > 3 && c.want.substr(c.want.size() - 3) == "...") {
       EXPECT_THAT(cfg.error().Message(), ::testing::StartsWith(c.want.substr(0, c.want.size() - 3)))

@@ -8,6 +8,7 @@
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
+#include "kube/server_url.h"
 #include "transport/url.h"
 
 namespace tarvex::kube {
@@ -68,20 +69,58 @@ bool Succeeded(int status) { return status >= 200 && status <= 206; }
 
 }  // namespace
 
-util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& config) {
-  if (!config.AuthProvider.empty()) {
-    return util::Errorf("no Auth Provider found for name \"{}\"", config.AuthProvider);
+util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& in) {
+  if (in.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
+  RestConfig config = in;
+  // Credentials go out over TLS only; a plain-HTTP server learns none.
+  if (!IsTransportTLS(config.Host)) {
+    config.TLS = TLSClientConfig{};
+    config.BearerToken.clear();
+    config.BearerTokenFile.clear();
+    config.Username.clear();
+    config.Password.clear();
+    config.Exec.reset();
+    config.AuthProvider.reset();
   }
-  if (config.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
+  if (config.Exec && config.Exec->APIVersion != "client.authentication.k8s.io/v1" &&
+      config.Exec->APIVersion != "client.authentication.k8s.io/v1beta1") {
+    return util::Errorf("exec plugin: invalid apiVersion {:?}", config.Exec->APIVersion);
+  }
   std::shared_ptr<RestTransport> t(new RestTransport(config));
+  if (config.AuthProvider) {
+    const std::string& name = config.AuthProvider->Name;
+    if (name == "gcp") {
+      return util::Error::New(
+          "The gcp auth plugin has been removed.\nPlease use the \"gke-gcloud-auth-plugin\" "
+          "kubectl/client-go "
+          "credential plugin instead.\nSee "
+          "https://cloud.google.com/blog/products/containers-kubernetes/kubectl-auth-changes-in-gke for "
+          "further "
+          "details");
+    }
+    if (name == "azure") {
+      return util::Error::New(
+          "The azure auth plugin has been removed.\nPlease use the https://github.com/Azure/kubelogin "
+          "kubectl/client-go credential plugin instead.\nSee "
+          "https://kubernetes.io/docs/reference/access-authn-authz/authentication/"
+          "#client-go-credential-plugins "
+          "for further details");
+    }
+    if (name != "oidc") return util::Errorf("no Auth Provider found for name \"{}\"", name);
+    auto oidc = OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile, config.AuthProviderUser);
+    if (!oidc.ok()) return oidc.error();
+    t->oidc_ = std::move(*oidc);
+  }
   // API paths begin with "/": a server URL ending in one ("https://host/k8s/clusters/c-1/") would
   // double it.
   while (t->config_.Host.size() > 1 && t->config_.Host.back() == '/') t->config_.Host.pop_back();
   // Credentials written into the kubeconfig win over a plugin, as in kubectl
-  // (a plugin would only be asked when nothing else is there).
+  // (a plugin would only be asked when nothing else is there). A password
+  // without a user name is no basic authentication.
+  bool has_cert = !config.TLS.CertData.empty() || !config.TLS.CertFile.empty();
+  bool has_key = !config.TLS.KeyData.empty() || !config.TLS.KeyFile.empty();
   bool static_creds = !config.BearerToken.empty() || !config.BearerTokenFile.empty() ||
-                      !config.Username.empty() || !config.Password.empty() || !config.TLS.CertData.empty() ||
-                      !config.TLS.CertFile.empty();
+                      !config.Username.empty() || (has_cert && has_key);
   if (static_creds) t->config_.Exec.reset();
   transport::TLSConfig& tls = t->base_options_.TLS;
   tls.Insecure = config.TLS.Insecure;
@@ -99,7 +138,6 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   // An exec plugin that asks for the cluster gets the roots we trust,
   // wherever they came from.
   if (t->config_.ClusterCAData.empty()) t->config_.ClusterCAData = tls.CAPEM;
-  bool has_cert = !config.TLS.CertData.empty() || !config.TLS.CertFile.empty();
   if (!config.TLS.CertData.empty()) {
     tls.CertPEM = config.TLS.CertData;
   } else if (!config.TLS.CertFile.empty()) {
@@ -166,7 +204,7 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
     std::string text = token.ok() ? TrimSpace(*token) : "";
     if (!text.empty()) {
       *authorization = "Bearer " + text;
-    } else if (!config_.BearerToken.empty()) {
+    } else if (!TrimSpace(config_.BearerToken).empty()) {
       *authorization = "Bearer " + TrimSpace(config_.BearerToken);
     } else if (!token.ok()) {
       return token.error();
@@ -175,8 +213,14 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
     }
   } else if (!config_.BearerToken.empty()) {
     *authorization = "Bearer " + config_.BearerToken;
-  } else if (!config_.Username.empty() || !config_.Password.empty()) {
+  } else if (!config_.Username.empty()) {
     *authorization = "Basic " + Base64Encode(config_.Username + ":" + config_.Password);
+  }
+  // The auth-provider speaks only where nothing else did.
+  if (authorization->empty() && oidc_) {
+    auto token = oidc_->IDToken();
+    if (!token.ok()) return token.error();
+    *authorization = "Bearer " + *token;
   }
   *client = http_;
   return util::Ok();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kube/exec_credential.h"
+#include "kube/oidc_auth.h"
 #include "kube/rest_config.h"
 #include "transport/http_client.h"
 #include "transport/websocket.h"
@@ -69,6 +70,7 @@ class RestTransport {
   std::mutex mu_;
   std::shared_ptr<transport::HttpClient> http_;
   std::optional<ExecCredential> exec_cred_;
+  std::unique_ptr<OIDCAuthProvider> oidc_;
 };
 
 }  // namespace tarvex::kube

@@ -8,6 +8,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "transport/proxy.h"
 #include "transport/tls_verify.h"
 #include "util/base64.h"
 
@@ -251,14 +253,44 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
   return util::Error::New(HandshakeFailureText(ec, first_record));
 }
 
+// A tunnel through a SOCKS5 proxy; the target is then spoken to as if
+// directly (origin-form requests, TLS end to end).
+util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
+  std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target.HostPort() + ": ";
+  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port); !st.ok()) {
+    return util::WrapText(st.error(), where + st.error().Message());
+  }
+  Socks5IO io;
+  io.write = [&conn](std::string_view bytes) -> util::Status {
+    boost::system::error_code ec;
+    net::write(*conn.tcp, net::buffer(bytes.data(), bytes.size()), ec);
+    if (ec) return util::Error::New(IOErrorText(ec, conn, "write"));
+    return util::Ok();
+  };
+  io.read = [&conn](size_t n) -> util::Result<std::string> {
+    std::string out(n, '\0');
+    boost::system::error_code ec;
+    net::read(*conn.tcp, net::buffer(out), ec);
+    if (ec == net::error::eof) return util::Error::New("unexpected EOF");
+    if (ec) return util::Error::New(IOErrorText(ec, conn, "read"));
+    return out;
+  };
+  return Socks5Connect(io, proxy, target.Host, target.Port);
+}
+
 }  // namespace
 
 util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy_url,
                                                const std::shared_ptr<TLSContext>& tls, const Bounds& bounds) {
   auto conn = std::make_unique<Connection>();
   if (!proxy_url.empty()) {
-    auto proxy = ParseURL(proxy_url);
+    auto proxy = ParseProxyURL(proxy_url);
     if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
+    if (proxy->Scheme == "socks5") {
+      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target));
+      if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls));
+      return conn;
+    }
     if (proxy->TLS())
       return util::Errorf("proxyconnect tcp: TLS to the proxy {} is not supported", proxy->HostPort());
     auto st = ConnectTCP(*conn, proxy->Host, proxy->Port, bounds.Dial);
