@@ -163,6 +163,19 @@ TEST(HostileServerTest, AProxyThatNeverAnswersTheTunnelRequestEndsTheDial) {
             "headers");
 }
 
+TEST(HostileServerTest, ASilentSOCKSProxyEndsTheDial) {
+  ScriptedServer mute([](int) {}, /*accept=*/false);
+  ClientOptions o = Quick();
+  o.ProxyURL = "socks5://127.0.0.1:" + std::to_string(mute.Port());
+  HttpClient client(o);
+  auto res = client.Do({"GET", "https://api.example:6443/version", {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_THAT(
+      res.error().Message(),
+      ::testing::MatchesRegex("Get \"https://api.example:6443/version\": socks connect tcp 127\\.0\\.0\\.1:" +
+                              std::to_string(mute.Port()) + "->api\\.example:6443: .*i/o timeout"));
+}
+
 TEST(HostileServerTest, AHeadSentAByteAtATimeIsStillBoundedAsAWhole) {
   // Never silent for as long as the idle bound, never done either.
   ScriptedServer dribble([](int fd) {
