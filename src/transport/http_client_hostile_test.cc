@@ -18,6 +18,7 @@
 #include "kubeserver/cert_gen.h"
 #include "transport/http_client.h"
 #include "transport/testsupport/loopback_server.h"
+#include "transport/websocket.h"
 
 namespace tarvex::transport {
 namespace {
@@ -174,6 +175,14 @@ TEST(HostileServerTest, ASilentSOCKSProxyEndsTheDial) {
       res.error().Message(),
       ::testing::MatchesRegex("Get \"https://api.example:6443/version\": socks connect tcp 127\\.0\\.0\\.1:" +
                               std::to_string(mute.Port()) + "->api\\.example:6443: .*i/o timeout"));
+}
+
+TEST(HostileServerTest, AnUpgradeThatIsNeverAnsweredEndsLikeARequest) {
+  ScriptedServer mute([](int) {}, /*accept=*/false);
+  std::string url = mute.URL("http", "/api/v1/namespaces/ns/pods/p/exec?command=sh");
+  auto ws = DialWebSocket(Quick(), {url, {}, {"v4.channel.k8s.io"}});
+  ASSERT_FALSE(ws.ok());
+  EXPECT_EQ(ws.error().Message(), "Get \"" + url + "\": net/http: timeout awaiting response headers");
 }
 
 TEST(HostileServerTest, AHeadSentAByteAtATimeIsStillBoundedAsAWhole) {
