@@ -385,6 +385,11 @@ TEST(HeaderFieldTest, ValuesThatWouldAddHeadersAreRefusedBeforeSending) {
     // The value may be a credential: it is never repeated.
     EXPECT_THAT(res.error().Message(), Not(HasSubstr("T1"))) << c.want;
   }
+  // The exec and attach streams send the same credentials.
+  auto ws = DialWebSocket(Quick(), {url, {{"Authorization", "Bearer T1\r\nX-Injected: yes"}}, {}});
+  ASSERT_FALSE(ws.ok());
+  EXPECT_EQ(ws.error().Message(),
+            "Get \"" + url + "\": net/http: invalid header field value for \"Authorization\"");
   EXPECT_TRUE(server->Requests().empty());
   // A tab is allowed inside a value, as in Go.
   auto tab = client.Do({"GET", url, {{"X-Note", "a\tb"}}, ""});

@@ -124,16 +124,18 @@ util::Result<std::unique_ptr<WebSocket>> Open(const ClientOptions& options, cons
   }
   auto conn = Dial(*target, proxy, *tls, options.Limits);
   if (!conn.ok()) return fail(conn.error());
-  if ((*conn)->tls) {
-    auto next = std::move(*(*conn)->tls);
+  // The streams move out of the connection but their moved-from shells stay
+  // in it, so they go before the io_context they were made on (a stream
+  // left on this frame would outlive it when the upgrade fails).
+  Connection& c = **conn;
+  if (c.tls) {
     auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn),
-                                                                                    std::move(next));
+                                                                                    std::move(*c.tls));
     auto st = ws->Upgrade(*target, request, options.Limits.ResponseHeader);
     if (!st.ok()) return fail(st.error());
     return std::unique_ptr<WebSocket>(std::move(ws));
   }
-  auto next = std::move(*(*conn)->tcp);
-  auto ws = std::make_unique<WebSocketImpl<beast::tcp_stream>>(std::move(*conn), std::move(next));
+  auto ws = std::make_unique<WebSocketImpl<beast::tcp_stream>>(std::move(*conn), std::move(*c.tcp));
   auto st = ws->Upgrade(*target, request, options.Limits.ResponseHeader);
   if (!st.ok()) return fail(st.error());
   return std::unique_ptr<WebSocket>(std::move(ws));
