@@ -171,13 +171,14 @@ TEST_F(KubeconfigParityTest, GeneratedSetsAgreeWithKubectl) {
   for (int i = 0; i < count; ++i) cases.push_back(gen.Next(i));
   auto budget = std::chrono::seconds(count > 200 ? 900 : 120);
   auto outcomes = RunParityCases(cases, kubectl_, budget);
-  int ran = 0, excluded = 0, agreed = 0;
+  int ran = 0, excluded = 0, agreed = 0, prompted = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     if (!outcomes[i]) continue;
     ++ran;
     const Outcome& o = *outcomes[i];
     if (o.kubectl.excluded) {
       ++excluded;
+      if (o.kubectl.output.find("Please enter Username") != std::string::npos) ++prompted;
       continue;
     }
     if (o.Agree()) {
@@ -201,8 +202,9 @@ TEST_F(KubeconfigParityTest, GeneratedSetsAgreeWithKubectl) {
   RecordProperty("ran", ran);
   RecordProperty("excluded", excluded);
   RecordProperty("agreed", agreed);
-  std::printf("kubeconfig parity: %d of %d sets ran, %d agreed, %d excluded (kubectl's prompt or fallback)\n",
-              ran, count, agreed, excluded);
+  std::printf(
+      "kubeconfig parity: %d of %d sets ran, %d agreed, %d excluded (%d kubectl's prompt, %d its fallback)\n",
+      ran, count, agreed, excluded, prompted, excluded - prompted);
   EXPECT_EQ(ran, count) << "the time bound cut the run short";
 }
 
