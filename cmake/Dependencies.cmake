@@ -23,6 +23,15 @@ target_include_directories(tarvex_yaml_cpp SYSTEM INTERFACE ${YAMLCPP_INCLUDE_DI
 target_link_libraries(tarvex_yaml_cpp INTERFACE ${YAMLCPP_LIBRARY})
 add_library(tarvex::yaml ALIAS tarvex_yaml_cpp)
 
+# libyaml, the C parser that Go's YAML reader was ported from; encoding's
+# reader is the only user.
+find_path(LIBYAML_INCLUDE_DIR yaml.h REQUIRED)
+find_library(LIBYAML_LIBRARY NAMES libyaml${tarvex_lib_suffix} REQUIRED)
+add_library(tarvex_libyaml INTERFACE)
+target_include_directories(tarvex_libyaml SYSTEM INTERFACE ${LIBYAML_INCLUDE_DIR})
+target_link_libraries(tarvex_libyaml INTERFACE ${LIBYAML_LIBRARY})
+add_library(tarvex::libyaml ALIAS tarvex_libyaml)
+
 # fmt's headers only: its implementation is compiled once, in util
 # (src/util/fmt_impl.cc), so that no shared fmt is needed at run time and
 # no file but that one compiles fmt's formatting engine.

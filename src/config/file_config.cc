@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 #include "config/merge.h"
 #include "config/raw_config_json.h"
 #include "log/logger.h"
+#include "util/go_quote.h"
 
 namespace tarvex::config {
 
@@ -30,6 +32,10 @@ GetterOption WithConfigFile(std::string path) {
 
 GetterOption WithDefaultsFile(std::string path) {
   return [path = std::move(path)](FileConfig& f) { f.SetDefaultsFile(path); };
+}
+
+GetterOption WithWarnings(std::ostream& out) {
+  return [&out](FileConfig& f) { f.SetWarnings(&out); };
 }
 
 namespace {
@@ -63,7 +69,8 @@ util::Result<std::string> ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
-util::Result<std::optional<RawConfig>> LoadFile(const std::string& path) {
+util::Result<std::optional<RawConfig>> LoadFile(const std::string& path,
+                                                std::vector<std::string>* unknownKeys) {
   log::Debug(fmt::format("loading data from file: {}", path));
   auto content = ReadWholeFile(path);
   if (!content.ok()) {
@@ -72,7 +79,7 @@ util::Result<std::optional<RawConfig>> LoadFile(const std::string& path) {
   }
   const std::string& text = *content;
   if (text.empty()) return std::optional<RawConfig>();
-  auto decoded = DecodeRawConfig(text);
+  auto decoded = DecodeRawConfig(text, unknownKeys);
   if (!decoded.ok()) return util::Wrapf(decoded.error(), "failed to load from file {}: {}", path);
   log::Info(fmt::format("loaded data from file: {}", path));
   return std::optional<RawConfig>(std::move(*decoded));
@@ -89,8 +96,14 @@ util::Result<RawConfig> FileConfig::GetConfig(const std::vector<GetterOption>& o
     const std::string& path = precedence[position];
     if (path.empty()) continue;
     log::Debug(fmt::format("loading file at position {} from path {}", position, path));
-    auto loaded = LoadFile(path);
+    std::vector<std::string> unknown;
+    auto loaded = LoadFile(path, warnings_ != nullptr ? &unknown : nullptr);
     if (!loaded.ok()) return loaded.error();
+    // As kubectl warns of unknown fields: a misspelt section would otherwise
+    // silently render the defaults.
+    for (const auto& key : unknown) {
+      *warnings_ << "Warning: unknown field " << util::GoQuote(key) << " in " << path << "\n";
+    }
     log::Info(fmt::format("loaded data from file at position {} from path {}", position, path));
     if (!loaded->has_value()) continue;
     MergeRawConfig(accumulated, **loaded);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace tarvex::config {
 namespace {
@@ -100,6 +101,23 @@ TEST_F(FileConfigTest, UnreadableFileFailsWithThePath) {
   raw = Load(dir_.string());  // a directory
   ASSERT_FALSE(raw.ok());
   EXPECT_THAT(raw.error().Message(), testing::HasSubstr("failed to read from file"));
+}
+
+TEST_F(FileConfigTest, UnknownKeysOfEachFileAreWarnedOfWithThePathAsGiven) {
+  std::string defaults = Write("defaults.json", R"({"tandrel": {"sql_conection_string": "x"}})");
+  std::string config =
+      Write("config.json", R"({"tandrl": {"enabled": true}, "glimmora": {"enabled": true}})");
+  std::ostringstream warnings;
+  FileConfig loader;
+  auto raw = loader.GetConfig({WithDefaultsFile(defaults), WithConfigFile(config), WithWarnings(warnings)});
+  ASSERT_TRUE(raw.ok()) << raw.error().Message();
+  EXPECT_EQ(warnings.str(), "Warning: unknown field \"tandrel.sql_conection_string\" in " + defaults +
+                                "\n"
+                                "Warning: unknown field \"tandrl\" in " +
+                                config + "\n");
+  // The unknown keys change nothing: the same record as without the warnings.
+  EXPECT_EQ(*raw, *Load(config, defaults));
+  EXPECT_EQ(raw->GetEnabledProducts(), std::vector<std::string>({"glimmora", "tandrel", "platform"}));
 }
 
 TEST_F(FileConfigTest, LoadingStopsAtTheFirstFailingFile) {

@@ -85,7 +85,11 @@ util::Status RecordDecoder::Run() const {
   if (!value_.is_object()) return JSONTypeError(value_, path_, "object");
   for (const auto& entry : value_.get_object()) {
     const Binding* b = Find(entry.key());
-    if (b == nullptr) continue;
+    if (b == nullptr) {
+      if (on_unknown_)
+        on_unknown_(path_.empty() ? std::string(entry.key()) : path_ + "." + std::string(entry.key()));
+      continue;
+    }
     std::string path = path_.empty() ? std::string(b->key) : path_ + "." + std::string(b->key);
     TARVEX_RETURN_IF_ERROR(b->decode(entry.value(), path));
   }

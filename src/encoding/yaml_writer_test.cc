@@ -1,16 +1,15 @@
 #include "encoding/yaml_writer.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "encoding/json_writer.h"
+#include "encoding/yaml_reader.h"
 #include "encoding/yaml_scalar.h"
 
 namespace tarvex::encoding {
@@ -187,36 +186,6 @@ const std::vector<std::string>& PlainTexts() {
   return texts;
 }
 
-// The value a YAML 1.2 core-schema reader gives a scalar that yaml-cpp read.
-Node Resolve12(const YAML::Node& n) {
-  if (n.IsNull()) return Node::Null();
-  if (n.IsSequence()) {
-    Node out = Node::Sequence();
-    for (const auto& item : n) out.Append(Resolve12(item));
-    return out;
-  }
-  if (n.IsMap()) {
-    Node out = Node::Mapping();
-    for (const auto& kv : n) out.Set(kv.first.as<std::string>(), Resolve12(kv.second));
-    return out;
-  }
-  std::string s = n.Scalar();
-  if (n.Tag() == "!") return Node::String(s);  // quoted
-  static const std::regex null_re("null|Null|NULL|~|");
-  static const std::regex bool_re("true|True|TRUE|false|False|FALSE");
-  static const std::regex int_re("[-+]?[0-9]+");
-  static const std::regex float_re(
-      "[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)");
-  if (std::regex_match(s, null_re)) return Node::Null();
-  if (std::regex_match(s, bool_re)) return Node::Bool(s[0] == 't' || s[0] == 'T');
-  if (std::regex_match(s, int_re)) return Node::Int(std::stoll(s));
-  if (std::regex_match(s, float_re)) {
-    if (s.find_first_of("iI") != std::string::npos) return Node::Float(s[0] == '-' ? -HUGE_VAL : HUGE_VAL);
-    return Node::Float(std::stod(s));
-  }
-  return Node::String(s);
-}
-
 // The Debian Python (or the first python3 on PATH) when it has PyYAML.
 std::string PythonWithYAML() {
   for (std::string python : {"/usr/bin/python3", "python3"}) {
@@ -371,8 +340,9 @@ TEST(YAMLWriterTest, WritesLongKeysInTheExplicitForm) {
   Node doc = Map({{key, S("v")}, {key + "m", Map({{"a", Node::Int(1)}})}, {key + "s", Seq({S("x")})}});
   std::string yaml = ToYAML(doc);
   EXPECT_EQ(yaml.substr(0, 2), "? ");
-  Node back = Resolve12(YAML::Load(yaml));
-  EXPECT_EQ(back, doc);
+  auto back = ParseYAML(yaml);
+  ASSERT_TRUE(back.ok()) << back.error().Message();
+  EXPECT_EQ(*back, doc);
   std::string python = PythonWithYAML();
   if (python.empty()) GTEST_SKIP() << "python3 with the yaml module is not installed";
   EXPECT_EQ(ReadWithPyYAML(python, yaml), AsciiJSON(doc) + "\n");
@@ -411,13 +381,15 @@ Node TextDocument(const std::vector<std::string>& texts) {
   return Map({{"values", values}, {"keys", keys}, {"pairs", Seq({Map({{"k", S("v")}, {"texts", values}})})}});
 }
 
-TEST(YAMLWriterTest, TextsReadBackUnchangedWithYAMLCpp) {
+// Our reader resolves plain scalars as YAML 1.1 does, which takes for
+// non-texts everything the YAML 1.2 core schema does and more.
+TEST(YAMLWriterTest, TextsReadBackUnchangedWithOurReader) {
   for (const auto* texts : {&TrickyTexts(), &PlainTexts()}) {
     Node doc = TextDocument(*texts);
     std::string yaml = ToYAML(doc);
-    YAML::Node read;
-    ASSERT_NO_THROW(read = YAML::Load(yaml)) << yaml;
-    Node back = Resolve12(read);
+    auto read = ParseYAML(yaml);
+    ASSERT_TRUE(read.ok()) << read.error().Message() << "\n" << yaml;
+    const Node& back = *read;
     const auto& want = doc.Find("values")->Items();
     const auto& got = back.Find("values")->Items();
     ASSERT_EQ(got.size(), want.size());

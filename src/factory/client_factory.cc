@@ -1,6 +1,7 @@
 #include "factory/client_factory.h"
 
 #include "cncf/longhorn/client.h"
+#include "cncf/registry/client.h"
 
 namespace tarvex::factory {
 
@@ -27,6 +28,17 @@ util::Result<std::shared_ptr<cncf::longhorn::Interface>> ClientFactory::Longhorn
   if (!made.ok()) return NewLoadError("longhorn", made.error());
   longhornClient = std::move(*made);
   return longhornClient;
+}
+
+util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::RegistryClient() {
+  if (registryClient) return registryClient;
+  auto conn = connection();
+  // The connection's own load error stays inside, so the message names both.
+  if (!conn.ok()) return NewLoadError("registry", conn.error());
+  auto made = cncf::registry::NewClient(**conn);
+  if (!made.ok()) return NewLoadError("registry", made.error());
+  registryClient = std::move(*made);
+  return registryClient;
 }
 
 }  // namespace tarvex::factory

@@ -15,6 +15,7 @@ class ClientFactory : public Factory {
 
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override;
   util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override;
+  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override;
 
   // How the connection is made; NewKubeClient unless a test replaces it.
   using KubeClientMaker = std::function<util::Result<std::shared_ptr<kube::Client>>(
@@ -30,6 +31,7 @@ class ClientFactory : public Factory {
   KubeClientMaker new_kube_client_;
   std::shared_ptr<kube::Client> kubeClient;
   std::shared_ptr<cncf::longhorn::Interface> longhornClient;
+  std::shared_ptr<cncf::registry::OCIClient> registryClient;
 };
 
 }  // namespace tarvex::factory

@@ -7,6 +7,10 @@
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::cncf::registry {
+class OCIClient;
+}
+
 namespace tarvex::factory {
 
 // Filled by the global --kubeconfig and --context flags; read when a client
@@ -27,6 +31,8 @@ class Factory {
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
   virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
+  // The client of the cluster's own image registry.
+  virtual util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() = 0;
 };
 
 }  // namespace tarvex::factory

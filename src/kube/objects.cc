@@ -1,11 +1,9 @@
 #include "kube/objects.h"
 
 #include <boost/json/array.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/string.hpp>
-#include <charconv>
-#include <cmath>
 
+#include "encoding/json_value.h"
 #include "encoding/yaml_reader.h"
 
 namespace tarvex::kube {
@@ -98,12 +96,11 @@ std::string SelectorFromLabels(const std::map<std::string, std::string>& labels)
 }
 
 util::Result<json::object> ObjectFromYAML(const std::string& text) {
-  auto doc = encoding::YAMLToJSON(text);
+  auto doc = encoding::ParseYAML(text);
   if (!doc.ok()) return doc.error();
-  boost::system::error_code ec;
-  json::value v = json::parse(*doc, ec);
-  if (ec || !v.is_object()) return util::Error::New("yaml: the document is not a mapping");
-  return std::move(v.get_object());
+  if (doc->kind() != encoding::Node::Kind::Mapping)
+    return util::Error::New("yaml: the document is not a mapping");
+  return encoding::ToJSONValue(*doc).as_object();
 }
 
 }  // namespace tarvex::kube

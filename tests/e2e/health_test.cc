@@ -155,6 +155,35 @@ TEST_F(HealthBinaryTest, CheckOnAHealthyClusterExitsZero) {
             "\u2714 [ISTIOD_READY] All the istio pods are ready\n");
 }
 
+TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
+  SeedHealthyCluster();
+  struct Case {
+    std::string token;
+    std::string user_extra;  // more fields of the kubeconfig user
+    std::string want;
+  } cases[] = {
+      {"\"T1\\r\\nX-Injected: yes\"", "", "net/http: invalid header field value for \"Authorization\""},
+      {"t", "    as: \"alice\\nX-Injected: yes\"\n",
+       "net/http: invalid header field value for \"Impersonate-User\""},
+      {"t", "    as: alice\n    as-groups: [\"ops\\r\\nX-Injected: yes\"]\n",
+       "net/http: invalid header field value for \"Impersonate-Group\""},
+      {std::string(70000, 't'), "", "net/http: header field value for \"Authorization\" too large"},
+  };
+  for (const auto& c : cases) {
+    server_.ClearRequests();
+    std::string path = dir_.path() + "/hostile-kubeconfig";
+    std::ofstream(path) << server_.Kubeconfig(c.token) << c.user_extra;
+    auto r = RunTarvex({"health", "check", "--kubeconfig", path});
+    EXPECT_EQ(r.status, 1) << c.want << "\n" << r.err;
+    EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
+    // Each check reports the failed request on its own line.
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("X-Injected"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(server_.Requests().empty()) << c.want;
+  }
+}
+
 TEST_F(HealthBinaryTest, CheckOfAMissingOperatorPrintsAllLinesThenFailsWithoutUsage) {
   SeedHealthyCluster();
   ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());

@@ -27,6 +27,10 @@ class NoClusterFactory : public factory::Factory {
     ADD_FAILURE() << "the health commands do not run the Longhorn checker";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
+    ADD_FAILURE() << "the health commands do not use the registry";
+    return util::Error::New("unexpected");
+  }
 };
 
 struct Outcome {
