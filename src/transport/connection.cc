@@ -255,9 +255,10 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
 
 // A tunnel through a SOCKS5 proxy; the target is then spoken to as if
 // directly (origin-form requests, TLS end to end).
-util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
+util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
+                       std::chrono::milliseconds dial_bound) {
   std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target.HostPort() + ": ";
-  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port); !st.ok()) {
+  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, dial_bound); !st.ok()) {
     return util::WrapText(st.error(), where + st.error().Message());
   }
   Socks5IO io;
@@ -287,8 +288,8 @@ util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const st
     auto proxy = ParseProxyURL(proxy_url);
     if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
     if (proxy->Scheme == "socks5") {
-      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target));
-      if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls));
+      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds.Dial));
+      if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
       return conn;
     }
     if (proxy->TLS())
