@@ -1,6 +1,8 @@
 #include "kube/oidc_auth.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -123,7 +125,11 @@ util::Result<std::unique_ptr<OIDCAuthProvider>> OIDCAuthProvider::New(const Auth
     options.TLS.CAPEM = *pem;
   } else if (std::string path = get("idp-certificate-authority"); !path.empty()) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return util::Errorf("open {}: no such file or directory", path);
+    if (!in) {
+      std::string why = std::strerror(errno);
+      if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+      return util::Errorf("open {}: {}", path, why);
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     options.TLS.CAPEM = ss.str();

@@ -78,13 +78,17 @@ class Generator {
       case 2:
         fields.push_back("certificate-authority-data: {CA}");
         break;
-      case 3:
-        fields.push_back("insecure-skip-tls-verify: true");
+      case 3: {
+        // Spelled as YAML 1.1 allows, or wrongly typed.
+        static const char* const kSpellings[] = {"true", "Yes", "on", "y", "\"true\"", "1", "false", "Off"};
+        fields.push_back(std::string("insecure-skip-tls-verify: ") + kSpellings[Pick(8)]);
         break;
+      }
       default:
         break;
     }
     if (Chance(5)) fields.push_back("tls-server-name: wrong.example");
+    if (Chance(3)) fields.push_back("server: 6443");
     return "{" + Join(fields) + "}";
   }
 
@@ -93,7 +97,9 @@ class Generator {
     std::vector<std::string> fields;
     switch (Pick(8)) {
       case 0:
-        fields.push_back("token: tok-" + std::to_string(Pick(100)));
+        // Now and then a token that is no text.
+        fields.push_back(Chance(10) ? "token: " + std::to_string(Pick(100000))
+                                    : "token: tok-" + std::to_string(Pick(100)));
         break;
       case 1:
         fields.push_back("tokenFile: token");
