@@ -7,6 +7,9 @@
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::argo {
+class Interface;
+}
 namespace tarvex::cncf::registry {
 class OCIClient;
 }
@@ -33,6 +36,8 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The Argo CD client.
+  virtual util::Result<std::shared_ptr<argo::Interface>> ArgoClient() = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
