@@ -1,5 +1,6 @@
 #include "factory/client_factory.h"
 
+#include "backup/client.h"
 #include "cncf/longhorn/client.h"
 
 namespace tarvex::factory {
@@ -27,6 +28,17 @@ util::Result<std::shared_ptr<cncf::longhorn::Interface>> ClientFactory::Longhorn
   if (!made.ok()) return NewLoadError("longhorn", made.error());
   longhornClient = std::move(*made);
   return longhornClient;
+}
+
+util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
+    const std::vector<backup::Option>& options) {
+  if (backupClient) return backupClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  if (!made.ok()) return NewLoadError("backup", made.error());
+  backupClient = std::move(*made);
+  return backupClient;
 }
 
 }  // namespace tarvex::factory

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "backup/interface.h"
 #include "cncf/longhorn/interface.h"
 #include "kube/client.h"
 #include "util/error.h"
@@ -23,6 +25,9 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The backup client; options count only when it is first built.
+  virtual util::Result<std::shared_ptr<backup::Interface>> BackupClient(
+      const std::vector<backup::Option>& options) = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.

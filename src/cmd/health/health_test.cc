@@ -24,6 +24,10 @@ class NoClusterFactory : public factory::Factory {
     ADD_FAILURE() << "the health commands do not run the Longhorn checker";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the health commands do not back up";
+    return util::Error::New("unexpected");
+  }
 };
 
 struct Outcome {
