@@ -33,13 +33,14 @@ TEST_F(RestoreTest, RestoreCarriesExactlyTheOptionsGiven) {
        R"({"backupName":"nightly","excludedNamespaces":["velero"],"includeClusterResources":true,"preserveNodePorts":true})"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(client_
-                    ->Restore(c.name, {From("nightly"), [](restoreOption& o) { o.excludedNamespaces = {"velero"}; },
-                                       [&](restoreOption& o) {
-                                         o.includeClusterResources = c.cluster_resources;
-                                         o.preserveNodePorts = c.node_ports;
-                                       }})
-                    .ok());
+    ASSERT_TRUE(
+        client_
+            ->Restore(c.name, {From("nightly"), [](restoreOption& o) { o.excludedNamespaces = {"velero"}; },
+                               [&](restoreOption& o) {
+                                 o.includeClusterResources = c.cluster_resources;
+                                 o.preserveNodePorts = c.node_ports;
+                               }})
+            .ok());
     json::object r = Stored("Restore", c.name);
     EXPECT_EQ(json::serialize(r.at("spec")), c.want_spec) << c.name;
     EXPECT_EQ(kube::StringField(r, {"metadata", "generateName"}), c.name);

@@ -28,11 +28,12 @@ TEST_F(RestoreHistoryTest, OldestFirstWithStartAndCompletion) {
   ASSERT_TRUE(out.ok()) << out.error().Message();
   encoding::JSONOptions compact;
   compact.indent = 0;
-  EXPECT_EQ(encoding::ToJSON(RestoreListOutputNode(*out), compact),
-            R"({"Namespace":"velero","items":[)"
-            R"({"name":"first","status":"Completed","start_time":"2026-12-30T09:00:02Z","completion_time":"2026-12-30T09:10:00Z"},)"
-            R"({"name":"second","status":"InProgress","start_time":"2026-12-31T09:00:02Z"}]})"
-            "\n");
+  EXPECT_EQ(
+      encoding::ToJSON(RestoreListOutputNode(*out), compact),
+      R"({"Namespace":"velero","items":[)"
+      R"({"name":"first","status":"Completed","start_time":"2026-12-30T09:00:02Z","completion_time":"2026-12-30T09:10:00Z"},)"
+      R"({"name":"second","status":"InProgress","start_time":"2026-12-31T09:00:02Z"}]})"
+      "\n");
 }
 
 TEST_F(RestoreHistoryTest, EmptyHistoryDeletesNothing) {
@@ -45,7 +46,8 @@ TEST_F(RestoreHistoryTest, EmptyHistoryDeletesNothing) {
 }
 
 TEST_F(RestoreHistoryTest, DeletesByTrimmedNameOrAll) {
-  for (const char* name : {"r1", "r2", "R1"}) Seed(VeleroObject("Restore", name, "Completed", "2026-12-31T09:00:00Z"));
+  for (const char* name : {"r1", "r2", "R1"})
+    Seed(VeleroObject("Restore", name, "Completed", "2026-12-31T09:00:00Z"));
   ASSERT_TRUE(client_->DeleteRestores({[](deleteRestoreOptions& o) { o.names = {" r1 ", "nothing"}; }}).ok());
   auto left = Remaining();
   std::sort(left.begin(), left.end());
@@ -57,7 +59,10 @@ TEST_F(RestoreHistoryTest, DeletesByTrimmedNameOrAll) {
 TEST_F(RestoreHistoryTest, DeletionFailuresKeepTheClustersText) {
   // Gone between the listing and the deletion.
   Seed(VeleroObject("Restore", "r1", "Completed", "2026-12-31T09:00:00Z"));
-  server_.AddFault({"DELETE", "/apis/velero.io/v1/namespaces/velero/restores/r1", {}, 404,
+  server_.AddFault({"DELETE",
+                    "/apis/velero.io/v1/namespaces/velero/restores/r1",
+                    {},
+                    404,
                     "restores.velero.io \"r1\" not found"});
   auto st = client_->DeleteRestores({[](deleteRestoreOptions& o) { o.names = {"r1"}; }});
   ASSERT_FALSE(st.ok());

@@ -22,7 +22,8 @@ class RestoreLogsTest : public VeleroClusterTest {
 
 TEST_F(RestoreLogsTest, FinishedRestoresHaveTheirLogPrintedAsStored) {
   std::string log;
-  for (int i = 0; i < 2000; ++i) log += "time=\"2026-12-31T09:00:00Z\" level=info msg=\"restored item " + std::to_string(i) + "\"\n";
+  for (int i = 0; i < 2000; ++i)
+    log += "time=\"2026-12-31T09:00:00Z\" level=info msg=\"restored item " + std::to_string(i) + "\"\n";
   for (const char* phase : {"Completed", "PartiallyFailed", "Failed"}) {
     std::string name = std::string("r-") + phase;
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -40,7 +41,8 @@ TEST_F(RestoreLogsTest, UnfinishedRestoreHasNoLogYet) {
     const char* phase;
     const char* want;
   } cases[] = {
-      {"InProgress", "restore is in InProgress phase, logs are not available until the restore process completes"},
+      {"InProgress",
+       "restore is in InProgress phase, logs are not available until the restore process completes"},
       {"FailedValidation",
        "restore is in FailedValidation phase, logs are not available until the restore process completes"},
       {"", "restore is in  phase, logs are not available until the restore process completes"},

@@ -17,7 +17,9 @@ class ScheduleTest : public VeleroClusterTest {
             [](scheduleOption& o) { o.ttl = std::chrono::hours(720); },
             [cron](scheduleOption& o) { o.schedule = cron; },
             [prefix](scheduleOption& o) { o.prefixName = prefix; },
-            [](scheduleOption& o) { o.excludeNamespace = {"velero", "kube-system"}; },
+            [](scheduleOption& o) {
+              o.excludeNamespace = {"velero", "kube-system"};
+            },
             [](scheduleOption& o) { o.csiSnapshotTimeout = std::chrono::hours(2); },
             [cluster](scheduleOption& o) { o.includeClusterResources = cluster; }};
   }
@@ -52,7 +54,8 @@ TEST_F(ScheduleTest, EnableTwiceKeepsTheFirstSchedule) {
 
 TEST_F(ScheduleTest, DisableRemovesOnlyTheSchedule) {
   ASSERT_TRUE(client_->Enable(Config("nightly-", true)).ok());
-  Seed(tarvex::testing::VeleroObject("Backup", "nightly-daily-20261231", "Completed", "2026-12-31T01:00:00Z"));
+  Seed(
+      tarvex::testing::VeleroObject("Backup", "nightly-daily-20261231", "Completed", "2026-12-31T01:00:00Z"));
   std::vector<ScheduleOptionHandler> name_and_prefix = {[](scheduleOption& o) { o.name = "daily"; },
                                                         [](scheduleOption& o) { o.prefixName = "nightly-"; }};
   ASSERT_TRUE(client_->Disable(name_and_prefix).ok());
@@ -64,7 +67,8 @@ TEST_F(ScheduleTest, DisableRemovesOnlyTheSchedule) {
 }
 
 TEST_F(ScheduleTest, OtherFailuresAreWrapped) {
-  server_.AddFault({"POST", "/apis/velero.io/v1/namespaces/velero/schedules", {}, 500, "connection to etcd lost"});
+  server_.AddFault(
+      {"POST", "/apis/velero.io/v1/namespaces/velero/schedules", {}, 500, "connection to etcd lost"});
   auto enable = client_->Enable(Config("", true));
   ASSERT_FALSE(enable.ok());
   EXPECT_EQ(enable.error().Message(), "unable to enable backup: error connecting to the cluster");
