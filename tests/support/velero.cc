@@ -11,6 +11,10 @@ namespace json = boost::json;
 
 namespace {
 
+// Objects made by VeleroObject are finished already; the controllers pass
+// them over.
+constexpr const char* kLeaveAlone = "tests.tarvex/seeded";
+
 kubeserver::ResourceType VeleroKind(const char* kind, const char* plural) {
   kubeserver::ResourceType t;
   t.group = "velero.io";
@@ -27,6 +31,14 @@ std::string Field(const json::object& obj, const char* a, const char* b) {
   auto jt = it->value().get_object().find(b);
   if (jt == it->value().get_object().end() || !jt->value().is_string()) return "";
   return std::string(jt->value().get_string());
+}
+
+bool LeftAlone(const json::object& obj) {
+  auto md = obj.find("metadata");
+  if (md == obj.end() || !md->value().is_object()) return false;
+  auto ann = md->value().get_object().find("annotations");
+  return ann != md->value().get_object().end() && ann->value().is_object() &&
+         ann->value().get_object().contains(kLeaveAlone);
 }
 
 }  // namespace
@@ -48,7 +60,11 @@ json::object VeleroObject(const std::string& kind, const std::string& name, cons
   if (!ended.empty()) status[kind == "Backup" ? "expiration" : "completionTimestamp"] = ended;
   json::object obj{{"apiVersion", "velero.io/v1"},
                    {"kind", kind},
-                   {"metadata", {{"name", name}, {"namespace", "velero"}, {"creationTimestamp", created}}},
+                   {"metadata",
+                    {{"name", name},
+                     {"namespace", "velero"},
+                     {"creationTimestamp", created},
+                     {"annotations", {{kLeaveAlone, "true"}}}}},
                    {"spec", json::object()},
                    {"status", status}};
   return obj;
@@ -141,6 +157,7 @@ void FakeVelero::ServeLogsOverUntrustedHTTPS() {
 }
 
 void FakeVelero::Step(const std::string& kind, const json::object& obj) {
+  if (LeftAlone(obj)) return;
   const std::string name = Field(obj, "metadata", "name");
   const std::string phase = Field(obj, "status", "phase");
   std::string final_phase = "Completed";

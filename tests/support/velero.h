@@ -27,7 +27,8 @@ namespace tarvex::testing {
 // DownloadRequest (velero.io/v1) and the namespace "velero".
 void RegisterVeleroKinds(kubeserver::KubeServer& server);
 
-// A Backup or Restore as the API server would hold it after Velero's work.
+// A Backup or Restore as the API server would hold it after Velero's work;
+// the stand-in's controllers leave it as it is.
 boost::json::object VeleroObject(const std::string& kind, const std::string& name, const std::string& phase,
                                  const std::string& created, const std::string& started = "",
                                  const std::string& ended = "");
