@@ -1,6 +1,7 @@
 #include "factory/client_factory.h"
 
 #include "argo/client.h"
+#include "backup/client.h"
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
 #include "util/clock.h"
@@ -54,6 +55,14 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
   if (!made.ok()) return NewLoadError("registry", made.error());
   registryClient = std::move(*made);
   return registryClient;
+util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
+    const std::vector<backup::Option>& options) {
+  if (backupClient) return backupClient;
+  if (!conn.ok()) return conn.error();
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  if (!made.ok()) return NewLoadError("backup", made.error());
+  backupClient = std::move(*made);
+  return backupClient;
 }
 
 }  // namespace tarvex::factory

@@ -36,6 +36,10 @@ class NoClusterFactory : public factory::Factory {
     ADD_FAILURE() << "the health commands do not use the registry";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the health commands do not back up";
+    return util::Error::New("unexpected");
+  }
 };
 
 using Outcome = tarvex::testing::CommandRun;
