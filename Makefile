@@ -6,7 +6,7 @@ RELEASE := build/release
 ASAN := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure binary build run check test test-release test-asan bench clean
+.PHONY: deps configure binary kubeserver build run check test test-release test-asan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +17,10 @@ configure: deps
 # The binary alone, for make run.
 binary: configure
 	cmake --build $(RELEASE) -j $(JOBS) --target tarvexctl
+
+# The binary and the stand-alone test API server, for trying it without a cluster.
+kubeserver: configure
+	cmake --build $(RELEASE) -j $(JOBS) --target tarvexctl tarvex-kubeserver
 
 build: configure
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -33,9 +37,11 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 
-# Source checks that need no build: formatting.
+# Source checks that need no build: formatting, and the include graph against
+# the module table of docs/architecture.md.
 check: deps
 	bash scripts/check-format.sh
+	python3 scripts/check-deps.py
 
 test: check test-release test-asan
 

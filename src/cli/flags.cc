@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "util/duration.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cli {
@@ -186,9 +187,9 @@ class StringSliceValue : public Value {
 class DurationValue : public Value {
  public:
   explicit DurationValue(std::chrono::nanoseconds* target) : target_(target) {}
-  std::string String() const override { return FormatDuration(*target_); }
+  std::string String() const override { return util::FormatDuration(*target_); }
   util::Status Set(const std::string& text) override {
-    auto d = ParseDuration(text);
+    auto d = util::ParseDuration(text);
     if (!d) return d.error();
     *target_ = *d;
     return util::Ok();
@@ -328,66 +329,6 @@ std::string FlagUsages(const std::vector<const Flag*>& flags) {
   for (auto& [left, usage] : lines) {
     out += left + std::string(maxlen - left.size() + 3, ' ') + usage + "\n";
   }
-  return out;
-}
-
-util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& original) {
-  auto invalid = [&] { return util::Errorf("time: invalid duration {}", util::GoQuote(original)); };
-  std::string s = original;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    negative = s[0] == '-';
-    s.erase(0, 1);
-  }
-  if (s == "0") return std::chrono::nanoseconds(0);
-  if (s.empty()) return invalid();
-  static const std::pair<const char*, double> kUnits[] = {
-      {"ns", 1},   {"us", 1e3}, {"\xC2\xB5s", 1e3}, {"\xCE\xBCs", 1e3},
-      {"ms", 1e6}, {"s", 1e9},  {"m", 60e9},        {"h", 3600e9}};
-  long double total = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t start = i;
-    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
-    if (i == start) return invalid();
-    std::string number = s.substr(start, i - start);
-    if (number == ".") return invalid();
-    size_t unit_start = i;
-    while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i])) && s[i] != '.') ++i;
-    std::string unit = s.substr(unit_start, i - unit_start);
-    if (unit.empty()) return util::Errorf("time: missing unit in duration {}", util::GoQuote(original));
-    double scale = 0;
-    for (const auto& [name, factor] : kUnits)
-      if (unit == name) scale = factor;
-    if (scale == 0)
-      return util::Errorf("time: unknown unit {} in duration {}", util::GoQuote(unit),
-                          util::GoQuote(original));
-    total += std::stold(number) * scale;
-  }
-  if (total > static_cast<long double>(std::numeric_limits<int64_t>::max())) return invalid();
-  auto ns = static_cast<int64_t>(std::llround(static_cast<double>(total)));
-  return std::chrono::nanoseconds(negative ? -ns : ns);
-}
-
-std::string FormatDuration(std::chrono::nanoseconds d) {
-  int64_t ns = d.count();
-  if (ns == 0) return "0s";
-  std::string sign = ns < 0 ? "-" : "";
-  uint64_t u = ns < 0 ? static_cast<uint64_t>(-(ns + 1)) + 1 : static_cast<uint64_t>(ns);
-  auto fraction = [](uint64_t v, int digits) {
-    std::string s = std::to_string(v);
-    s = std::string(digits - s.size(), '0') + s;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    return s.empty() ? std::string() : "." + s;
-  };
-  if (u < 1000) return sign + std::to_string(u) + "ns";
-  if (u < 1000000) return sign + std::to_string(u / 1000) + fraction(u % 1000, 3) + "\xC2\xB5s";
-  if (u < 1000000000) return sign + std::to_string(u / 1000000) + fraction(u % 1000000, 6) + "ms";
-  uint64_t secs = u / 1000000000, frac = u % 1000000000;
-  std::string out = sign;
-  if (secs >= 3600) out += std::to_string(secs / 3600) + "h";
-  if (secs >= 60) out += std::to_string((secs / 60) % 60) + "m";
-  out += std::to_string(secs % 60) + fraction(frac, 9) + "s";
   return out;
 }
 

@@ -84,9 +84,4 @@ class FlagSet {
 // The help lines of the given flags, aligned as kubectl prints them.
 std::string FlagUsages(const std::vector<const Flag*>& flags);
 
-// Parses a Go duration text ("1h2m3.5s", "-90s", "0").
-util::Result<std::chrono::nanoseconds> ParseDuration(const std::string& text);
-// Formats a duration as Go does ("1h2m3s", "0s", "250ms").
-std::string FormatDuration(std::chrono::nanoseconds d);
-
 }  // namespace tarvex::cli

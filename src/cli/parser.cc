@@ -302,7 +302,9 @@ util::Status Command::Execute(const Args& args) {
 
   util::Status st = Run(cmd, rest);
   if (!st.ok()) {
-    cmd.Err() << "Error: " << st.error().Message() << "\n";
+    // Messages quote outside text (names, URLs, a server's answer): escaped
+    // here, it can neither steer the terminal nor forge further lines.
+    cmd.Err() << "Error: " << util::TerminalSafe(st.error().Message()) << "\n";
     if (!cmd.silence_usage && !root.silence_usage) cmd.Err() << cmd.UsageText() << "\n";
     cmd.Err().flush();
   }

@@ -333,6 +333,9 @@ util::Result<std::unique_ptr<HttpServer>> HttpServer::Start(const std::string& h
     impl->acceptor.bind(ep);
     impl->acceptor.listen();
     impl->port = impl->acceptor.local_endpoint().port();
+  } catch (const boost::system::system_error& e) {
+    // The code's own text ("address already in use"), without Boost's source location.
+    return util::Errorf("cannot start the test API server on {}:{}: {}", host, port, e.code().message());
   } catch (const std::exception& e) {
     return util::Errorf("cannot start the test API server on {}:{}: {}", host, port, e.what());
   }

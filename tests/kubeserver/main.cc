@@ -1,27 +1,63 @@
 // tarvex-kubeserver: the test API server on its own, for trying the tool by
-// hand. Seeds objects from a JSON file, writes a kubeconfig, prints the URL
-// and serves until it is killed.
+// hand. Seeds objects from a JSON file, answers exec calls from a script,
+// writes a kubeconfig, prints the URL and serves until it is killed.
 
 #include <signal.h>
 
 #include <boost/json/parse.hpp>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "kubeserver/exec_script.h"
 #include "kubeserver/kube_server.h"
 
 namespace {
 
-void Usage() {
-  std::cerr << "usage: tarvex-kubeserver --kubeconfig PATH [--seed FILE] [--port N] [--controllers]\n"
-               "  --kubeconfig PATH  where to write a kubeconfig for the admin user\n"
-               "  --seed FILE        JSON: a List of objects or an array of objects\n"
-               "  --port N           port to listen on (default: a free one)\n"
-               "  --controllers      pods become Running and Deployments make pods\n";
+constexpr const char* kUsage =
+    "Usage: tarvex-kubeserver --kubeconfig PATH [--seed FILE] [--exec FILE] [--port N] [--controllers]\n"
+    "\n"
+    "Serves a stand-in Kubernetes API server on 127.0.0.1 until SIGINT or SIGTERM, and prints its URL.\n"
+    "\n"
+    "  --kubeconfig PATH  where to write a kubeconfig for the admin user (required)\n"
+    "  --seed FILE        JSON: a List of objects or an array of objects to start with\n"
+    "  --exec FILE        JSON: an array of scripted exec replies, each\n"
+    "                     {\"namespace\", \"pod\", \"command\": [prefix...], \"stdout\", \"stderr\", "
+    "\"exitCode\"};\n"
+    "                     an exec that no rule matches exits 126\n"
+    "  --port N           port to listen on (default: a free one)\n"
+    "  --controllers      pods become Running and Deployments make pods\n"
+    "  -h, --help         print this help\n"
+    "\n"
+    "Example (a healthy cluster, from the repository's root):\n"
+    "  tarvex-kubeserver --kubeconfig /tmp/tarvex-kc --seed examples/cluster-healthy.json \\\n"
+    "      --exec examples/exec-healthy.json &\n"
+    "  tarvexctl health check --kubeconfig /tmp/tarvex-kc\n";
+
+int Fail(const std::string& message) {
+  std::cerr << "tarvex-kubeserver: " << message << "\n";
+  return 1;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "tarvex-kubeserver: " << message << "\n" << kUsage;
+  return 2;
+}
+
+tarvex::util::Result<boost::json::value> ReadJSON(const std::string& what, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return tarvex::util::Errorf("cannot read {} file {}: {}", what, path, std::strerror(errno));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  boost::system::error_code ec;
+  auto value = boost::json::parse(ss.str(), ec);
+  if (ec) return tarvex::util::Errorf("cannot parse {} file {}: {}", what, path, ec.message());
+  return value;
 }
 
 }  // namespace
@@ -30,28 +66,55 @@ int main(int argc, char** argv) {
   using tarvex::kubeserver::KubeServer;
   std::string kubeconfig;
   std::string seed;
+  std::string exec;
   int port = 0;
   bool controllers = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--kubeconfig") {
-      kubeconfig = next();
+    auto value = [&](std::string* target) {
+      if (i + 1 >= argc) return false;
+      *target = argv[++i];
+      return true;
+    };
+    std::string port_text;
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--kubeconfig") {
+      if (!value(&kubeconfig)) return UsageError("flag needs an argument: --kubeconfig");
     } else if (a == "--seed") {
-      seed = next();
+      if (!value(&seed)) return UsageError("flag needs an argument: --seed");
+    } else if (a == "--exec") {
+      if (!value(&exec)) return UsageError("flag needs an argument: --exec");
     } else if (a == "--port") {
-      port = std::atoi(next().c_str());
+      if (!value(&port_text)) return UsageError("flag needs an argument: --port");
+      auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+      if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
+        return UsageError("invalid port \"" + port_text + "\": want a number from 0 to 65535");
     } else if (a == "--controllers") {
       controllers = true;
     } else {
-      Usage();
-      return 2;
+      return UsageError("unknown flag: " + a);
     }
   }
-  if (kubeconfig.empty()) {
-    Usage();
-    return 2;
+  if (kubeconfig.empty()) return UsageError("required flag \"kubeconfig\" not set");
+
+  // Read every input before the server starts, so a bad file is one line and nothing more.
+  boost::json::value seed_doc;
+  if (!seed.empty()) {
+    auto doc = ReadJSON("seed", seed);
+    if (!doc.ok()) return Fail(doc.error().Message());
+    seed_doc = std::move(*doc);
   }
+  std::vector<tarvex::kubeserver::ExecRule> rules;
+  if (!exec.empty()) {
+    auto doc = ReadJSON("exec", exec);
+    if (!doc.ok()) return Fail(doc.error().Message());
+    auto parsed = tarvex::kubeserver::ParseExecRules(*doc);
+    if (!parsed.ok()) return Fail("exec file " + exec + ": " + parsed.error().Message());
+    rules = std::move(*parsed);
+  }
+
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -61,37 +124,20 @@ int main(int argc, char** argv) {
   tarvex::kubeserver::ServerOptions options;
   options.port = static_cast<uint16_t>(port);
   KubeServer server(options);
-  if (auto st = server.Start(); !st.ok()) {
-    std::cerr << "tarvex-kubeserver: " << st.error().Message() << "\n";
-    return 1;
-  }
+  if (auto st = server.Start(); !st.ok()) return Fail(st.error().Message());
   if (controllers) {
     server.AddController(tarvex::kubeserver::PodsBecomeRunning(std::chrono::milliseconds(500)));
     server.AddController(tarvex::kubeserver::DeploymentsCreatePods(std::chrono::milliseconds(200)));
   }
   if (!seed.empty()) {
-    std::ifstream in(seed);
-    if (!in) {
-      std::cerr << "tarvex-kubeserver: cannot read seed file " << seed << "\n";
-      return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    boost::system::error_code ec;
-    auto value = boost::json::parse(ss.str(), ec);
-    if (ec) {
-      std::cerr << "tarvex-kubeserver: cannot parse seed file " << seed << ": " << ec.message() << "\n";
-      return 1;
-    }
-    if (auto st = server.Seed(value); !st.ok()) {
-      std::cerr << "tarvex-kubeserver: " << st.error().Message() << "\n";
-      return 1;
-    }
+    if (auto st = server.Seed(seed_doc); !st.ok())
+      return Fail("seed file " + seed + ": " + st.error().Message());
   }
-  if (auto st = server.WriteKubeconfig(kubeconfig); !st.ok()) {
-    std::cerr << "tarvex-kubeserver: " << st.error().Message() << "\n";
-    return 1;
+  for (auto& rule : rules) {
+    auto result = rule.result;
+    server.AddExecHandler(rule.match, [result](const tarvex::kubeserver::ExecRequest&) { return result; });
   }
+  if (auto st = server.WriteKubeconfig(kubeconfig); !st.ok()) return Fail(st.error().Message());
   std::cout << server.Url() << std::endl;
   int sig = 0;
   sigwait(&set, &sig);

@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include "cmd/health/check.h"
+#include "cmd/health/test.h"
+
 namespace tarvex::cmd::health {
 namespace {
 
@@ -134,7 +137,7 @@ TEST(CheckOptionsTest, PrintsEveryFindingInProbeOrderThenGivesTheVerdict) {
   std::ostringstream out, err;
   int runs = 0;
   checkOptions opts{
-      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Checkers> {
+      {in, out, err}, f, [&](factory::Factory&) -> util::Result<Checkers> {
         Checkers c;
         c.push_back(std::make_unique<FixedProbe>(
             std::vector<probe::Result>{{"A", "a1", probe::StatusHealthy}, {"A", "a2", probe::StatusWarning}},
@@ -143,7 +146,7 @@ TEST(CheckOptionsTest, PrintsEveryFindingInProbeOrderThenGivesTheVerdict) {
             std::vector<probe::Result>{{"B", "b1", probe::StatusHealthy}}, &runs));
         return c;
       }};
-  util::Status s = opts.run();
+  util::Status s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "health check was unsuccessful, check output for more details");
   EXPECT_EQ(out.str(), "\u2714 [A] a1\n\u26A0 [A] a2\n\u2714 [B] b1\n");
@@ -156,18 +159,18 @@ TEST(TestOptionsTest, AllHealthySucceedsAndAGetterFailureIsWrapped) {
   std::ostringstream out, err;
   int runs = 0;
   testOptions opts{
-      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Testers> {
+      {in, out, err}, f, [&](factory::Factory&) -> util::Result<Testers> {
         Testers t;
         t.push_back(std::make_unique<FixedProbe>(
             std::vector<probe::Result>{{"GATEKEEPER_HEALTHY", "Gatekeeper is working", probe::StatusHealthy}},
             &runs));
         return t;
       }};
-  EXPECT_TRUE(opts.run().ok());
+  EXPECT_TRUE(opts.Run().ok());
   EXPECT_EQ(out.str(), "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n");
 
   opts.testersGetter = [](factory::Factory&) -> util::Result<Testers> { return util::Error::New("boom"); };
-  util::Status s = opts.run();
+  util::Status s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "cannot create the testers: boom");
 
@@ -177,7 +180,7 @@ TEST(TestOptionsTest, AllHealthySucceedsAndAGetterFailureIsWrapped) {
         std::make_unique<FixedProbe>(std::vector<probe::Result>{{"X", "x", probe::StatusError}}, &runs));
     return t;
   };
-  s = opts.run();
+  s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "health test was unsuccessful, check output for more details");
 }

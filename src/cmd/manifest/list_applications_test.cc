@@ -26,7 +26,10 @@ class ListApplicationsTest : public ::testing::Test {
     options_.loader.validatorsGetter = registry_.ValidatorsGetterFunc();
   }
 
-  util::Status list(const std::string& config) { return options_.Run(dir_.Write("c.json", config)); }
+  util::Status list(const std::string& config) {
+    EXPECT_TRUE(options_.Complete({dir_.Write("c.json", config)}).ok());
+    return options_.Run();
+  }
 
   // Stands in for a creator that takes external storage for the Tandrel.
   void tandrelWithExternalStorage() {
@@ -143,7 +146,8 @@ TEST_F(ListApplicationsTest, ExampleConfigurationPassesWithAndWithoutTheExampleG
     out_.str("");
     options_.loader.depsLoader.reset();
     options_.filePath = with_graph ? examplePath("dependencies.json") : "";
-    auto status = options_.Run(examplePath("cluster_config.json"));
+    ASSERT_TRUE(options_.Complete({examplePath("cluster_config.json")}).ok());
+    auto status = options_.Run();
     ASSERT_TRUE(status.ok()) << status.error().Message();
     std::string out = out_.str();
     for (const std::string app :

@@ -58,14 +58,31 @@ TEST(RenderCommandTest, RefusesAnUnknownOutputFormatBeforeReadingAnything) {
   EXPECT_THAT(message(r.status), ::testing::Not(HasSubstr("missing.json")));
   EXPECT_EQ(r.out, "");
   for (const std::string bad : {"JSON", "Yaml", "", "values "}) {
-    EXPECT_FALSE(runManifest({"render", dir.Path("missing.json"), "--output=" + bad}).status.ok()) << bad;
+    EXPECT_EQ(message(runManifest({"render", dir.Path("missing.json"), "--output=" + bad}).status),
+              "invalid argument \"" + bad +
+                  "\" for \"-o, --output\" flag: output needs to be one of [json,yaml,values]")
+        << bad;
   }
 }
 
-TEST(RenderCommandTest, NeedsExactlyOnePath) {
-  EXPECT_FALSE(runManifest({"render"}).status.ok());
-  EXPECT_FALSE(runManifest({"render", "a.json", "b.json"}).status.ok());
-  EXPECT_FALSE(runManifest({"list-applications"}).status.ok());
+TEST(RenderCommandTest, BothCommandsNeedExactlyOnePath) {
+  TempDir dir;
+  const std::string a = dir.Write("a.json", "{}");
+  const std::string b = dir.Write("b.json", "{}");
+  struct Case {
+    cli::Args args;
+    std::string error;
+  } cases[] = {
+      {{"render"}, "accepts 1 arg(s), received 0"},
+      {{"render", a, b}, "accepts 1 arg(s), received 2"},
+      {{"list-applications"}, "accepts 1 arg(s), received 0"},
+      {{"list-applications", a, b}, "accepts 1 arg(s), received 2"},
+  };
+  for (const auto& c : cases) {
+    auto r = runManifest(c.args);
+    EXPECT_EQ(message(r.status), c.error) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "") << ::testing::PrintToString(c.args);
+  }
 }
 
 TEST(RenderCommandTest, PipelineErrorsPrintNothingOnTheOutput) {
@@ -130,7 +147,8 @@ class RenderOptionsTest : public ::testing::Test {
   }
   util::Status render(const std::string& format, const std::string& config = "{}") {
     EXPECT_TRUE(options_.output.Set(format).ok());
-    return options_.Run(dir_.Write("c.json", config));
+    EXPECT_TRUE(options_.Complete({dir_.Write("c.json", config)}).ok());
+    return options_.Run();
   }
 
   std::istringstream in_;

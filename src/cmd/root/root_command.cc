@@ -10,6 +10,8 @@
 namespace tarvex::cmd {
 namespace {
 
+constexpr char kRootShort[] = "Controls the Tarvex Ferro Suite deployment";
+
 // What the root command owns for the life of the process: the options the
 // global flags fill and the one client factory every group shares.
 struct RootState {
@@ -27,7 +29,7 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
 
   auto root = std::make_unique<cli::Command>();
   root->use = "tarvexctl";
-  root->short_desc = "Controls the Tarvex Ferro Suite deployment";
+  root->short_desc = kRootShort;
   root->SetIn(in);
   root->SetOut(out);
   root->SetErr(err);

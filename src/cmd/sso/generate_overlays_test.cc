@@ -306,7 +306,7 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   }
 }
 
-TEST_F(GenOverlaysTest, WriteFailureKeepsTheFilesBeforeIt) {
+TEST_F(GenOverlaysTest, WriteFailureWritesNoFileAtAll) {
   std::filesystem::create_directories(at("argocd"));
   dir_.Write("out/argocd/ha-sso", "a file where the overlay directory should be");
   auto got = RunSSO(Args(dir_.Write("c.yaml", kSmallConnector)), FixedSource());
@@ -316,8 +316,44 @@ TEST_F(GenOverlaysTest, WriteFailureKeepsTheFilesBeforeIt) {
                                               "/config/oidc.config: failed to ensure path " + overlay +
                                               "/config for oidc.config: failed to create path " + overlay +
                                               "/config: mkdir " + overlay + ": not a directory");
-  EXPECT_TRUE(std::filesystem::exists(at("dex/ha-sso/config/config.yaml")));
-  EXPECT_TRUE(std::filesystem::exists(at("dex/ha-sso/kustomization.yaml")));
+  // The Dex files before it were only staged, and are gone with the failure.
+  EXPECT_EQ(Tree(root()),
+            (std::vector<std::string>{"argocd", "argocd/ha-sso", "dex", "dex/ha-sso", "dex/ha-sso/config"}));
+}
+
+TEST_F(GenOverlaysTest, FailureOnTheSecondFileLeavesTheFirstWithItsOldSecret) {
+  std::string connector = dir_.Write("c.yaml", kSmallConnector);
+  ASSERT_TRUE(RunSSO(Args(connector), FixedSource()).status.ok());
+  std::string old_config = ReadAll(at("dex/ha-sso/config/config.yaml"));
+  std::string old_oidc = ReadAll(at("argocd/ha-sso/config/oidc.config"));
+  std::filesystem::remove(at("dex/ha-sso/kustomization.yaml"));
+  std::filesystem::create_directories(at("dex/ha-sso/kustomization.yaml"));
+  auto before = Tree(root());
+
+  auto got = RunSSO(Args(connector));  // a new random secret
+  ASSERT_FALSE(got.status.ok());
+  std::string second = root() + "/dex/ha-sso/kustomization.yaml";
+  EXPECT_EQ(got.status.error().Message(), "failed to create file " + second + ": failed to write file " +
+                                              second + ": open " + second + ": is a directory");
+  EXPECT_EQ(ReadAll(at("dex/ha-sso/config/config.yaml")), old_config);
+  EXPECT_EQ(ReadAll(at("argocd/ha-sso/config/oidc.config")), old_oidc);
+  EXPECT_EQ(Tree(root()), before);  // no temporary file left behind
+}
+
+TEST_F(GenOverlaysTest, APlantedSymlinkIsReplacedNotFollowed) {
+  std::string connector = dir_.Write("c.yaml", kSmallConnector);
+  std::string victim = dir_.Write("victim", "precious\n");
+  ::chmod(victim.c_str(), 0644);
+  std::filesystem::create_directories(at("dex/ha-sso/config"));
+  std::filesystem::create_symlink(victim, at("dex/ha-sso/config/config.yaml"));
+
+  auto got = RunSSO(Args(connector), FixedSource());
+  ASSERT_TRUE(got.status.ok()) << got.status.error().Message();
+  EXPECT_EQ(ReadAll(victim), "precious\n");
+  EXPECT_EQ(Mode(victim), 0644u);
+  EXPECT_FALSE(std::filesystem::is_symlink(at("dex/ha-sso/config/config.yaml")));
+  EXPECT_EQ(Mode(at("dex/ha-sso/config/config.yaml")), 0600u);
+  EXPECT_NE(ReadAll(at("dex/ha-sso/config/config.yaml")).find("abcdefghijklmnopqrstuvwx"), std::string::npos);
 }
 
 TEST_F(GenOverlaysTest, RequiredFlagsAreChecked) {

@@ -7,11 +7,7 @@
 namespace tarvex::cmd::version {
 namespace {
 
-struct versionOptions {
-  IOStreams streams;
-  factory::Factory& factory;  // held for symmetry with the other commands; unused
-  BuildInfo version;
-};
+constexpr char kVersionShort[] = "Print the current client version information";
 
 }  // namespace
 
@@ -33,16 +29,16 @@ util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
   return util::Ok();
 }
 
+util::Status versionOptions::Run() { return PrintVersion(version, streams.Out); }
+
 std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                 factory::Factory& f, GlobalOptions&) {
-  auto opts = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
+  auto o = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "version";
-  cmd->short_desc = "Print the current client version information";
+  cmd->short_desc = kVersionShort;
   cmd->args = cli::NoArgs();
-  cmd->run = [opts](cli::Command&, const cli::Args&) {
-    return PrintVersion(opts->version, opts->streams.Out);
-  };
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 
