@@ -40,10 +40,6 @@ class RegistryFactory : public factory::Factory {
         "cannot load registry client: could not get credentials for docker registry: failed to get docker "
         "registry credentials: secrets \"docker-registry-credentials\" not found");
   }
-  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
   std::shared_ptr<cncf::registry::OCIClient> client;
   int asked = 0;
 };
