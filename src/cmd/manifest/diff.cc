@@ -1,7 +1,5 @@
 #include "cmd/manifest/diff.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
