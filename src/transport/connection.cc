@@ -67,7 +67,7 @@ std::string AlertOrReasonText(const boost::system::error_code& ec) {
 // OpenSSL's reasons for a first record that is not TLS at all.
 bool NotATLSRecord(const std::string& reason) {
   return reason == "wrong version number" || reason == "packet length too long" || reason == "http request" ||
-         reason == "https proxy request" || reason == "record layer failure";
+         reason == "https proxy request";
 }
 
 // As Go decides: bytes that begin an HTTP response come from a plain-HTTP
@@ -261,8 +261,8 @@ util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL
   if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, bounds.Dial); !st.ok()) {
     return util::WrapText(st.error(), where + st.error().Message());
   }
-  // Bounded as a request is: a proxy that goes silent ends the dial.
   Socks5IO io;
+  // Bounded as a request's bytes are: a proxy gone silent ends the dial.
   io.write = [&conn, &bounds](std::string_view bytes) -> util::Status {
     auto ec = RunFor(conn, bounds.ReadIdle, [&](auto handler) {
       net::async_write(*conn.tcp, net::buffer(bytes.data(), bytes.size()), handler);
