@@ -2,17 +2,21 @@
 
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
+#include "util/clock.h"
 
 namespace tarvex::factory {
 
 util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
   if (kubeClient) return kubeClient;
-  auto made = new_kube_client_ ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
-                               : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext);
+  auto made = new_kube_client_
+                  ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
+                  : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock);
   if (!made.ok()) return NewLoadError("kubernetes", made.error());
   kubeClient = std::move(*made);
   return kubeClient;
 }
+
+util::Clock& ClientFactory::Clock() { return opts_.Clock != nullptr ? *opts_.Clock : util::SystemClock(); }
 
 util::Result<std::shared_ptr<kube::Interface>> ClientFactory::KubeClient() {
   auto conn = connection();

@@ -16,6 +16,7 @@ class ClientFactory : public Factory {
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override;
   util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override;
   util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override;
+  util::Clock& Clock() override;
 
   // How the connection is made; NewKubeClient unless a test replaces it.
   using KubeClientMaker = std::function<util::Result<std::shared_ptr<kube::Client>>(

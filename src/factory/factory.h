@@ -11,6 +11,10 @@ namespace tarvex::cncf::registry {
 class OCIClient;
 }
 
+namespace tarvex::util {
+class Clock;
+}
+
 namespace tarvex::factory {
 
 // Filled by the global --kubeconfig and --context flags; read when a client
@@ -18,6 +22,8 @@ namespace tarvex::factory {
 struct Options {
   std::string KubeConfigPath;
   std::string KubeContext;
+  // What the clients' waits and timers run on; nullptr: the system clock.
+  util::Clock* Clock = nullptr;
 };
 
 // Hands out the clients that talk to the cluster, each built on first
@@ -33,6 +39,9 @@ class Factory {
   virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
   // The client of the cluster's own image registry.
   virtual util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() = 0;
+
+  // The clock of the commands' own waits; the clients' clock.
+  virtual util::Clock& Clock();
 };
 
 }  // namespace tarvex::factory

@@ -322,7 +322,7 @@ users:
       command: plugin
       interactiveMode: Never
       env: null
-      installHint: "\e[31mrun\e[0m apt install plugin"
+      installHint: "\e[31mrun\e[0m apt install plugin\a"
 )");
   LoadingRules rules;
   rules.ExplicitPath = path;

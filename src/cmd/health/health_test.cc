@@ -6,6 +6,7 @@
 
 #include "cmd/health/check.h"
 #include "cmd/health/test.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -33,26 +34,12 @@ class NoClusterFactory : public factory::Factory {
   }
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class HealthCommandTest : public ::testing::Test {
  protected:
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewHealthCommand(in, out, err, factory_, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewHealthCommand, factory_, args);
   }
   NoClusterFactory factory_;
 };

@@ -6,6 +6,7 @@
 
 #include "cncf/registry/client.h"
 #include "registry/docker_registry.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::registry {
 namespace {
@@ -35,11 +36,7 @@ class RegistryFactory : public factory::Factory {
   int asked = 0;
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class RegistryCommandTest : public ::testing::Test {
  protected:
@@ -58,17 +55,7 @@ class RegistryCommandTest : public ::testing::Test {
   }
   std::string Manifest(const std::string& json) { return dir_.Write("images.json", json); }
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewRegistryCommand(in, out, err, factory_, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
 
   tarvex::testing::TempDir dir_;
