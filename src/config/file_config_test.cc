@@ -39,8 +39,10 @@ TEST_F(FileConfigTest, FileOfZeroBytesIsNoFileButWhiteSpaceIsInvalid) {
   std::string path = Write("blank.json", " \n ");
   raw = Load(path);
   ASSERT_FALSE(raw.ok());
-  EXPECT_THAT(raw.error().Message(),
-              ::testing::StartsWith("failed to load from file " + path + ": failed to unmarshall data: "));
+  EXPECT_EQ(raw.error().Message(),
+            "failed to load from file " + path +
+                ": failed to unmarshall data: syntax error at line 2, column 2: unexpected "
+                "end of JSON input");
 }
 
 TEST_F(FileConfigTest, FileMergesOverTheBase) {

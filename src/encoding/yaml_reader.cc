@@ -202,7 +202,7 @@ class Parser {
 
   util::Status Add(RawNode node, const char* anchor, bool complete);
   util::Status Close();
-  util::Status ExpandInto(size_t index, int depth, int alias_depth, Node& out);
+  util::Status Count(size_t index, int depth, int alias_depth);
   const std::string& KeyText(size_t key) const;
 
   std::string_view text_;
@@ -302,7 +302,7 @@ const std::string& Parser::KeyText(size_t key) const {
   return nodes_[key].type == RawNode::Type::Scalar ? nodes_[key].text : kNone;
 }
 
-util::Status Parser::ExpandInto(size_t index, int depth, int alias_depth, Node& out) {
+util::Status Parser::Count(size_t index, int depth, int alias_depth) {
   if (depth > kMaxDepth) return DepthError(nodes_[index].line);
   ++decoded_;
   if (alias_depth > 0) ++aliased_;
@@ -310,36 +310,63 @@ util::Status Parser::ExpandInto(size_t index, int depth, int alias_depth, Node& 
       static_cast<double>(aliased_) / static_cast<double>(decoded_) > AllowedAliasRatio(decoded_)) {
     return AliasingError();
   }
-  const RawNode& raw = nodes_[index];
-  switch (raw.type) {
-    case RawNode::Type::Scalar:
-      SetScalar(raw, out);
-      break;
-    case RawNode::Type::Alias:
-      return ExpandInto(raw.target, depth, alias_depth + 1, out);
-    case RawNode::Type::Sequence:
-      out = Node::Sequence();
-      for (size_t child : raw.children) {
-        TARVEX_RETURN_IF_ERROR(ExpandInto(child, depth + 1, alias_depth, out.Append(Node())));
-      }
-      break;
-    case RawNode::Type::Mapping:
-      out = Node::Mapping();
-      for (size_t i = 0; i + 1 < raw.children.size(); i += 2) {
-        TARVEX_RETURN_IF_ERROR(ExpandInto(raw.children[i + 1], depth + 1, alias_depth,
-                                          out.Set(KeyText(raw.children[i]), Node())));
-      }
-      break;
-  }
-  out.SetLine(raw.line);
   return util::Ok();
 }
 
 util::Result<Node> Parser::Expand() {
-  Node out;
-  if (!root_) return out;
-  TARVEX_RETURN_IF_ERROR(ExpandInto(*root_, 1, 0, out));
-  return out;
+  Node root;
+  if (!root_) return root;
+  // Depth first, in document order, without recursion: documents may nest
+  // as deep as the limit, whatever the stack.
+  struct Task {
+    size_t index;
+    Node* out;
+    int depth;
+    int alias_depth;
+  };
+  std::vector<Task> tasks{{*root_, &root, 1, 0}};
+  std::vector<Node*> slots;
+  while (!tasks.empty()) {
+    Task task = tasks.back();
+    tasks.pop_back();
+    TARVEX_RETURN_IF_ERROR(Count(task.index, task.depth, task.alias_depth));
+    const RawNode* raw = &nodes_[task.index];
+    if (raw->type == RawNode::Type::Alias) {
+      // The alias and what it expands to both count, as Go counts them.
+      task.index = raw->target;
+      ++task.alias_depth;
+      TARVEX_RETURN_IF_ERROR(Count(task.index, task.depth, task.alias_depth));
+      raw = &nodes_[task.index];
+    }
+    Node& out = *task.out;
+    slots.clear();
+    switch (raw->type) {
+      case RawNode::Type::Scalar:
+      case RawNode::Type::Alias:
+        SetScalar(*raw, out);
+        break;
+      case RawNode::Type::Sequence:
+        out = Node::Sequence();
+        for (size_t i = 0; i < raw->children.size(); ++i) out.Append(Node());
+        for (Node& item : out.MutableItems()) slots.push_back(&item);
+        break;
+      case RawNode::Type::Mapping:
+        out = Node::Mapping();
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2) out.Set(KeyText(raw->children[i]), Node());
+        // Taken once the mapping is complete, when its entries no longer
+        // move; a key given twice has one slot, which the later value fills.
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2)
+          slots.push_back(out.Find(KeyText(raw->children[i])));
+        break;
+    }
+    out.SetLine(raw->line);
+    const bool mapping = raw->type == RawNode::Type::Mapping;
+    for (size_t i = slots.size(); i-- > 0;) {
+      size_t child = mapping ? raw->children[2 * i + 1] : raw->children[i];
+      tasks.push_back({child, slots[i], task.depth + 1, task.alias_depth});
+    }
+  }
+  return root;
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "backup/interface.h"
 #include "cncf/longhorn/interface.h"
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::argo {
+class Interface;
+}
 namespace tarvex::cncf::registry {
 class OCIClient;
 }
@@ -33,6 +38,11 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The Argo CD client.
+  virtual util::Result<std::shared_ptr<argo::Interface>> ArgoClient() = 0;
+  // The backup client; options count only when it is first built.
+  virtual util::Result<std::shared_ptr<backup::Interface>> BackupClient(
+      const std::vector<backup::Option>& options) = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.

@@ -17,6 +17,10 @@ namespace probe = tarvex::health;
 class NoClusterFactory : public factory::Factory {
  public:
   int asked = 0;
+  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
+    ADD_FAILURE() << "the health commands do not read Argo CD";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ++asked;
     return util::Error::New(
@@ -30,6 +34,10 @@ class NoClusterFactory : public factory::Factory {
   }
   util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
     ADD_FAILURE() << "the health commands do not use the registry";
+    return util::Error::New("unexpected");
+  }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the health commands do not back up";
     return util::Error::New("unexpected");
   }
 };

@@ -17,6 +17,10 @@ using tarvex::testing::DockerRegistry;
 // built); every other client is a mistake here.
 class RegistryFactory : public factory::Factory {
  public:
+  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
+    ADD_FAILURE() << "the registry commands ask only for the registry client";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ADD_FAILURE() << "the registry commands ask only for the registry client";
     return util::Error::New("unexpected");

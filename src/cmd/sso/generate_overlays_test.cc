@@ -272,6 +272,15 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   std::string unknown = dir_.Write("unknown.yaml", "type: LDAP\nid: x\n");
   std::string broken = dir_.Write("broken.yaml", "type: ldap\nconfig: [\n");
   std::string wrong_shape = dir_.Write("shape.yaml", "type: ldap\nconfig:\n- host\n");
+  std::string self_alias = dir_.Write("self.yaml", "type: ldap\nconfig: &c\n  host: h\n  self: *c\n");
+  std::string open_quote = dir_.Write("quote.yaml", "type: ldap\nname: \"LDAP\nid: x\nconfig:\n  host: h\n");
+  std::string laughs = "type: ldap\nconfig:\n  a: &a [x,x,x,x,x,x,x,x,x]\n";
+  for (char c = 'b'; c <= 'i'; ++c) {
+    std::string prev(1, static_cast<char>(c - 1));
+    laughs += std::string("  ") + c + ": &" + c + " [*" + prev + ",*" + prev + ",*" + prev + ",*" + prev +
+              ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + "]\n";
+  }
+  std::string many_aliases = dir_.Write("laughs.yaml", laughs);
   std::string no_file = dir_.Path("nope.yaml");
   std::filesystem::create_directories(dir_.Path("policy-dir"));
   std::string policy_dir = dir_.Path("policy-dir");
@@ -288,6 +297,17 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
        "unmarshal array into a record of type ldap.Config"},
       {Args(broken), nullptr,
        "failed to create connector: could not unmarshall the connector file: yaml: line "},
+      {Args(self_alias), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: line 4: anchor 'c' value "
+       "contains itself"},
+      {Args(open_quote), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: line 2: found unexpected "
+       "end "
+       "of stream"},
+      {Args(many_aliases), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: document contains "
+       "excessive "
+       "aliasing"},
       {Args(no_file), nullptr,
        "failed to create connector: failed to read from file " + no_file + ": open " + no_file +
            ": no such file or directory"},
