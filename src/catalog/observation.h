@@ -29,11 +29,18 @@ util::Result<Record*> ObservedRecord(apis::Product& product, std::string_view ob
 
 // The application's Helm values read into the product's values record. An
 // application without Helm values reads as empty values, which every chart
-// accepts. Failure: "cannot unmarshal values for <name>: <cause>", where
-// name is the product name as the product's message prints it (bare or
-// quoted).
+// accepts. Values that Argo CD takes from elsewhere than that text
+// (valuesObject, several sources) are refused rather than read as empty.
+// Failure: "cannot unmarshal values for <name>: <cause>", where name is the
+// product name as the product's message prints it (bare or quoted).
 template <class Values>
 util::Result<Values> ObservedValues(const argo::ApplicationResource& app, std::string_view name) {
+  if (!app.UnreadHelmValues.empty()) {
+    return util::Errorf(
+        "cannot unmarshal values for {}: the helm values are given in {}, which is not read; "
+        "only a spec.source.helm.values text is",
+        name, app.UnreadHelmValues);
+  }
   auto values = argo::schemas::DecodeValues<Values>(app.HelmValues.value_or(""));
   if (!values.ok()) return util::Wrapf(values.error(), "cannot unmarshal values for {}: {}", name);
   return values;

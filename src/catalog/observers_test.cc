@@ -1,5 +1,6 @@
 #include "catalog/observers.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,27 @@ TEST_F(ObserversTest, WrongKindOrBrokenValuesFailWithTheProductsUnmarshalError) 
     ASSERT_FALSE(s.ok()) << c.product;
     EXPECT_THAT(s.error().Message(), ::testing::StartsWith(c.want)) << s.error().Message();
   }
+}
+
+TEST_F(ObserversTest, HelmValuesOutsideTheValuesTextAreRefusedNotReadAsEmpty) {
+  for (const char* where : {"spec.source.helm.valuesObject", "spec.sources"}) {
+    argo::ApplicationResource app = App("tandrel", std::nullopt);
+    app.UnreadHelmValues = where;
+    auto s = Observe("tandrel", app);
+    ASSERT_FALSE(s.ok()) << where;
+    EXPECT_EQ(
+        s.error().Message(),
+        fmt::format("cannot unmarshal values for \"tandrel\": the helm values are given in {}, which is "
+                    "not read; only a spec.source.helm.values text is",
+                    where));
+    EXPECT_EQ(SecretReads(), std::vector<std::string>{}) << where;
+  }
+  argo::ApplicationResource app = App("cogcenter", "global:\n  tandrelUrl: https://t.example.test\n");
+  app.UnreadHelmValues = "spec.sources";
+  auto s = Observe("cogcenter", app);
+  ASSERT_FALSE(s.ok());
+  EXPECT_THAT(s.error().Message(), ::testing::StartsWith("cannot unmarshal values for cogcenter: the helm "));
+  EXPECT_FALSE(manifest_.CogCenter->ExternalConfiguration.has_value());
 }
 
 TEST_F(ObserversTest, EmptyOrMissingValuesDecodeEmptyAndStillReadTheAlwaysSecrets) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace tarvex::argo::schemas {
 namespace {
@@ -63,7 +64,12 @@ const encoding::Node* ValuesDecoder::present(const char* key) const {
 
 void ValuesDecoder::fail(const encoding::Node& value, const char* want, const std::string& at) {
   if (failed()) return;
-  std::optional<std::string> text = scalarText(value);
+  // The value itself is shown only where a boolean or a number was expected:
+  // a text that stands where a mapping such as "secrets" or
+  // "connectionStrings" belongs may be the connection string itself, and the
+  // error reaches the user's terminal.
+  const std::string_view w(want);
+  std::optional<std::string> text = w == "bool" || w == "int" ? scalarText(value) : std::nullopt;
   std::string shown = text ? fmt::format("{} `{}`", tagOf(value), *text) : tagOf(value);
   *error_ = util::Errorf("yaml: unmarshal errors: cannot unmarshal {} into {} at {}", shown, want, at);
 }
