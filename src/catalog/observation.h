@@ -11,6 +11,7 @@
 #include "apis/storage.h"
 #include "argo/application.h"
 #include "argo/schemas/values.h"
+#include "encoding/node.h"
 #include "util/error.h"
 
 namespace tarvex::kube {
@@ -60,9 +61,17 @@ util::Status ObserveStorage(const kube::TypedClient& kube, std::string_view prod
 // configuration for <product>: <cause>".
 util::Status ObserveSQL(const kube::TypedClient& kube, std::string_view product, std::string& sql);
 
-// The debug entry after decoding: the values (secrets left out) under field.
+bool DebugLogging();
+void LogValues(std::string_view message, std::string_view field, const encoding::Node& values);
+
+// The debug entry after decoding: the values that the record of type Values
+// read, without the keys it does not know and without secrets, under field.
+template <class Values>
 void LogObservedValues(std::string_view message, std::string_view field,
-                       const argo::ApplicationResource& app);
+                       const argo::ApplicationResource& app) {
+  if (!DebugLogging()) return;
+  LogValues(message, field, argo::schemas::KnownValues<Values>(app.HelmValues.value_or("")));
+}
 
 // The debug entry that ends an observer: the record (secrets left out) under
 // the product's name.

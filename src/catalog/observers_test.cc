@@ -283,6 +283,35 @@ TEST_F(ObserversTest, DebugEntriesNameTheProductAndItsValuesField) {
   }
 }
 
+TEST_F(ObserversTest, TheValuesEntryHoldsWhatTheRecordReadAndNoOtherKey) {
+  // Charts carry keys this program does not know, some of them secret under
+  // names no word list foresees; the entry shows only the record's keys.
+  const std::string values = R"(
+global:
+  tarvex: {registry: registry.example.test, pullKey: PULLKEY-1}
+  rootPwd: ROOTPWD-2
+identityEndpoint: https://id.example.test
+tandrelSecret: SECRET-3
+testferro: {enabled: true, adminPin: PIN-4}
+privateKeyPem: PEM-5
+)";
+  ASSERT_TRUE(Observe("tandrel", App("tandrel", values)).ok());
+  std::string entry;
+  std::istringstream lines(logs_.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("msg":"observed \"tandrel\" values")") != std::string::npos) entry = line;
+  }
+  ASSERT_FALSE(entry.empty()) << logs_.str();
+  // The field holds the values as compact JSON text.
+  EXPECT_THAT(entry,
+              HasSubstr(R"("tandrelValues":"{\"global\":{\"tarvex\":{\"registry\":)"
+                        R"(\"registry.example.test\"}},\"identityEndpoint\":\"https://id.example.test\",)"
+                        R"(\"testferro\":{\"enabled\":true}}")"));
+  for (const char* unread : {"PULLKEY-1", "ROOTPWD-2", "SECRET-3", "PIN-4", "PEM-5"}) {
+    EXPECT_THAT(entry, Not(HasSubstr(unread))) << unread;
+  }
+}
+
 TEST_F(ObserversTest, NoApplicationChangesNothing) {
   auto observer = ObserverFor("tandrel");
   apis::Tandrel record;
