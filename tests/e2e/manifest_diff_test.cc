@@ -181,5 +181,21 @@ TEST_F(ManifestDiffBinaryTest, InterruptDuringDiffReachesDiffAndLeavesNoFiles) {
   EXPECT_TRUE(Left().empty());
 }
 
+TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
+  Install(Desired());
+  RunOptions o = Options();
+  // More than a pipe holds, so that writing it to a reader that is gone
+  // (diff ... | head) breaks the pipe whatever the timing.
+  o.env["PATH"] = FakeDiff("echo ran >\"$MARK\"\nyes '+line' | head -c 300000\nexit 1\n");
+  o.env["MARK"] = tmp_.path() + "/mark";
+  // The pipeline's status is the reader's; what counts is what is left.
+  testing::Run("/bin/sh",
+               {"-c", "\"$@\" | true", "sh", testing::TarvexBinary(), "manifest", "diff", config_,
+                "--kubeconfig", kubeconfig_},
+               o);
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "ran\n");
+  EXPECT_TRUE(Left().empty()) << ::testing::PrintToString(Left());
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -58,8 +58,8 @@ std::string temporaryDirectory() {
 // as soon as it exists, so that the caller removes it on every path.
 util::Status writeTempFile(const std::string& text, std::string& file) {
   const std::string dir = temporaryDirectory();
-  std::string name = dir + "/diff-XXXXXXXXXX";
-  int fd = ::mkstemp(name.data());  // 0600, a random part that is new
+  std::string name = dir + "/diff-XXXXXX";  // mkstemp replaces exactly six
+  int fd = ::mkstemp(name.data());          // 0600, a random part that is new
   if (fd < 0) {
     // Worded as Go's os.CreateTemp words it: the pattern, the errno in lower case.
     return util::Wrapf(util::PathError("createtemp", dir + "/diff-*", errno),
