@@ -1,7 +1,9 @@
-# tarvex_module(NAME DEPS dep...) makes the static library tarvex_NAME from the
-# *.cc files of the current directory and, when *_test.cc files exist, the test
-# executable NAME_test registered with ctest. Sources are found by globbing so
-# that adding a file needs no edit here.
+# tarvex_module(NAME DEPS dep... PRIVATE_DEPS dep... TEST_DEPS dep...) makes the
+# static library tarvex_NAME from the *.cc files of the current directory and,
+# when *_test.cc files exist, the test executable NAME_test registered with
+# ctest. DEPS are the libraries the module's headers include (its users get
+# them too); PRIVATE_DEPS those only its .cc files use. Sources are found by
+# globbing so that adding a file needs no edit here.
 
 function(tarvex_apply_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -18,8 +20,17 @@ function(tarvex_apply_options target)
   endif()
 endfunction()
 
+# tarvex_add_gtest(NAME TARGET) registers a GoogleTest binary with ctest so
+# that a run whose tests passed but some skipped reads as "Skipped", not
+# "Passed"; scripts/skipped-tests.sh then names them.
+function(tarvex_add_gtest name target)
+  add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/run-gtest.sh"
+                                "${CMAKE_BINARY_DIR}/skipped-tests/${name}.txt" $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
 function(tarvex_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc")
   if(tests)
@@ -29,21 +40,22 @@ function(tarvex_module name)
     # A module still made only of headers.
     add_library(tarvex_${name} INTERFACE)
     target_include_directories(tarvex_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(tarvex_${name} INTERFACE ${M_DEPS})
+    target_link_libraries(tarvex_${name} INTERFACE ${M_DEPS} ${M_PRIVATE_DEPS})
   else()
     add_library(tarvex_${name} STATIC ${sources})
     target_include_directories(tarvex_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(tarvex_${name} PUBLIC ${M_DEPS})
+    target_link_libraries(tarvex_${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
     target_compile_definitions(tarvex_${name} PUBLIC BOOST_ALL_NO_LIB BOOST_ASIO_NO_DEPRECATED)
     tarvex_apply_options(tarvex_${name})
   endif()
   if(tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} GTest::gmock_main)
+    # tarvex_test_files (tests/support/files.h): temporary directories, source files.
+    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} tarvex_test_files GTest::gmock_main)
     # Fixtures are found from the build tree too, outside ctest.
     target_compile_definitions(${name}_test PRIVATE TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     tarvex_apply_options(${name}_test)
-    add_test(NAME ${name}_test COMMAND ${name}_test)
+    tarvex_add_gtest(${name}_test ${name}_test)
     set_tests_properties(${name}_test PROPERTIES ENVIRONMENT "TARVEX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

@@ -48,12 +48,17 @@ TEST(GetProduct, AbsentIsNoErrorButUnknownNamesAre) {
   p = m.GetProduct("cogmetering");
   ASSERT_FALSE(p.ok());
   EXPECT_EQ(p.error().Message(), "unknown product name cogmetering");
-  EXPECT_FALSE(m.GetProduct("Platform").ok());
+  // Names are matched exactly: a capitalised name is unknown too.
+  p = m.GetProduct("Platform");
+  ASSERT_FALSE(p.ok());
+  EXPECT_EQ(p.error().Message(), "unknown product name Platform");
 
   auto enabled = m.IsEnabled("platform");
   ASSERT_TRUE(enabled.ok());
   EXPECT_FALSE(*enabled);
-  EXPECT_FALSE(m.IsEnabled("webhook").ok());
+  enabled = m.IsEnabled("webhook");
+  ASSERT_FALSE(enabled.ok());
+  EXPECT_EQ(enabled.error().Message(), "unknown product name webhook");
   EXPECT_FALSE(m.IsEnabledOrDie("platform"));
 }
 

@@ -128,10 +128,20 @@ TEST(Creators, LeaveTheirCopyOfTheConfigurationAlone) {
 }
 
 TEST(Creators, RefuseAnotherProductsRecord) {
-  auto creator = fixtures::Handlers().GetCreator("glimmora");
-  apis::Tandrel wrong;
-  auto s = creator->MergeRawConfig(Config(R"({"glimmora": {"enabled": true}})"), wrong);
-  ASSERT_FALSE(s.ok());
+  const config::RawConfig raw = Config(std::string("{") + kTemplates + "," + kAllEnabled + "}");
+  apis::Tandrel tandrel;
+  apis::Glimmora glimmora;
+  int refused = 0;
+  for (const auto& name : apis::FromRawConfig(raw).GetProductList()) {
+    auto creator = fixtures::Handlers().GetCreator(name);
+    if (!creator) continue;
+    apis::Product& wrong = name == "tandrel" ? static_cast<apis::Product&>(glimmora) : tandrel;
+    auto s = creator->MergeRawConfig(raw, wrong);
+    ASSERT_FALSE(s.ok()) << name;
+    EXPECT_EQ(s.error().Message(), name + " creator cannot fill a " + wrong.Name() + " record");
+    ++refused;
+  }
+  EXPECT_GT(refused, 1);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace {
 
 TEST(CheckURLField, AcceptsHTTPAndHTTPSAbsoluteURIs) {
   for (const char* ok :
-       {"https://tandrel.example.com", "http://host:8080/path?q=1", "HTTPS://HOST/", "http://[::1]/"}) {
+       {"https://tandrel.example.com", "http://host:8080/path?q=1", "HTTPS://HOST/", "http://[::1]/",
+        "http://[::1]:8443/", "http://host:/", "https://user:pw@host:443/"}) {
     EXPECT_FALSE(CheckURLField(ok, "tandrel_url", "cogcenter").has_value()) << ok;
   }
 }
@@ -38,6 +39,26 @@ TEST(CheckURLField, NamesTheSchemeOrTheParseProblem) {
     } else {
       EXPECT_EQ(problem->Message(), scheme_error) << c.value;
     }
+  }
+}
+
+TEST(CheckURLField, RefusesAPortThatIsNotDigits) {
+  struct Case {
+    const char* value;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"http://h:abc", ":abc"},
+      {"https://t:443abc/", ":443abc"},
+      {"http://[::1]:x1/", ":x1"},
+      {"https://user:pw@host:-1/", ":-1"},
+  };
+  for (const auto& c : cases) {
+    auto problem = CheckURLField(c.value, "tandrel_url", "cogcenter");
+    ASSERT_TRUE(problem.has_value()) << c.value;
+    EXPECT_EQ(problem->Message(), fmt::format("cannot parse field tandrel_url for cogcenter: parse \"{}\": "
+                                              "invalid port \"{}\" after host",
+                                              c.value, c.port));
   }
 }
 

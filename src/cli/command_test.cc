@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "cli/command_internal.h"
+#include "cli/exit_status.h"
+#include "util/go_quote.h"
 
 namespace tarvex::cli {
 namespace {
@@ -295,7 +297,9 @@ TEST(ParserTest, RefusesBadInputWithTheUsualMessages) {
     ASSERT_FALSE(st.ok()) << label;
     EXPECT_EQ(st.error().Message(), c.error) << label;
     EXPECT_EQ(t.ran, "") << label;
-    EXPECT_EQ(t.err.str().substr(0, 7 + c.error.size() + 1), "Error: " + c.error + "\n") << label;
+    // The printed line escapes raw control bytes the message carries.
+    std::string line = "Error: " + util::TerminalSafe(c.error) + "\n";
+    EXPECT_EQ(t.err.str().substr(0, line.size()), line) << label;
     EXPECT_EQ(t.out.str(), "") << label;
   }
 }
@@ -361,6 +365,37 @@ TEST(ParserTest, UsageFollowsAnErrorUnlessTheCommandIsSilent) {
   Tree quiet;
   ASSERT_FALSE(quiet.Exec({"manifest", "bogus"}).ok());
   EXPECT_EQ(quiet.err.str(), "Error: unknown command \"bogus\" for \"tool manifest\"\n");
+}
+
+TEST(ParserTest, TheErrorLineEscapesWhatCouldSteerTheTerminal) {
+  Tree t;
+  auto fetch = std::make_unique<Command>();
+  fetch->use = "fetch";
+  fetch->silence_usage = true;
+  fetch->run = [](Command&, const Args&) {
+    return util::Error::New("dependency \"db\x1b[2J\" of \"web\": Get \"http://h/\xff\": EOF\nError: forged");
+  };
+  t.root->AddCommand(std::move(fetch));
+  ASSERT_FALSE(t.Exec({"fetch"}).ok());
+  EXPECT_EQ(t.err.str(),
+            "Error: dependency \"db\\x1b[2J\" of \"web\": Get \"http://h/\\xff\": EOF\\nError: forged\n");
+}
+
+TEST(ParserTest, AnExitStatusEndsTheCommandWithoutAnErrorLineOrUsage) {
+  Tree t;
+  auto compare = std::make_unique<Command>();
+  compare->use = "compare";
+  compare->run = [](Command& cmd, const Args&) {
+    cmd.Out() << "differences\n";
+    return NewExitStatus(1);
+  };
+  t.root->AddCommand(std::move(compare));
+  util::Status st = t.Exec({"compare"});
+  ASSERT_FALSE(st.ok());
+  ASSERT_NE(AsExitStatus(st.error()), nullptr);
+  EXPECT_EQ(AsExitStatus(st.error())->Code(), 1);
+  EXPECT_EQ(t.out.str(), "differences\n");
+  EXPECT_EQ(t.err.str(), "");
 }
 
 TEST(ParserTest, AnUnknownRootCommandSuggestsAndPointsAtHelp) {

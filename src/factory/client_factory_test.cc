@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/json/parse.hpp>
 #include <filesystem>
 #include <fstream>
+
+#include "cncf/registry/client.h"
+#include "support/kube_cluster.h"
 
 namespace tarvex::factory {
 namespace {
@@ -75,6 +79,65 @@ TEST_F(ClientFactoryTest, ConnectionFailuresAreKubernetesLoadErrorsAndNotCached)
 
   opts_.KubeContext = "";
   EXPECT_TRUE(factory_.KubeClient().ok());
+}
+
+TEST_F(ClientFactoryTest, ArgoClientSharesTheConnectionAndIsKeptOnceBuilt) {
+  opts_.KubeConfigPath = path_;
+  auto argo = factory_.ArgoClient();
+  ASSERT_TRUE(argo.ok()) << argo.error().Message();
+  ASSERT_TRUE(factory_.KubeClient().ok());
+  auto again = factory_.ArgoClient();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(argo->get(), again->get());
+  EXPECT_EQ(builds_, 1);
+}
+
+TEST_F(ClientFactoryTest, ArgoClientWithoutAConnectionIsAKubernetesLoadErrorOnly) {
+  opts_.KubeConfigPath = (dir_ / "missing").string();
+  auto argo = factory_.ArgoClient();
+  ASSERT_FALSE(argo.ok());
+  EXPECT_THAT(argo.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
+  EXPECT_THAT(argo.error().Message(), ::testing::Not(::testing::HasSubstr("argocd")));
+  EXPECT_EQ(argo.error().As<LoadError>()->Client, "kubernetes");
+}
+
+TEST_F(ClientFactoryTest, RegistryClientNamesTheConnectionFailureInsideItsOwn) {
+  std::string missing = (dir_ / "missing").string();
+  opts_.KubeConfigPath = missing;
+  auto r = factory_.RegistryClient();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Message(),
+            "cannot load registry client: cannot load kubernetes client: did not find "
+            "kubeconfig path " +
+                missing + ": stat " + missing + ": no such file or directory");
+  ASSERT_NE(r.error().As<LoadError>(), nullptr);
+  EXPECT_EQ(r.error().As<LoadError>()->Client, "registry");
+}
+
+class RegistryClientFactoryTest : public tarvex::testing::KubeClusterTest {};
+
+TEST_F(RegistryClientFactoryTest, MissingCredentialsAreARegistryLoadErrorAndNothingIsCached) {
+  Options opts;
+  opts.KubeConfigPath = kubeconfig_;
+  ClientFactory factory(opts);
+  auto missing = factory.RegistryClient();
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(
+      missing.error().Message(),
+      "cannot load registry client: could not get credentials for docker registry: failed to get docker "
+      "registry credentials: secrets \"docker-registry-credentials\" not found");
+
+  ASSERT_TRUE(
+      server_
+          .Seed(boost::json::parse(R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"tarvex"}},
+      {"apiVersion":"v1","kind":"Secret","metadata":{"name":"docker-registry-credentials","namespace":"tarvex"},
+       "data":{"username":"dXNlcg==","password":"cGFzcw=="}}])"))
+          .ok());
+  auto built = factory.RegistryClient();
+  ASSERT_TRUE(built.ok()) << built.error().Message();
+  auto again = factory.RegistryClient();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(built->get(), again->get());
 }
 
 }  // namespace

@@ -21,10 +21,20 @@ size_t SequenceLength(std::string_view text, size_t i) {
   return n;
 }
 
-}  // namespace
+// U+2028, U+2029 and the bidirectional embeddings, overrides and isolates:
+// printable to a terminal but able to break or reorder the line.
+bool LineOrDirectionControl(std::string_view text, size_t i, size_t n) {
+  if (n != 3 || static_cast<unsigned char>(text[i]) != 0xE2) return false;
+  auto b1 = static_cast<unsigned char>(text[i + 1]);
+  auto b2 = static_cast<unsigned char>(text[i + 2]);
+  return (b1 == 0x80 && b2 >= 0xA8 && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+}
 
-std::string GoQuote(std::string_view text) {
-  std::string out = "\"";
+// The escapes of a %q verb; `quoted` says whether the text goes between
+// double quotes (and so escapes them and the backslash) or stands alone.
+std::string Escape(std::string_view text, bool quoted) {
+  std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
@@ -36,10 +46,20 @@ std::string GoQuote(std::string_view text) {
         // U+0080 to U+009F, the C1 controls.
         out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[i + 1]));
         i += n;
+      } else if (!quoted && LineOrDirectionControl(text, i, n)) {
+        unsigned cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                      (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        out += fmt::format("\\u{:04x}", cp);
+        i += n;
       } else {
         out.append(text.substr(i, n));
         i += n;
       }
+      continue;
+    }
+    if (!quoted && (c == '"' || c == '\\' || c == '\t')) {
+      out += static_cast<char>(c);
+      ++i;
       continue;
     }
     switch (c) {
@@ -78,7 +98,13 @@ std::string GoQuote(std::string_view text) {
     }
     ++i;
   }
-  return out + "\"";
+  return out;
 }
+
+}  // namespace
+
+std::string GoQuote(std::string_view text) { return "\"" + Escape(text, true) + "\""; }
+
+std::string TerminalSafe(std::string_view text) { return Escape(text, false); }
 
 }  // namespace tarvex::util

@@ -4,6 +4,10 @@
 
 #include <sstream>
 
+#include "cmd/health/check.h"
+#include "cmd/health/test.h"
+#include "support/run_command.h"
+
 namespace tarvex::cmd::health {
 namespace {
 
@@ -13,6 +17,10 @@ namespace probe = tarvex::health;
 class NoClusterFactory : public factory::Factory {
  public:
   int asked = 0;
+  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
+    ADD_FAILURE() << "the health commands do not read Argo CD";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ++asked;
     return util::Error::New(
@@ -24,32 +32,22 @@ class NoClusterFactory : public factory::Factory {
     ADD_FAILURE() << "the health commands do not run the Longhorn checker";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
+    ADD_FAILURE() << "the health commands do not use the registry";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
     ADD_FAILURE() << "the health commands do not back up";
     return util::Error::New("unexpected");
   }
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class HealthCommandTest : public ::testing::Test {
  protected:
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewHealthCommand(in, out, err, factory_, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewHealthCommand, factory_, args);
   }
   NoClusterFactory factory_;
 };
@@ -134,7 +132,7 @@ TEST(CheckOptionsTest, PrintsEveryFindingInProbeOrderThenGivesTheVerdict) {
   std::ostringstream out, err;
   int runs = 0;
   checkOptions opts{
-      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Checkers> {
+      {in, out, err}, f, [&](factory::Factory&) -> util::Result<Checkers> {
         Checkers c;
         c.push_back(std::make_unique<FixedProbe>(
             std::vector<probe::Result>{{"A", "a1", probe::StatusHealthy}, {"A", "a2", probe::StatusWarning}},
@@ -143,7 +141,7 @@ TEST(CheckOptionsTest, PrintsEveryFindingInProbeOrderThenGivesTheVerdict) {
             std::vector<probe::Result>{{"B", "b1", probe::StatusHealthy}}, &runs));
         return c;
       }};
-  util::Status s = opts.run();
+  util::Status s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "health check was unsuccessful, check output for more details");
   EXPECT_EQ(out.str(), "\u2714 [A] a1\n\u26A0 [A] a2\n\u2714 [B] b1\n");
@@ -156,18 +154,18 @@ TEST(TestOptionsTest, AllHealthySucceedsAndAGetterFailureIsWrapped) {
   std::ostringstream out, err;
   int runs = 0;
   testOptions opts{
-      f, {in, out, err}, [&](factory::Factory&) -> util::Result<Testers> {
+      {in, out, err}, f, [&](factory::Factory&) -> util::Result<Testers> {
         Testers t;
         t.push_back(std::make_unique<FixedProbe>(
             std::vector<probe::Result>{{"GATEKEEPER_HEALTHY", "Gatekeeper is working", probe::StatusHealthy}},
             &runs));
         return t;
       }};
-  EXPECT_TRUE(opts.run().ok());
+  EXPECT_TRUE(opts.Run().ok());
   EXPECT_EQ(out.str(), "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n");
 
   opts.testersGetter = [](factory::Factory&) -> util::Result<Testers> { return util::Error::New("boom"); };
-  util::Status s = opts.run();
+  util::Status s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "cannot create the testers: boom");
 
@@ -177,7 +175,7 @@ TEST(TestOptionsTest, AllHealthySucceedsAndAGetterFailureIsWrapped) {
         std::make_unique<FixedProbe>(std::vector<probe::Result>{{"X", "x", probe::StatusError}}, &runs));
     return t;
   };
-  s = opts.run();
+  s = opts.Run();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "health test was unsuccessful, check output for more details");
 }

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
-#include "cmd/manifest/manifest.h"
 #include "config/product_names.h"
 #include "deps/provider_list.h"
 #include "util/tabwriter.h"
 
 namespace tarvex::cmd::manifest {
+namespace {
 
-util::Status listApplicationsOptions::Run(const std::string& path) {
+constexpr char kListApplicationsShort[] =
+    "Load the configuration found at PATH, and list the applications which will be created based on it.";
+
+}  // namespace
+
+util::Status listApplicationsOptions::Complete(const cli::Args& args) {
+  path = args.at(0);
+  loader.warnings = &streams.Err;
   if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
+  return util::Ok();
+}
+
+util::Status listApplicationsOptions::Run() {
   validatedManifest v = loader.loadAndValidateManifest(path);
   if (!v.errors.empty()) return util::Aggregate(v.errors);
 
@@ -34,13 +45,15 @@ std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::
 
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "list-applications PATH";
-  cmd->short_desc =
-      "Load the configuration found at PATH, and list the applications which will be created based on it.";
+  cmd->short_desc = kListApplicationsShort;
   cmd->args = cli::ExactArgs(1);
   cmd->silence_usage = true;
   cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
   cmd->Flags().Bool(&o->noHeaders, "no-headers", "", "if true, print the output without headers");
-  cmd->run = [o](cli::Command&, const cli::Args& args) { return o->Run(args[0]); };
+  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    return o->Run();
+  };
   return cmd;
 }
 

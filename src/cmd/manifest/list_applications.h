@@ -1,7 +1,10 @@
 #pragma once
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 
+#include "cli/command.h"
 #include "cmd/manifest/manifest_loader.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
@@ -11,15 +14,23 @@ namespace tarvex::cmd::manifest {
 struct listApplicationsOptions {
   listApplicationsOptions(cmd::IOStreams streams, factory::Factory& f) : streams(streams), factory(f) {}
 
-  manifestLoaderOptions loader = newManifestLoaderOptions();
   cmd::IOStreams streams;
   factory::Factory& factory;
-  std::string filePath;
+  manifestLoaderOptions loader = newManifestLoaderOptions();
+  std::string filePath;  // --dependencies
   bool noHeaders = false;
+  std::string path;  // the configuration file, the one argument
 
+  // Takes the configuration path from args and the graph file from
+  // --dependencies when given.
+  util::Status Complete(const cli::Args& args);
   // Prints the Argo CD applications the configuration at path implies,
   // sorted, one per line.
-  util::Status Run(const std::string& path);
+  util::Status Run();
 };
+
+std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out,
+                                                         std::ostream& err, factory::Factory& f,
+                                                         cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

@@ -26,7 +26,10 @@ class ListApplicationsTest : public ::testing::Test {
     options_.loader.validatorsGetter = registry_.ValidatorsGetterFunc();
   }
 
-  util::Status list(const std::string& config) { return options_.Run(dir_.Write("c.json", config)); }
+  util::Status list(const std::string& config) {
+    EXPECT_TRUE(options_.Complete({dir_.Write("c.json", config)}).ok());
+    return options_.Run();
+  }
 
   // Stands in for a creator that takes external storage for the Tandrel.
   void tandrelWithExternalStorage() {
@@ -130,12 +133,7 @@ TEST_F(ListApplicationsTest, PipelineErrorsPrintNothing) {
 }
 
 // The examples shipped beside the sources.
-std::string examplePath(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::filesystem::path base = root != nullptr ? std::filesystem::path(root)
-                                               : std::filesystem::path(__FILE__).parent_path() / "../../..";
-  return (base / "examples" / name).string();
-}
+std::string examplePath(const std::string& name) { return tarvex::testing::SourcePath("examples/" + name); }
 
 TEST_F(ListApplicationsTest, ExampleConfigurationPassesWithAndWithoutTheExampleGraph) {
   options_.noHeaders = true;
@@ -143,7 +141,8 @@ TEST_F(ListApplicationsTest, ExampleConfigurationPassesWithAndWithoutTheExampleG
     out_.str("");
     options_.loader.depsLoader.reset();
     options_.filePath = with_graph ? examplePath("dependencies.json") : "";
-    auto status = options_.Run(examplePath("cluster_config.json"));
+    ASSERT_TRUE(options_.Complete({examplePath("cluster_config.json")}).ok());
+    auto status = options_.Run();
     ASSERT_TRUE(status.ok()) << status.error().Message();
     std::string out = out_.str();
     for (const std::string app :

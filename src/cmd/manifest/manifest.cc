@@ -1,16 +1,28 @@
 #include "cmd/manifest/manifest.h"
 
+#include "cmd/manifest/apply.h"
+#include "cmd/manifest/diff.h"
+#include "cmd/manifest/list_applications.h"
+#include "cmd/manifest/render.h"
+
 namespace tarvex::cmd::manifest {
+namespace {
+
+constexpr char kManifestShort[] = "Manage file based manifest or desired configuration";
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                  factory::Factory& f, cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "manifest";
-  cmd->short_desc = "Manage file based manifest or desired configuration";
+  cmd->short_desc = kManifestShort;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
   cmd->AddCommand(NewRenderCommand(in, out, err, f, g));
   cmd->AddCommand(NewListApplicationsCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDiffCommand(in, out, err, f, g));
+  cmd->AddCommand(NewApplyCommand(in, out, err, f, g));
   return cmd;
 }
 

@@ -14,10 +14,4 @@ namespace tarvex::cmd::manifest {
 std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                  factory::Factory& f, cmd::GlobalOptions& g);
 
-std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
-std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out,
-                                                         std::ostream& err, factory::Factory& f,
-                                                         cmd::GlobalOptions& g);
-
 }  // namespace tarvex::cmd::manifest

@@ -1,13 +1,14 @@
 #include "cmd/manifest/render.h"
 
 #include "apis/manifest_encoding.h"
-#include "cmd/manifest/manifest.h"
 #include "cmd/manifest/values_tree.h"
 #include "encoding/json_writer.h"
 #include "encoding/yaml_writer.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
+
+constexpr char kRenderShort[] = "Load the configuration found at PATH, and render it on stdout.";
 
 util::Error streamFailed() { return util::Error::New("output stream failed"); }
 
@@ -29,8 +30,14 @@ util::Status writeValues(const extensions::WritersGetter& writers, const apis::M
   return util::Ok();
 }
 
-util::Status renderManifestOptions::Run(const std::string& path) {
+util::Status renderManifestOptions::Complete(const cli::Args& args) {
+  path = args.at(0);
+  loader.warnings = &streams.Err;
   if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
+  return util::Ok();
+}
+
+util::Status renderManifestOptions::Run() {
   validatedManifest v = loader.loadAndValidateManifest(path);
   if (!v.errors.empty()) return util::Aggregate(v.errors);
 
@@ -52,12 +59,15 @@ std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& o
 
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "render PATH";
-  cmd->short_desc = "Load the configuration found at PATH, and render it on stdout.";
+  cmd->short_desc = kRenderShort;
   cmd->args = cli::ExactArgs(1);
   cmd->silence_usage = true;
   cmd->Flags().Var(&o->output, "output", "o", "output format. one of [json,yaml]");
   cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
-  cmd->run = [o](cli::Command&, const cli::Args& args) { return o->Run(args[0]); };
+  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    return o->Run();
+  };
   return cmd;
 }
 

@@ -12,6 +12,7 @@
 #include "cmd/manifest/test_support_test.h"
 #include "cmd/manifest/values_tree.h"
 #include "cmd/manifest/yaml_readback_test.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
@@ -20,31 +21,15 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace tarvex::cmd::manifest::testing;
 
-struct Run {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Run = tarvex::testing::CommandRun;
 
 // Runs "tarvexctl manifest ..." in this process over the process's
 // registries.
 Run runManifest(const cli::Args& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
   TestFactory tf;
-  factory::Factory& f = tf.factory;
-  cmd::GlobalOptions g;
-  cli::Command root;
-  root.use = "tarvexctl";
-  root.silence_usage = true;
-  root.SetIn(in);
-  root.SetOut(out);
-  root.SetErr(err);
-  root.AddCommand(NewManifestCommand(in, out, err, f, g));
   cli::Args full = {"manifest"};
   full.insert(full.end(), args.begin(), args.end());
-  auto status = root.Execute(full);
-  return {status, out.str(), err.str()};
+  return tarvex::testing::RunCommand(NewManifestCommand, tf.factory, full, {.silenceUsage = true});
 }
 
 std::string message(const util::Status& s) { return s.ok() ? "ok" : s.error().Message(); }
@@ -58,14 +43,31 @@ TEST(RenderCommandTest, RefusesAnUnknownOutputFormatBeforeReadingAnything) {
   EXPECT_THAT(message(r.status), ::testing::Not(HasSubstr("missing.json")));
   EXPECT_EQ(r.out, "");
   for (const std::string bad : {"JSON", "Yaml", "", "values "}) {
-    EXPECT_FALSE(runManifest({"render", dir.Path("missing.json"), "--output=" + bad}).status.ok()) << bad;
+    EXPECT_EQ(message(runManifest({"render", dir.Path("missing.json"), "--output=" + bad}).status),
+              "invalid argument \"" + bad +
+                  "\" for \"-o, --output\" flag: output needs to be one of [json,yaml,values]")
+        << bad;
   }
 }
 
-TEST(RenderCommandTest, NeedsExactlyOnePath) {
-  EXPECT_FALSE(runManifest({"render"}).status.ok());
-  EXPECT_FALSE(runManifest({"render", "a.json", "b.json"}).status.ok());
-  EXPECT_FALSE(runManifest({"list-applications"}).status.ok());
+TEST(RenderCommandTest, BothCommandsNeedExactlyOnePath) {
+  TempDir dir;
+  const std::string a = dir.Write("a.json", "{}");
+  const std::string b = dir.Write("b.json", "{}");
+  struct Case {
+    cli::Args args;
+    std::string error;
+  } cases[] = {
+      {{"render"}, "accepts 1 arg(s), received 0"},
+      {{"render", a, b}, "accepts 1 arg(s), received 2"},
+      {{"list-applications"}, "accepts 1 arg(s), received 0"},
+      {{"list-applications", a, b}, "accepts 1 arg(s), received 2"},
+  };
+  for (const auto& c : cases) {
+    auto r = runManifest(c.args);
+    EXPECT_EQ(message(r.status), c.error) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "") << ::testing::PrintToString(c.args);
+  }
 }
 
 TEST(RenderCommandTest, PipelineErrorsPrintNothingOnTheOutput) {
@@ -130,7 +132,8 @@ class RenderOptionsTest : public ::testing::Test {
   }
   util::Status render(const std::string& format, const std::string& config = "{}") {
     EXPECT_TRUE(options_.output.Set(format).ok());
-    return options_.Run(dir_.Write("c.json", config));
+    EXPECT_TRUE(options_.Complete({dir_.Write("c.json", config)}).ok());
+    return options_.Run();
   }
 
   std::istringstream in_;

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/exit_status.h"
 #include "cmd/root/groups.h"
 #include "cmd/root/logging.h"
 #include "cmd/util/iostreams.h"
@@ -9,6 +10,8 @@
 
 namespace tarvex::cmd {
 namespace {
+
+constexpr char kRootShort[] = "Controls the Tarvex Ferro Suite deployment";
 
 // What the root command owns for the life of the process: the options the
 // global flags fill and the one client factory every group shares.
@@ -27,7 +30,7 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
 
   auto root = std::make_unique<cli::Command>();
   root->use = "tarvexctl";
-  root->short_desc = "Controls the Tarvex Ferro Suite deployment";
+  root->short_desc = kRootShort;
   root->SetIn(in);
   root->SetOut(out);
   root->SetErr(err);
@@ -60,7 +63,10 @@ int Main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostrea
   }
   auto root = NewRootCommand(in, out, err);
   cli::Args args(argv + 1, argv + argc);
-  return root->Execute(args).ok() ? 0 : 1;
+  util::Status st = root->Execute(args);
+  if (st.ok()) return 0;
+  if (const cli::ExitStatus* exit = cli::AsExitStatus(st.error())) return exit->Code();
+  return 1;
 }
 
 }  // namespace tarvex::cmd

@@ -14,14 +14,15 @@ const std::map<std::string, std::string_view>& examples() {
   return table;
 }
 
-constexpr char kLong[] = R"(
+constexpr char kGenerateConnectorShort[] = "Generate configuration files for Dex connectors";
+constexpr char kGenerateConnectorLong[] = R"(
 Use this command to generate an empty Dex connector configuration containing
 all the fields possible for a connector of a given type.
 For a complete list of valid connector types and more information about each
 field, visit the Dex connector docs at https://dexidp.io/docs/connectors/
 )";
 
-constexpr char kExample[] = R"(
+constexpr char kGenerateConnectorExample[] = R"(
 Generate an empty configuration for an LDAP connector:
 
   tarvexctl sso generate-connector -t ldap
@@ -45,24 +46,24 @@ std::vector<std::string> connectorType::Choices() const {
   return names;
 }
 
-util::Status genConnectorOptions::run() const {
-  auto status = writeExample(ioStreams.Out, examples().at(connectorType.String()));
+util::Status genConnectorOptions::Run() const {
+  auto status = writeExample(streams.Out, examples().at(connectorType.String()));
   if (!status.ok()) return util::Wrapf(status.error(), "failed to write the example connector: {}");
   return util::Ok();
 }
 
 std::unique_ptr<cli::Command> NewGenConnectorCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                      factory::Factory& f, GlobalOptions&) {
-  auto opts = std::make_shared<genConnectorOptions>(genConnectorOptions{f, {in, out, err}});
+  auto o = std::make_shared<genConnectorOptions>(genConnectorOptions{{in, out, err}, f});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-connector";
-  cmd->short_desc = "Generate configuration files for Dex connectors";
-  cmd->long_desc = kLong;
-  cmd->example = kExample;
+  cmd->short_desc = kGenerateConnectorShort;
+  cmd->long_desc = kGenerateConnectorLong;
+  cmd->example = kGenerateConnectorExample;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
-  cmd->Flags().Var(&opts->connectorType, "type", "t", "the type of connector");
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  cmd->Flags().Var(&o->connectorType, "type", "t", "the type of connector");
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 

@@ -24,11 +24,11 @@ class connectorType : public cli::Value {
 };
 
 struct genConnectorOptions {
+  cmd::IOStreams streams;
   factory::Factory& factory;  // none of the sso commands asks it for a client
-  IOStreams ioStreams;
   sso::connectorType connectorType{"ldap"};
 
-  util::Status run() const;
+  util::Status Run() const;
 };
 
 std::unique_ptr<cli::Command> NewGenConnectorCommand(std::istream& in, std::ostream& out, std::ostream& err,

@@ -87,8 +87,8 @@ TEST(GenConnectorTest, ReportsAFailedWrite) {
   std::ostream broken(nullptr);
   std::istringstream in;
   testing::NoClusterFactory f;
-  genConnectorOptions opts{f, {in, broken, broken}};
-  auto status = opts.run();
+  genConnectorOptions opts{{in, broken, broken}, f};
+  auto status = opts.Run();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(
       status.error().Message().rfind("failed to write the example connector: error writing output: ", 0), 0u);

@@ -8,11 +8,14 @@
 #include "cmd/sso/connector_file.h"
 #include "cmd/sso/os_error.h"
 #include "log/logger.h"
+#include "util/read_file.h"
+#include "util/clean_path.h"
 
 namespace tarvex::cmd::sso {
 namespace {
 
-constexpr char kExample[] = R"(
+constexpr char kGenerateOverlaysShort[] = "Generate Kustomize overlays for the Plinthor's SSO deployment";
+constexpr char kGenerateOverlaysExample[] = R"(
 Generate the overlays for a HA deployment of both ArgoCD and Dex, loading RBAC from a file
 
   tarvexctl sso generate-overlays --argocd-base ha --dex-base ha --argocd-url https://argocd.example.com:443 --dex-url https://dex.example.com:5556 --rbac-file test-policies.csv --connector-file connector.yaml --kustomize-root ./overlays
@@ -43,7 +46,7 @@ dexConfig overlaysOptions::dexConfig(const std::string& secret, const dex::Conne
   return sso::dexConfig(std::move(c));
 }
 
-util::Status overlaysOptions::run() const {
+util::Status overlaysOptions::Run() const {
   log::Debug(fmt::format("processing connector file {}", connectorFile));
   auto connector = connectorFromFile(connectorFile);
   if (!connector.ok()) return util::Wrapf(connector.error(), "failed to create connector: {}");
@@ -54,7 +57,7 @@ util::Status overlaysOptions::run() const {
     log::Debug(fmt::format("processing rbac file {}", argocdRBAC));
     struct stat st {};
     if (::stat(argocdRBAC.c_str(), &st) != 0) return OSError("stat", argocdRBAC, errno);
-    auto contents = readFile(argocdRBAC);
+    auto contents = util::ReadFile(argocdRBAC);
     if (!contents.ok())
       return util::Wrapf(contents.error(), "failed to read the RBAC file {}: {}", argocdRBAC);
     policy = std::move(*contents);
@@ -67,8 +70,8 @@ util::Status overlaysOptions::run() const {
     return util::Wrapf(secret.error(), "failed to generate a random client secret for ArgoCD: {}");
   log::Debug("successfully generated client secret for ArgoCD");
 
-  const std::string dexOverlay = CleanJoin({kustomizeRoot, "dex", dexBase + "-sso"});
-  const std::string argocdOverlay = CleanJoin({kustomizeRoot, "argocd", argocdBase + "-sso"});
+  const std::string dexOverlay = util::CleanJoin({kustomizeRoot, "dex", dexBase + "-sso"});
+  const std::string argocdOverlay = util::CleanJoin({kustomizeRoot, "argocd", argocdBase + "-sso"});
 
   Kustomization dexKustomization;
   dexKustomization.Namespace = "dex";
@@ -92,20 +95,28 @@ util::Status overlaysOptions::run() const {
 
   const std::vector<outputFile> files = {
       {std::make_shared<sso::dexConfig>(dexConfig(*secret, *connector)), "config.yaml",
-       CleanJoin({dexOverlay, "config"})},
+       util::CleanJoin({dexOverlay, "config"})},
       {std::make_shared<kustomization>(std::move(dexKustomization)), "kustomization.yaml", dexOverlay},
-      {std::make_shared<argocdOIDC>(std::move(oidc)), "oidc.config", CleanJoin({argocdOverlay, "config"})},
+      {std::make_shared<argocdOIDC>(std::move(oidc)), "oidc.config",
+       util::CleanJoin({argocdOverlay, "config"})},
       {std::make_shared<sso::argocdRBAC>(std::move(policy)), "policy.csv",
-       CleanJoin({argocdOverlay, "config"})},
+       util::CleanJoin({argocdOverlay, "config"})},
       {std::make_shared<kustomization>(std::move(argocdKustomization)), "kustomization.yaml", argocdOverlay},
   };
+  // Every file is complete before any is replaced: on a failure, the
+  // overlays keep their earlier contents as one consistent set.
+  pendingFiles pending;
   for (const auto& file : files) {
     log::Debug(fmt::format("creating file {} at {}", file.name, file.path));
-    auto status = file.marshalWrite();
+    auto status = file.stage(pending);
     if (!status.ok()) {
-      return util::Wrapf(status.error(), "failed to create file {}: {}", CleanJoin({file.path, file.name}));
+      return util::Wrapf(status.error(), "failed to create file {}: {}",
+                         util::CleanJoin({file.path, file.name}));
     }
   }
+  std::string failed;
+  auto status = pending.commit(&failed);
+  if (!status.ok()) return util::Wrapf(status.error(), "failed to create file {}: {}", failed);
   log::Debug("successfully written all output files");
   return util::Ok();
 }
@@ -113,32 +124,32 @@ util::Status overlaysOptions::run() const {
 std::unique_ptr<cli::Command> NewGenOverlaysCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                     factory::Factory& f, GlobalOptions&,
                                                     std::shared_ptr<RandomSource> random) {
-  auto opts = std::make_shared<overlaysOptions>(
-      overlaysOptions{f, {in, out, err}, random ? std::move(random) : NewOSRandomSource()});
+  auto o = std::make_shared<overlaysOptions>(
+      overlaysOptions{{in, out, err}, f, random ? std::move(random) : NewOSRandomSource()});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-overlays";
-  cmd->short_desc = "Generate Kustomize overlays for the Plinthor's SSO deployment";
-  cmd->example = kExample;
+  cmd->short_desc = kGenerateOverlaysShort;
+  cmd->example = kGenerateOverlaysExample;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
   auto& flags = cmd->Flags();
-  flags.String(&opts->argocdBase, "argocd-base", "", "ArgoCD kustomize base directory to use");
-  flags.String(&opts->connectorFile, "connector-file", "", "Path to the Dex Connector's configuration file");
-  flags.String(&opts->dexBase, "dex-base", "", "Dex base kustomization to use");
-  flags.String(&opts->kustomizeRoot, "kustomize-root", "", "Kustomize root directory");
-  flags.String(&opts->dexURL, "dex-url", "", "The externally accessible URL for Dex");
-  flags.String(&opts->argocdURL, "argocd-url", "",
+  flags.String(&o->argocdBase, "argocd-base", "", "ArgoCD kustomize base directory to use");
+  flags.String(&o->connectorFile, "connector-file", "", "Path to the Dex Connector's configuration file");
+  flags.String(&o->dexBase, "dex-base", "", "Dex base kustomization to use");
+  flags.String(&o->kustomizeRoot, "kustomize-root", "", "Kustomize root directory");
+  flags.String(&o->dexURL, "dex-url", "", "The externally accessible URL for Dex");
+  flags.String(&o->argocdURL, "argocd-url", "",
                "The externally accessible URL for ArgoCD (must include port if not standard for protocol)");
   flags.String(
-      &opts->argocdRBAC, "rbac-file", "",
+      &o->argocdRBAC, "rbac-file", "",
       "Optional file to load the RBAC config for ArgoCD from (Overwrites policy.csv in the argocd-rbac-cm "
       "ConfigMap)");
-  flags.Bool(&opts->dexUseHTTPS, "dex-use-https", "", "Optionally use https for Dex");
+  flags.Bool(&o->dexUseHTTPS, "dex-use-https", "", "Optionally use https for Dex");
   for (const char* name :
        {"argocd-base", "connector-file", "dex-base", "kustomize-root", "dex-url", "argocd-url"}) {
     flags.MarkRequired(name);
   }
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 

@@ -14,8 +14,8 @@
 namespace tarvex::cmd::sso {
 
 struct overlaysOptions {
+  cmd::IOStreams streams;
   factory::Factory& factory;
-  IOStreams ioStreams;
   std::shared_ptr<RandomSource> random;
 
   std::string argocdBase{};
@@ -29,7 +29,7 @@ struct overlaysOptions {
 
   // Reads the connector (and RBAC) file, makes the client secret, then
   // writes the Dex and Argo CD overlays under kustomizeRoot.
-  util::Status run() const;
+  util::Status Run() const;
 
   // The Dex configuration: issuer, Kubernetes storage, the listener, the
   // connector and Argo CD as a static client with the given secret.

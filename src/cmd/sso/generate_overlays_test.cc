@@ -32,8 +32,10 @@ const char kSmallConnector[] =
 
 class GenOverlaysTest : public ::testing::Test {
  protected:
-  std::string root() const { return (dir_.path() / "out").string(); }
-  std::filesystem::path at(const std::string& rel) const { return dir_.path() / "out" / rel; }
+  std::string root() const { return dir_.Path("out"); }
+  std::filesystem::path at(const std::string& rel) const {
+    return std::filesystem::path(dir_.Path("out")) / rel;
+  }
 
   cli::Args Args(const std::string& connector, std::vector<std::string> extra = {}) const {
     cli::Args args = {"generate-overlays",
@@ -266,13 +268,22 @@ TEST_F(GenOverlaysTest, GeneratedDexConfigurationIsValidAndKeepsTheConnector) {
 
 TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   std::string good = dir_.Write("c.yaml", kSmallConnector);
-  std::string missing = (dir_.path() / "missing.csv").string();
+  std::string missing = dir_.Path("missing.csv");
   std::string unknown = dir_.Write("unknown.yaml", "type: LDAP\nid: x\n");
   std::string broken = dir_.Write("broken.yaml", "type: ldap\nconfig: [\n");
   std::string wrong_shape = dir_.Write("shape.yaml", "type: ldap\nconfig:\n- host\n");
-  std::string no_file = (dir_.path() / "nope.yaml").string();
-  std::filesystem::create_directories(dir_.path() / "policy-dir");
-  std::string policy_dir = (dir_.path() / "policy-dir").string();
+  std::string self_alias = dir_.Write("self.yaml", "type: ldap\nconfig: &c\n  host: h\n  self: *c\n");
+  std::string open_quote = dir_.Write("quote.yaml", "type: ldap\nname: \"LDAP\nid: x\nconfig:\n  host: h\n");
+  std::string laughs = "type: ldap\nconfig:\n  a: &a [x,x,x,x,x,x,x,x,x]\n";
+  for (char c = 'b'; c <= 'i'; ++c) {
+    std::string prev(1, static_cast<char>(c - 1));
+    laughs += std::string("  ") + c + ": &" + c + " [*" + prev + ",*" + prev + ",*" + prev + ",*" + prev +
+              ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + "]\n";
+  }
+  std::string many_aliases = dir_.Write("laughs.yaml", laughs);
+  std::string no_file = dir_.Path("nope.yaml");
+  std::filesystem::create_directories(dir_.Path("policy-dir"));
+  std::string policy_dir = dir_.Path("policy-dir");
   struct Case {
     cli::Args args;
     std::shared_ptr<RandomSource> random;
@@ -286,6 +297,17 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
        "unmarshal array into a record of type ldap.Config"},
       {Args(broken), nullptr,
        "failed to create connector: could not unmarshall the connector file: yaml: line "},
+      {Args(self_alias), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: line 4: anchor 'c' value "
+       "contains itself"},
+      {Args(open_quote), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: line 2: found unexpected "
+       "end "
+       "of stream"},
+      {Args(many_aliases), nullptr,
+       "failed to create connector: could not unmarshall the connector file: yaml: document contains "
+       "excessive "
+       "aliasing"},
       {Args(no_file), nullptr,
        "failed to create connector: failed to read from file " + no_file + ": open " + no_file +
            ": no such file or directory"},
@@ -306,7 +328,7 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   }
 }
 
-TEST_F(GenOverlaysTest, WriteFailureKeepsTheFilesBeforeIt) {
+TEST_F(GenOverlaysTest, WriteFailureWritesNoFileAtAll) {
   std::filesystem::create_directories(at("argocd"));
   dir_.Write("out/argocd/ha-sso", "a file where the overlay directory should be");
   auto got = RunSSO(Args(dir_.Write("c.yaml", kSmallConnector)), FixedSource());
@@ -316,8 +338,44 @@ TEST_F(GenOverlaysTest, WriteFailureKeepsTheFilesBeforeIt) {
                                               "/config/oidc.config: failed to ensure path " + overlay +
                                               "/config for oidc.config: failed to create path " + overlay +
                                               "/config: mkdir " + overlay + ": not a directory");
-  EXPECT_TRUE(std::filesystem::exists(at("dex/ha-sso/config/config.yaml")));
-  EXPECT_TRUE(std::filesystem::exists(at("dex/ha-sso/kustomization.yaml")));
+  // The Dex files before it were only staged, and are gone with the failure.
+  EXPECT_EQ(Tree(root()),
+            (std::vector<std::string>{"argocd", "argocd/ha-sso", "dex", "dex/ha-sso", "dex/ha-sso/config"}));
+}
+
+TEST_F(GenOverlaysTest, FailureOnTheSecondFileLeavesTheFirstWithItsOldSecret) {
+  std::string connector = dir_.Write("c.yaml", kSmallConnector);
+  ASSERT_TRUE(RunSSO(Args(connector), FixedSource()).status.ok());
+  std::string old_config = ReadAll(at("dex/ha-sso/config/config.yaml"));
+  std::string old_oidc = ReadAll(at("argocd/ha-sso/config/oidc.config"));
+  std::filesystem::remove(at("dex/ha-sso/kustomization.yaml"));
+  std::filesystem::create_directories(at("dex/ha-sso/kustomization.yaml"));
+  auto before = Tree(root());
+
+  auto got = RunSSO(Args(connector));  // a new random secret
+  ASSERT_FALSE(got.status.ok());
+  std::string second = root() + "/dex/ha-sso/kustomization.yaml";
+  EXPECT_EQ(got.status.error().Message(), "failed to create file " + second + ": failed to write file " +
+                                              second + ": open " + second + ": is a directory");
+  EXPECT_EQ(ReadAll(at("dex/ha-sso/config/config.yaml")), old_config);
+  EXPECT_EQ(ReadAll(at("argocd/ha-sso/config/oidc.config")), old_oidc);
+  EXPECT_EQ(Tree(root()), before);  // no temporary file left behind
+}
+
+TEST_F(GenOverlaysTest, APlantedSymlinkIsReplacedNotFollowed) {
+  std::string connector = dir_.Write("c.yaml", kSmallConnector);
+  std::string victim = dir_.Write("victim", "precious\n");
+  ::chmod(victim.c_str(), 0644);
+  std::filesystem::create_directories(at("dex/ha-sso/config"));
+  std::filesystem::create_symlink(victim, at("dex/ha-sso/config/config.yaml"));
+
+  auto got = RunSSO(Args(connector), FixedSource());
+  ASSERT_TRUE(got.status.ok()) << got.status.error().Message();
+  EXPECT_EQ(ReadAll(victim), "precious\n");
+  EXPECT_EQ(Mode(victim), 0644u);
+  EXPECT_FALSE(std::filesystem::is_symlink(at("dex/ha-sso/config/config.yaml")));
+  EXPECT_EQ(Mode(at("dex/ha-sso/config/config.yaml")), 0600u);
+  EXPECT_NE(ReadAll(at("dex/ha-sso/config/config.yaml")).find("abcdefghijklmnopqrstuvwx"), std::string::npos);
 }
 
 TEST_F(GenOverlaysTest, RequiredFlagsAreChecked) {
@@ -416,7 +474,7 @@ TEST_F(GenOverlaysTest, KustomizeBuildsBothOverlays) {
     return n->kind() == encoding::Node::Kind::String ? n->AsString() : "";
   };
   auto build = [&](const std::string& overlay) {
-    std::string out = (dir_.path() / (overlay + ".built.yaml")).string();
+    std::string out = dir_.Path(overlay + ".built.yaml");
     std::string cmd = "kubectl kustomize " + at(overlay + "/ha-sso").string() + " > " + out + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::string text = ReadAll(out);

@@ -43,12 +43,13 @@ const std::string_view kExampleRBACPolicy =
 
 namespace {
 
-constexpr char kLong[] = R"(
+constexpr char kGenerateRBACShort[] = "generate a sample rbac configuration file for ArgoCD.";
+constexpr char kGenerateRBACLong[] = R"(
 Use this command to generate a sample rbac configuration file for ArgoCD.
 See https://argo-cd.readthedocs.io/en/stable/operator-manual/rbac/
 )";
 
-constexpr char kExample[] = R"(
+constexpr char kGenerateRBACExample[] = R"(
 Generate a sample rbac configuration file for ArgoCD:
 
   tarvexctl sso generate-rbac
@@ -56,19 +57,19 @@ Generate a sample rbac configuration file for ArgoCD:
 
 }  // namespace
 
-util::Status genRBACOptions::run() const { return writeExample(ioStreams.Out, kExampleRBACPolicy); }
+util::Status genRBACOptions::Run() const { return writeExample(streams.Out, kExampleRBACPolicy); }
 
 std::unique_ptr<cli::Command> NewGenRBACCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                 factory::Factory& f, GlobalOptions&) {
-  auto opts = std::make_shared<genRBACOptions>(genRBACOptions{f, {in, out, err}});
+  auto o = std::make_shared<genRBACOptions>(genRBACOptions{{in, out, err}, f});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-rbac";
-  cmd->short_desc = "generate a sample rbac configuration file for ArgoCD.";
-  cmd->long_desc = kLong;
-  cmd->example = kExample;
+  cmd->short_desc = kGenerateRBACShort;
+  cmd->long_desc = kGenerateRBACLong;
+  cmd->example = kGenerateRBACExample;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 

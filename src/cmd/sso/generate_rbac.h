@@ -16,10 +16,10 @@ namespace tarvex::cmd::sso {
 extern const std::string_view kExampleRBACPolicy;
 
 struct genRBACOptions {
+  cmd::IOStreams streams;
   factory::Factory& factory;
-  IOStreams ioStreams;
 
-  util::Status run() const;
+  util::Status Run() const;
 };
 
 std::unique_ptr<cli::Command> NewGenRBACCommand(std::istream& in, std::ostream& out, std::ostream& err,

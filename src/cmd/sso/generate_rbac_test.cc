@@ -73,8 +73,8 @@ TEST(GenRBACTest, RefusesArgumentsAndReportsAFailedWrite) {
   std::ostream broken(nullptr);
   std::istringstream in;
   testing::NoClusterFactory f;
-  genRBACOptions opts{f, {in, broken, broken}};
-  auto status = opts.run();
+  genRBACOptions opts{{in, broken, broken}, f};
+  auto status = opts.Run();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().Message().rfind("error writing output: ", 0), 0u);
 }

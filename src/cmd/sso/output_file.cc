@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -45,40 +46,92 @@ util::Status ensurePath(const std::string& directory) {
   return util::Ok();
 }
 
-util::Status outputFile::marshalWrite() const {
+namespace {
+
+// Writes all of data, or gives the errno of the failure.
+int writeAll(const writeFunc& write, int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write ? write(fd, data.data() + done, data.size() - done)
+                      : ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Makes the renames in a directory last through a crash; best effort, as
+// the files themselves are already complete.
+void syncDirectory(const std::string& directory) {
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+pendingFiles::pendingFiles(writeFunc write) : write_(std::move(write)) {}
+
+pendingFiles::~pendingFiles() {
+  for (const auto& f : files_) ::unlink(f.temp.c_str());
+}
+
+util::Status pendingFiles::commit(std::string* failed) {
+  std::vector<std::string> directories;
+  while (!files_.empty()) {
+    staged f = files_.front();
+    if (::rename(f.temp.c_str(), f.full.c_str()) != 0) {
+      int err = errno;
+      if (failed != nullptr) *failed = f.full;
+      return util::Wrapf(OSError("rename", f.full, err), "failed to write file {}: {}", f.full);
+    }
+    files_.erase(files_.begin());
+    std::string directory = f.full.substr(0, f.full.rfind('/') == std::string::npos ? 0 : f.full.rfind('/'));
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(directory);
+  }
+  for (const auto& d : directories) syncDirectory(d);
+  return util::Ok();
+}
+
+util::Status outputFile::stage(pendingFiles& pending) const {
   auto contents = content->bytes();
   if (!contents.ok()) return util::Wrapf(contents.error(), "failed to get bytes for {}: {}", name);
   auto status = ensurePath(path);
   if (!status.ok()) return util::Wrapf(status.error(), "failed to ensure path {} for {}: {}", path, name);
   std::string full = CleanJoin({path, name});
-  // Created owner-only from the start, so the secret is never readable by others.
-  int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return util::Wrapf(OSError("open", full, errno), "failed to write file {}: {}", full);
-  // A file that existed keeps its mode through O_TRUNC; one that others may
-  // read is narrowed before anything is written into it.
+  // Found now, before any destination is replaced; open(2) would say the same.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || (st.st_mode & 07077) != 0) {
-    if (::fchmod(fd, 0600) != 0) {
-      int err = errno;
-      ::close(fd);
-      return util::Wrapf(OSError("chmod", full, err), "failed to write file {}: {}", full);
-    }
+  if (::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return util::Wrapf(OSError("open", full, EISDIR), "failed to write file {}: {}", full);
+  // mkstemp creates the file owner-only, so the secret is never readable by
+  // others, and it is new: nothing planted at the destination is opened.
+  std::string temp = CleanJoin({path, "." + name + ".tmp-XXXXXX"});
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return util::Wrapf(OSError("open", full, errno), "failed to write file {}: {}", full);
+  pending.files_.push_back({temp, full});
+  int err = writeAll(pending.write_, fd, *contents);
+  const char* op = "write";
+  if (err == 0 && ::fsync(fd) != 0) {
+    err = errno;
+    op = "sync";
   }
-  const std::string& data = *contents;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return util::Wrapf(OSError("write", full, err), "failed to write file {}: {}", full);
-    }
-    done += static_cast<size_t>(n);
+  if (::close(fd) != 0 && err == 0) {
+    err = errno;
+    op = "close";
   }
-  if (::close(fd) != 0)
-    return util::Wrapf(OSError("close", full, errno), "failed to write file {}: {}", full);
+  if (err != 0) return util::Wrapf(OSError(op, full, err), "failed to write file {}: {}", full);
   return util::Ok();
+}
+
+util::Status outputFile::marshalWrite() const {
+  pendingFiles pending;
+  TARVEX_RETURN_IF_ERROR(stage(pending));
+  return pending.commit(nullptr);
 }
 
 }  // namespace tarvex::cmd::sso

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cmd/sso/argocd_oidc.h"
 #include "cmd/sso/kustomization.h"
@@ -55,14 +59,48 @@ util::Result<std::string> marshal(const encoding::Node& record);
 // existing directory is fine. A failure gives "failed to create path %s: %w".
 util::Status ensurePath(const std::string& directory);
 
+// write(2) or a stand-in that fails as a full disk would.
+using writeFunc = std::function<ssize_t(int fd, const void* data, size_t size)>;
+
+struct outputFile;
+
+// Files written completely beside their destinations and not yet moved into
+// them. Moving happens for all at once in commit, so that a failure on any
+// file leaves every destination as it was (Dex and Argo CD never end up with
+// different client secrets); whatever is not committed is removed.
+class pendingFiles {
+ public:
+  explicit pendingFiles(writeFunc write = nullptr);
+  ~pendingFiles();
+  pendingFiles(const pendingFiles&) = delete;
+  pendingFiles& operator=(const pendingFiles&) = delete;
+
+  // Renames every staged file over its destination (a symlink or device in
+  // the way is replaced, never followed), in the order staged. On failure
+  // *failed names the destination that could not be replaced.
+  util::Status commit(std::string* failed);
+
+ private:
+  friend struct outputFile;
+  struct staged {
+    std::string temp;  // the complete temporary file
+    std::string full;  // its destination
+  };
+  writeFunc write_;
+  std::vector<staged> files_;
+};
+
 struct outputFile {
   std::shared_ptr<const byter> content;
   std::string name;  // the file name
   std::string path;  // the directory
 
-  // Gets the contents, creates the directory and writes the file with
-  // owner-only permission (0600), truncating a file that exists and
-  // narrowing its mode to 0600 before writing.
+  // Gets the contents, creates the directory and writes them to a new
+  // owner-only (0600) temporary file in it, synced to disk, for `pending`
+  // to rename into place. A directory in the way fails here already.
+  util::Status stage(pendingFiles& pending) const;
+
+  // Writes this file alone: stage and commit.
   util::Status marshalWrite() const;
 };
 

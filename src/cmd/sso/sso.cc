@@ -5,12 +5,17 @@
 #include "cmd/sso/generate_rbac.h"
 
 namespace tarvex::cmd::sso {
+namespace {
+
+constexpr char kSSOShort[] = "Manage SSO for Plinthor components";
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewSSOCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                             factory::Factory& f, GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "sso";
-  cmd->short_desc = "Manage SSO for Plinthor components";
+  cmd->short_desc = kSSOShort;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
   cmd->AddCommand(NewGenConnectorCommand(in, out, err, f, g));

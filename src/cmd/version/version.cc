@@ -1,17 +1,15 @@
 #include "cmd/version/version.h"
 
 #include <ostream>
+#include <sstream>
 
+#include "cmd/util/write_output.h"
 #include "util/tabwriter.h"
 
 namespace tarvex::cmd::version {
 namespace {
 
-struct versionOptions {
-  IOStreams streams;
-  factory::Factory& factory;  // held for symmetry with the other commands; unused
-  BuildInfo version;
-};
+constexpr char kVersionShort[] = "Print the current client version information";
 
 }  // namespace
 
@@ -24,24 +22,32 @@ std::string buildVersion(const BuildInfo& v) {
 }
 
 util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
-  util::TabWriter w(out);
+  std::ostringstream lines;
+  util::TabWriter w(lines);
   w.Row({"Version:", buildVersion(v)});
   w.Row({"GitCommit:", v.gitCommit});
   w.Row({"BuildDate:", v.buildDate});
   w.Row({"GitTreeState:", v.gitTreeState});
-  if (!w.Flush()) return util::Error::New("cannot write version");
+  w.Flush();
+  util::Status written = WriteOutput(out, lines.str());
+  if (!written.ok()) return util::Wrapf(written.error(), "cannot write version: {}");
   return util::Ok();
 }
 
+util::Status versionOptions::Run() { return PrintVersion(version, streams.Out); }
+
 std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                 factory::Factory& f, GlobalOptions&) {
-  auto opts = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
+  auto o = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "version";
-  cmd->short_desc = "Print the current client version information";
+  cmd->short_desc = kVersionShort;
   cmd->args = cli::NoArgs();
-  cmd->run = [opts](cli::Command&, const cli::Args&) {
-    return PrintVersion(opts->version, opts->streams.Out);
+  cmd->run = [o](cli::Command& self, const cli::Args&) {
+    // Arguments were checked before: a failure now is the system's (a full
+    // disk, a closed pipe), not a misuse to answer with the usage.
+    self.silence_usage = true;
+    return o->Run();
   };
   return cmd;
 }

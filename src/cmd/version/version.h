@@ -17,6 +17,15 @@ std::string buildVersion(const BuildInfo& v);
 // Prints the four aligned lines of the version command.
 util::Status PrintVersion(const BuildInfo& v, std::ostream& out);
 
+struct versionOptions {
+  cmd::IOStreams streams;
+  factory::Factory& factory;  // held for symmetry with the other commands; unused
+  BuildInfo version;
+
+  // Prints the version lines on the output stream.
+  util::Status Run();
+};
+
 std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                 factory::Factory& f, GlobalOptions& g);
 

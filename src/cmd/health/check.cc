@@ -1,6 +1,7 @@
+#include "cmd/health/check.h"
+
 #include <ostream>
 
-#include "cmd/health/health.h"
 #include "cncf/cilium/client.h"
 #include "cncf/etcd/client.h"
 #include "cncf/istio/client.h"
@@ -8,6 +9,11 @@
 #include "health/report.h"
 
 namespace tarvex::cmd::health {
+namespace {
+
+constexpr char kCheckShort[] = "Checks the health of the cluster";
+
+}  // namespace
 
 util::Result<Checkers> CheckersGetter(factory::Factory& f) {
   auto connection = f.KubeClient();
@@ -20,12 +26,12 @@ util::Result<Checkers> CheckersGetter(factory::Factory& f) {
   return checkers;
 }
 
-util::Status checkOptions::run() {
+util::Status checkOptions::Run() {
   auto checkers = checkersGetter(factory);
   if (!checkers.ok()) return checkers.error();
   tarvex::health::Report report;
   for (auto& checker : *checkers) report.Append(checker->Check());
-  report.Print(ioStreams.Out);
+  report.Print(streams.Out);
   if (!report.IsSuccessful())
     return util::Error::New("health check was unsuccessful, check output for more details");
   return util::Ok();
@@ -33,13 +39,13 @@ util::Status checkOptions::run() {
 
 std::unique_ptr<cli::Command> NewCheckCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                               factory::Factory& f, cmd::GlobalOptions&) {
-  auto opts = std::make_shared<checkOptions>(checkOptions{f, {in, out, err}, CheckersGetter});
+  auto o = std::make_shared<checkOptions>(checkOptions{{in, out, err}, f, CheckersGetter});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "check";
-  cmd->short_desc = "Checks the health of the cluster";
+  cmd->short_desc = kCheckShort;
   cmd->silence_usage = true;
   cmd->args = cli::NoArgs();
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 

@@ -1,11 +1,23 @@
+#include "cmd/health/test.h"
+
 #include <ostream>
 
-#include "cmd/health/health.h"
 #include "cncf/gatekeeper/client.h"
 #include "cncf/istio/client.h"
 #include "health/report.h"
 
 namespace tarvex::cmd::health {
+namespace {
+
+constexpr char kTestShort[] = "Test the health of the cluster";
+constexpr char kTestLong[] =
+    "\n        Execute health tests on the cluster using the Kubernetes API. This command will\n"
+    "        perform tests which may temporarily mutate the cluster state.\n";
+constexpr char kTestExample[] =
+    "\n        # Run health tests on the cluster\n"
+    "        tarvexctl health test\n";
+
+}  // namespace
 
 util::Result<Testers> testersGetter(factory::Factory& f) {
   auto connection = f.KubeClient();
@@ -16,12 +28,12 @@ util::Result<Testers> testersGetter(factory::Factory& f) {
   return testers;
 }
 
-util::Status testOptions::run() {
+util::Status testOptions::Run() {
   auto testers = testersGetter(factory);
   if (!testers.ok()) return util::Wrapf(testers.error(), "cannot create the testers: {}");
   tarvex::health::Report report;
   for (auto& tester : *testers) report.Append(tester->Test());
-  report.Print(ioStreams.Out);
+  report.Print(streams.Out);
   if (!report.IsSuccessful())
     return util::Error::New("health test was unsuccessful, check output for more details");
   return util::Ok();
@@ -29,19 +41,15 @@ util::Status testOptions::run() {
 
 std::unique_ptr<cli::Command> NewTestCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                              factory::Factory& f, cmd::GlobalOptions&) {
-  auto opts = std::make_shared<testOptions>(testOptions{f, {in, out, err}, testersGetter});
+  auto o = std::make_shared<testOptions>(testOptions{{in, out, err}, f, testersGetter});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "test";
-  cmd->short_desc = "Test the health of the cluster";
-  cmd->long_desc =
-      "\n        Execute health tests on the cluster using the Kubernetes API. This command will\n"
-      "        perform tests which may temporarily mutate the cluster state.\n";
-  cmd->example =
-      "\n        # Run health tests on the cluster\n"
-      "        tarvexctl health test\n";
+  cmd->short_desc = kTestShort;
+  cmd->long_desc = kTestLong;
+  cmd->example = kTestExample;
   cmd->silence_usage = true;
   cmd->args = cli::NoArgs();
-  cmd->run = [opts](cli::Command&, const cli::Args&) { return opts->run(); };
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }
 

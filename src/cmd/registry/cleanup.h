@@ -1,0 +1,32 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "cmd/registry/manifest_funcs.h"
+#include "cmd/util/iostreams.h"
+#include "factory/factory.h"
+
+namespace tarvex::cmd::registry {
+
+struct registryCleanupOptions {
+  cmd::IOStreams streams;
+  factory::Factory& factory;
+  std::string manifest;
+  bool dryRun = false;
+  manifestLoader loader;
+  cleanupSelector cleanup;
+
+  // Deletes the tags of the manifest's repositories that the manifest does
+  // not name (only lists them with dryRun); a failed deletion is reported
+  // on its own line and the rest are still tried.
+  util::Status Run();
+};
+
+std::unique_ptr<cli::Command> NewRegistryCleanupCommand(std::istream& in, std::ostream& out,
+                                                        std::ostream& err, factory::Factory& f,
+                                                        cmd::GlobalOptions& g);
+
+}  // namespace tarvex::cmd::registry

@@ -1,0 +1,52 @@
+#include "cmd/registry/validate.h"
+
+#include <ostream>
+
+#include "cncf/registry/client.h"
+#include "cncf/registry/image_manifest.h"
+#include "cncf/registry/tag_selection.h"
+
+namespace tarvex::cmd::registry {
+namespace {
+
+constexpr char kValidateShort[] = "Validate docker registry";
+constexpr char kValidateExample[] = R"(  # Check that every image of a release is in the cluster's registry
+  tarvexctl registry validate --manifest images.json)";
+
+}  // namespace
+
+util::Status validateRegistryOptions::Run() {
+  auto client = factory.RegistryClient();
+  if (!client.ok()) return util::Wrapf(client.error(), "could not get registry client: {}");
+  auto entries = loader(manifest);
+  if (!entries.ok()) return entries.error();
+  auto tags = (*client)->GetTags();
+  if (!tags.ok()) return util::Wrapf(tags.error(), "could not get tags: {}");
+  if (validator(tags->GetTagList(), *entries)) {
+    streams.Out << "yes\n";
+    streams.Out.flush();
+    return util::Ok();
+  }
+  streams.Out << "no\n";
+  streams.Out.flush();
+  return util::Error::New("validation failed");
+}
+
+std::unique_ptr<cli::Command> NewValidateRegistryCommand(std::istream& in, std::ostream& out,
+                                                         std::ostream& err, factory::Factory& f,
+                                                         cmd::GlobalOptions&) {
+  auto o = std::make_shared<validateRegistryOptions>(validateRegistryOptions{
+      {in, out, err}, f, "", cncf::registry::LoadManifest, cncf::registry::ValidateTags});
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "validate";
+  cmd->short_desc = kValidateShort;
+  cmd->example = kValidateExample;
+  cmd->args = cli::NoArgs();
+  cmd->silence_usage = true;
+  cmd->Flags().String(&o->manifest, "manifest", "", "path to docker image manifest");
+  cmd->Flags().MarkRequired("manifest");
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::registry

@@ -1,0 +1,212 @@
+#include "cncf/registry/client.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <set>
+
+#include "cncf/registry/loopback.h"
+#include "cncf/registry/paging.h"
+#include "cncf/registry/reference.h"
+#include "cncf/registry/registry_error.h"
+#include "cncf/registry/session.h"
+#include "encoding/json_reader.h"
+#include "log/logger.h"
+#include "util/go_quote.h"
+
+namespace tarvex::cncf::registry {
+namespace {
+
+constexpr const char* kManifestAccept =
+    "application/vnd.docker.distribution.manifest.v2+json,"
+    "application/vnd.docker.distribution.manifest.list.v2+json,"
+    "application/vnd.oci.image.manifest.v1+json,"
+    "application/vnd.oci.image.index.v1+json";
+
+std::string sha256Digest(std::string_view body) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(body.data(), body.size(), md, &len, EVP_sha256(), nullptr);
+  std::string out = "sha256:";
+  static const char* hex = "0123456789abcdef";
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(hex[md[i] >> 4]);
+    out.push_back(hex[md[i] & 15]);
+  }
+  return out;
+}
+
+// The strings of `key` in a JSON answer; null or absent is an empty list.
+util::Result<std::vector<std::string>> stringList(const std::string& body, const char* key,
+                                                  const std::string& url) {
+  auto doc = encoding::ParseJSON(body);
+  if (!doc.ok()) return util::Wrapf(doc.error(), "cannot read the answer of {}: {}", url);
+  std::vector<std::string> out;
+  if (doc->kind() != encoding::Node::Kind::Mapping)
+    return util::Errorf("the answer of {} is not a JSON object", url);
+  const auto* list = doc->Find(key);
+  if (list == nullptr || list->IsNull()) return out;
+  if (list->kind() != encoding::Node::Kind::Sequence)
+    return util::Errorf("{} in the answer of {} is not a list", util::GoQuote(key), url);
+  for (const auto& item : list->Items()) {
+    if (item.kind() != encoding::Node::Kind::String)
+      return util::Errorf("{} in the answer of {} holds a value that is not a text", util::GoQuote(key), url);
+    out.push_back(item.AsString());
+  }
+  return out;
+}
+
+// Every page of a listing, following the registry's next links.
+util::Result<std::vector<std::string>> listAllPages(session& s, std::string target, const std::string& scope,
+                                                    const char* key) {
+  std::vector<std::string> all;
+  std::set<std::string> seen;
+  while (true) {
+    if (!seen.insert(target).second)
+      return util::Errorf("the registry sends page {} twice", s.BaseURL() + target);
+    auto res = s.Do("GET", target, scope);
+    if (!res.ok()) return res.error();
+    std::string url = s.BaseURL() + target;
+    if (res->StatusCode != 200) return NewRegistryError("GET", url, res->StatusCode, res->Body);
+    auto page = stringList(res->Body, key, url);
+    if (!page.ok()) return page.error();
+    all.insert(all.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
+    auto next = NextPage(res->HeaderValue("Link"), s.BaseURL());
+    if (!next.ok()) return next.error();
+    if (!next->has_value()) return all;
+    target = **next;
+  }
+}
+
+bool validDigestHeader(const std::string& d) { return d.rfind("sha256:", 0) == 0 && d.size() == 71; }
+
+// The digest of the manifest a tag points to: HEAD, then GET when the HEAD
+// gives no digest.
+util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const std::string& scope) {
+  std::string target = "/v2/" + ref.Repository.Name + "/manifests/" + ref.Tag;
+  std::vector<transport::Header> accept = {{"Accept", kManifestAccept}};
+  auto head = s.Do("HEAD", target, scope, accept);
+  if (head.ok() && head->StatusCode == 200) {
+    std::string digest = head->HeaderValue("Docker-Content-Digest");
+    if (validDigestHeader(digest)) return digest;
+  }
+  if (head.ok()) {
+    log::Debug("manifest HEAD gave no digest, asking with GET", {{"status", head->StatusCode}});
+  } else {
+    log::Debug("manifest HEAD failed, asking with GET", {{"error", head.error()}});
+  }
+  auto get = s.Do("GET", target, scope, accept);
+  if (!get.ok()) return get.error();
+  if (get->StatusCode != 200)
+    return NewRegistryError("GET", s.BaseURL() + target, get->StatusCode, get->Body);
+  std::string digest = get->HeaderValue("Docker-Content-Digest");
+  if (validDigestHeader(digest)) return digest;
+  return sha256Digest(get->Body);
+}
+
+}  // namespace
+
+ClientOptions DefaultClientOptions() {
+  ClientOptions o;
+  o.IsLoopback = IsLoopbackHost;
+  o.Now = [] { return TokenCache::Clock::now(); };
+  return o;
+}
+
+Client::Client(std::string url, std::string user, std::string pass, ClientOptions opts)
+    : registryURL(std::move(url)),
+      username(std::move(user)),
+      password(std::move(pass)),
+      options(std::move(opts)) {
+  ClientOptions defaults = DefaultClientOptions();
+  if (!options.IsLoopback) options.IsLoopback = defaults.IsLoopback;
+  if (!options.Now) options.Now = defaults.Now;
+  http_ = std::make_unique<transport::HttpClient>(options.Transport);
+}
+
+Client::~Client() = default;
+
+std::unique_ptr<session> Client::newSession() {
+  // The reference was checked by the caller; an unparsable one cannot get here.
+  auto reg = ParseRegistry(registryURL);
+  return std::make_unique<session>(
+      sessionConfig{reg.ok() ? *reg : RegistryRef{}, username, password, *http_, tokens_, options});
+}
+
+util::Result<std::vector<std::string>> Client::getCatalog() {
+  auto reg = ParseRegistry(registryURL);
+  if (!reg.ok()) return reg.error();
+  auto s = newSession();
+  return getCatalog(*s);
+}
+
+util::Result<std::vector<std::string>> Client::getCatalog(session& s) {
+  auto reg = ParseRegistry(registryURL);
+  if (!reg.ok()) return reg.error();
+  auto fail = [&](const util::Error& e) {
+    return util::Wrapf(e, "failed to get catalog from registry {}: {}", registryURL);
+  };
+  if (auto st = s.Ping(); !st.ok()) return fail(st.error());
+  auto catalog = listAllPages(s, "/v2/_catalog", "registry:catalog:*", "repositories");
+  if (!catalog.ok()) return fail(catalog.error());
+  log::Debug("remote catalog", {{"catalog", *catalog}, {"registryUrl", registryURL}});
+  return catalog;
+}
+
+util::Result<TagListOutput> Client::GetTags() {
+  log::Info(fmt::format("getting tags from registry: {}", registryURL));
+  auto s = newSession();
+  auto catalog = getCatalog(*s);
+  if (!catalog.ok()) return util::Wrapf(catalog.error(), "failed to get catalog {}: {}", registryURL);
+  TagListOutput out;
+  out.Registry = registryURL;
+  for (const auto& name : *catalog) {
+    std::string text = fmt::format("{}/{}", registryURL, name);
+    auto repo = ParseRepository(text);
+    if (!repo.ok()) return util::Wrapf(repo.error(), "parsing repo {}: {}", util::GoQuote(text));
+    auto tags =
+        listAllPages(*s, "/v2/" + repo->Name + "/tags/list", "repository:" + repo->Name + ":pull", "tags");
+    if (!tags.ok()) return util::Wrapf(tags.error(), "failed to list {}: {}", text);
+    log::Debug("adding tag list", {{"tags", *tags}, {"repo", text}});
+    out.Repositories.push_back(Repository{name, std::move(*tags)});
+  }
+  log::Info(fmt::format("finished getting tags from registry: {}", registryURL));
+  return out;
+}
+
+util::Status Client::DeleteTag(const std::string& tag_in) {
+  std::string tag = tag_in.find(':') == std::string::npos ? fmt::format("{}:latest", tag_in) : tag_in;
+  auto ref = ParseTag(fmt::format("{}/{}", registryURL, tag));
+  if (!ref.ok()) return util::Wrapf(ref.error(), "parsing reference {}: {}", tag);
+  log::Debug(fmt::format("deleting tag {}", tag), {{"reference", ref->String()}});
+  // One token serves both the look-up and the deletion.
+  std::string scope = "repository:" + ref->Repository.Name + ":pull,delete";
+  auto s = newSession();
+  auto digest = [&]() -> util::Result<std::string> {
+    if (auto st = s->Ping(); !st.ok()) return st.error();
+    return manifestDigest(*s, *ref, scope);
+  }();
+  if (!digest.ok()) return util::Wrapf(digest.error(), "digest for tag {}: {}", tag);
+  std::string digest_text = fmt::format("{}/{}@{}", registryURL, tag, *digest);
+  auto by_digest = ParseDigest(digest_text);
+  if (!by_digest.ok()) return util::Wrapf(by_digest.error(), "parsing digest {}: {}", digest_text);
+  log::Debug(fmt::format("deleting digest {}", *digest), {{"reference", by_digest->String()}});
+  std::string target = "/v2/" + by_digest->Repository.Name + "/manifests/" + by_digest->Digest;
+  auto res = s->Do("DELETE", target, scope);
+  if (!res.ok()) return util::Wrapf(res.error(), "failed to delete digest {}: {}", *digest);
+  if (res->StatusCode != 202 && res->StatusCode != 200) {
+    return util::Wrapf(NewRegistryError("DELETE", s->BaseURL() + target, res->StatusCode, res->Body),
+                       "failed to delete digest {}: {}", *digest);
+  }
+  log::Info(fmt::format("deleted tag {}", tag), {{"reference", ref->String()}});
+  return util::Ok();
+}
+
+std::unique_ptr<Client> NewClientForCredentials(const std::string& registryURL, const std::string& username,
+                                                const std::string& password, ClientOptions options) {
+  auto client = std::make_unique<Client>(registryURL, username, password, std::move(options));
+  log::Info(fmt::format("created registry client for hostname: {}", registryURL));
+  return client;
+}
+
+}  // namespace tarvex::cncf::registry

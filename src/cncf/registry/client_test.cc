@@ -1,0 +1,238 @@
+#include "cncf/registry/client.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "log/logger.h"
+#include "registry/docker_registry.h"
+#include "util/base64.h"
+
+namespace tarvex::cncf::registry {
+namespace {
+
+using tarvex::testing::DockerRegistry;
+using tarvex::testing::RegistryAuth;
+using tarvex::testing::RegistryOptions;
+
+std::string authName(const ::testing::TestParamInfo<RegistryAuth>& info) {
+  switch (info.param) {
+    case RegistryAuth::BasicPlainHTTP:
+      return "BasicPlainHTTP";
+    case RegistryAuth::BasicHTTPS:
+      return "BasicHTTPS";
+    case RegistryAuth::Token:
+      return "Token";
+  }
+  return "unknown";
+}
+
+// The client against the real registry, in each authentication set-up.
+class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
+ protected:
+  void StartRegistry(int catalog_page = 1000) {
+    RegistryOptions o;
+    o.auth = GetParam();
+    o.catalog_max_entries = catalog_page;
+    registry_ = std::make_unique<DockerRegistry>(o);
+    auto started = registry_->Start();
+    ASSERT_TRUE(started.ok()) << started.error().Message();
+  }
+  ClientOptions Options(bool trust_ca = true) {
+    ClientOptions o = DefaultClientOptions();
+    o.Transport.UseEnvironmentProxy = false;
+    if (trust_ca) o.Transport.TLS.CAPEM = registry_->CAPEM();
+    o.Now = [this] { return now_; };
+    return o;
+  }
+  std::unique_ptr<Client> NewTestClient(const std::string& password = "") {
+    return NewClientForCredentials(registry_->Address(), registry_->Options().username,
+                                   password.empty() ? registry_->Options().password : password, Options());
+  }
+  void Push(const std::string& repo, const std::string& tag) {
+    auto pushed = registry_->PushImage(repo, tag, repo + ":" + tag);
+    ASSERT_TRUE(pushed.ok()) << pushed.error().Message();
+  }
+  std::vector<std::string> TagsOf(const std::string& repo) {
+    auto tags = registry_->Tags(repo);
+    EXPECT_TRUE(tags.ok()) << tags.error().Message();
+    return tags.ok() ? *tags : std::vector<std::string>{};
+  }
+
+  std::unique_ptr<DockerRegistry> registry_;
+  TokenCache::Clock::time_point now_ = TokenCache::Clock::now();
+};
+
+TEST_P(RealRegistryTest, EmptyRegistryGivesTheRegistryAndNoRepositories) {
+  StartRegistry();
+  auto tags = NewTestClient()->GetTags();
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  EXPECT_EQ(tags->Registry, registry_->Address());
+  EXPECT_TRUE(tags->Repositories.empty());
+  EXPECT_TRUE(tags->GetTagList().empty());
+}
+
+TEST_P(RealRegistryTest, GetTagsReadsEveryCataloguePage) {
+  // Five repositories on pages of two: three catalog pages.
+  StartRegistry(2);
+  for (const char* repo : {"alpha", "bravo", "charlie/api", "delta", "echo"}) Push(repo, "1.0");
+  Push("bravo", "2.0");
+  auto index = registry_->PushIndex("foxtrot", "multi", "foxtrot");
+  ASSERT_TRUE(index.ok()) << index.error().Message();
+
+  auto tags = NewTestClient()->GetTags();
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  std::vector<std::string> names;
+  std::map<std::string, std::vector<std::string>> by_repo;
+  for (const auto& r : tags->Repositories) {
+    names.push_back(r.Name);
+    auto sorted = r.Tags;
+    std::sort(sorted.begin(), sorted.end());
+    by_repo[r.Name] = sorted;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "bravo", "charlie/api", "delta", "echo", "foxtrot"}));
+  EXPECT_EQ(by_repo["bravo"], (std::vector<std::string>{"1.0", "2.0"}));
+  EXPECT_EQ(by_repo["foxtrot"], (std::vector<std::string>{"index-part-amd64", "index-part-arm64", "multi"}));
+}
+
+TEST_P(RealRegistryTest, DeletingOneOfTwoTagsOnOneDigestRemovesBoth) {
+  StartRegistry();
+  auto pushed = registry_->PushImage("app", "1.0", "app-1");
+  ASSERT_TRUE(pushed.ok()) << pushed.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("app", pushed->digest, "stable").ok());
+  Push("app", "2.0");
+  ASSERT_EQ(TagsOf("app"), (std::vector<std::string>{"1.0", "2.0", "stable"}));
+
+  auto deleted = NewTestClient()->DeleteTag("app:stable");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  EXPECT_EQ(TagsOf("app"), (std::vector<std::string>{"2.0"}));
+}
+
+TEST_P(RealRegistryTest, TagWithoutColonMeansLatest) {
+  StartRegistry();
+  Push("app", "latest");
+  Push("app", "1.0");
+  auto deleted = NewTestClient()->DeleteTag("app");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  EXPECT_EQ(TagsOf("app"), (std::vector<std::string>{"1.0"}));
+}
+
+TEST_P(RealRegistryTest, OciIndexIsDeletedByItsOwnDigest) {
+  StartRegistry();
+  auto index = registry_->PushIndex("multi", "1.0", "multi");
+  ASSERT_TRUE(index.ok()) << index.error().Message();
+  auto deleted = NewTestClient()->DeleteTag("multi:1.0");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  // The index's parts are manifests of their own and stay.
+  EXPECT_EQ(TagsOf("multi"), (std::vector<std::string>{"index-part-amd64", "index-part-arm64"}));
+}
+
+TEST_P(RealRegistryTest, UnknownTagIsTheRegistrysReadableError) {
+  StartRegistry();
+  Push("app", "1.0");
+  auto deleted = NewTestClient()->DeleteTag("app:nope");
+  ASSERT_FALSE(deleted.ok());
+  std::string scheme = GetParam() == RegistryAuth::BasicPlainHTTP ? "http" : "https";
+  EXPECT_EQ(deleted.error().Message(), "digest for tag app:nope: GET " + scheme + "://" +
+                                           registry_->Address() +
+                                           "/v2/app/manifests/nope: MANIFEST_UNKNOWN: manifest unknown; "
+                                           "{\"Tag\":\"nope\"}");
+}
+
+TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
+  StartRegistry();
+  Push("app", "1.0");
+  auto tags = NewTestClient("wrong-Pa55word")->GetTags();
+  ASSERT_FALSE(tags.ok());
+  const std::string msg = tags.error().Message();
+  EXPECT_EQ(msg.find("Pa55"), std::string::npos) << msg;
+  EXPECT_NE(
+      msg.find("failed to get catalog " + registry_->Address() + ": failed to get catalog from registry"),
+      std::string::npos)
+      << msg;
+  EXPECT_NE(msg.find("UNAUTHORIZED"), std::string::npos) << msg;
+}
+
+TEST_P(RealRegistryTest, DebugLogCarriesNoCredentialOrToken) {
+  StartRegistry();
+  Push("app", "1.0");
+  Push("app", "2.0");
+  std::ostringstream logged;
+  log::SetOutput(logged, false);
+  log::SetLevel(log::Level::Debug);
+  auto client = NewTestClient();
+  auto tags = client->GetTags();
+  auto deleted = client->DeleteTag("app:1.0");
+  auto failed = NewTestClient("wrong-Pa55word")->DeleteTag("app:2.0");
+  log::SetLevel(log::Level::Error);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  ASSERT_FALSE(failed.ok());
+  const std::string text = logged.str();
+  // The steps are there, the secrets are not.
+  EXPECT_NE(text.find("deleted tag app:1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("adding tag list"), std::string::npos) << text;
+  for (const std::string& secret :
+       {registry_->Options().password, std::string("wrong-Pa55word"),
+        util::Base64Encode(registry_->Options().username + ":" + registry_->Options().password),
+        std::string("Bearer "), std::string("eyJ")}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    EXPECT_EQ(failed.error().Message().find(secret), std::string::npos) << secret;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Auth, RealRegistryTest,
+                         ::testing::Values(RegistryAuth::BasicPlainHTTP, RegistryAuth::BasicHTTPS,
+                                           RegistryAuth::Token),
+                         authName);
+
+class UntrustedRegistryTest : public RealRegistryTest {};
+
+TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttpToo) {
+  StartRegistry();
+  auto client = NewClientForCredentials(registry_->Address(), "operator", "s3cret-Pa55", Options(false));
+  auto tags = client->GetTags();
+  ASSERT_FALSE(tags.ok());
+  const std::string base = registry_->Address();
+  EXPECT_EQ(
+      tags.error().Message(),
+      "failed to get catalog " + base + ": failed to get catalog from registry " + base + ": Get \"https://" +
+          base +
+          "/v2/\": tls: failed to verify certificate: x509: certificate signed by unknown authority; GET "
+          "http://" +
+          base +
+          "/v2/: unexpected status code 400 Bad Request: Client sent an HTTP request to an HTTPS server.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Auth, UntrustedRegistryTest, ::testing::Values(RegistryAuth::BasicHTTPS), authName);
+
+class TokenReuseTest : public RealRegistryTest {};
+
+TEST_P(TokenReuseTest, TokensAreAskedOncePerScopeWhileTheyLive) {
+  StartRegistry();
+  for (const char* tag : {"1", "2", "3"}) Push("app", tag);
+  Push("other", "1");
+  auto client = NewTestClient();
+  ASSERT_TRUE(client->GetTags().ok());
+  ASSERT_TRUE(client->DeleteTag("app:1").ok());
+  ASSERT_TRUE(client->DeleteTag("app:2").ok());
+  // A second listing within the tokens' lifetime asks for none.
+  ASSERT_TRUE(client->GetTags().ok());
+  EXPECT_EQ(registry_->Tokens()->Requested(),
+            (std::vector<std::string>{"registry:catalog:*", "repository:app:pull", "repository:other:pull",
+                                      "repository:app:pull,delete"}));
+
+  // Past their lifetime (300 s) the tokens are asked for again.
+  now_ += std::chrono::seconds(301);
+  ASSERT_TRUE(client->DeleteTag("app:3").ok());
+  EXPECT_EQ(registry_->Tokens()->Requested().back(), "repository:app:pull,delete");
+  EXPECT_EQ(registry_->Tokens()->Requested().size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Auth, TokenReuseTest, ::testing::Values(RegistryAuth::Token), authName);
+
+}  // namespace
+}  // namespace tarvex::cncf::registry

@@ -1,0 +1,322 @@
+#include "registry/docker_registry.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "transport/http_client.h"
+#include "util/base64.h"
+
+namespace tarvex::testing {
+namespace {
+
+constexpr const char* kRegistryBinary = "/usr/bin/docker-registry";
+constexpr const char* kHtpasswdBinary = "/usr/bin/htpasswd";
+
+bool canConnect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string escapeDigest(const std::string& digest) {
+  std::string out;
+  for (char c : digest) out += c == ':' ? std::string("%3A") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+std::string Sha256Digest(const std::string& data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out = "sha256:";
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(hex[md[i] >> 4]);
+    out.push_back(hex[md[i] & 15]);
+  }
+  return out;
+}
+
+int FreeLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct DockerRegistry::Impl {
+  std::unique_ptr<transport::HttpClient> http;
+  std::string base;
+};
+
+DockerRegistry::DockerRegistry(RegistryOptions options) : options_(std::move(options)) {}
+
+DockerRegistry::~DockerRegistry() { Stop(); }
+
+const std::string& DockerRegistry::StorageDir() const { return dir_->path(); }
+
+util::Status DockerRegistry::Start() {
+  dir_ = std::make_unique<TempDir>();
+  auto ca = kubeserver::GenerateCA("registry-test-ca");
+  if (!ca.ok()) return ca.error();
+  ca_ = *ca;
+  kubeserver::CertRequest req;
+  req.common_name = "127.0.0.1";
+  req.dns_names = {"localhost"};
+  req.ip_addresses = {"127.0.0.1"};
+  req.server_auth = true;
+  auto server_cert = kubeserver::IssueCert(ca_, req);
+  if (!server_cert.ok()) return server_cert.error();
+
+  port_ = FreeLoopbackPort();
+  std::string config = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
+  config += "storage:\n  filesystem:\n    rootdirectory: " + dir_->path() + "/data\n";
+  config += "  delete:\n    enabled: true\n  maintenance:\n    uploadpurging:\n      enabled: false\n";
+  config += "http:\n  addr: 127.0.0.1:" + std::to_string(port_) + "\n  secret: tarvex-test-secret\n";
+  bool tls = options_.auth != RegistryAuth::BasicPlainHTTP;
+  if (tls) {
+    std::string cert = dir_->Write("registry.crt", server_cert->cert_pem);
+    std::string key = dir_->Write("registry.key", server_cert->key_pem);
+    config += "  tls:\n    certificate: " + cert + "\n    key: " + key + "\n";
+  }
+  config += "catalog:\n  maxentries: " + std::to_string(options_.catalog_max_entries) + "\n";
+  if (options_.auth == RegistryAuth::Token) {
+    auto signing = kubeserver::GenerateCA("registry-token-signer");
+    if (!signing.ok()) return signing.error();
+    TokenServiceOptions to;
+    to.username = options_.username;
+    to.password = options_.password;
+    to.tls = *server_cert;
+    to.signing = *signing;
+    tokens_ = std::make_unique<TokenService>(to);
+    TARVEX_RETURN_IF_ERROR(tokens_->Start());
+    std::string bundle = dir_->Write("token-signer.crt", signing->cert_pem);
+    config += "auth:\n  token:\n    realm: " + tokens_->Realm() + "\n    service: " + to.service +
+              "\n    issuer: " + to.issuer + "\n    rootcertbundle: " + bundle + "\n";
+  } else {
+    // The lowest bcrypt cost: the registry checks the password on every request.
+    RunResult hashed =
+        Run(kHtpasswdBinary, {"-nbB", "-C", "4", options_.username, options_.password}, RunOptions{});
+    if (hashed.status != 0) return util::Errorf("htpasswd failed: {}", hashed.err);
+    std::string file = dir_->Write("htpasswd", hashed.out);
+    config += "auth:\n  htpasswd:\n    realm: tarvex-test\n    path: " + file + "\n";
+  }
+  std::string config_path = dir_->Write("config.yml", config);
+  std::string log_path = dir_->path() + "/registry.log";
+
+  pid_ = fork();
+  if (pid_ < 0) return util::Error::New("fork failed");
+  if (pid_ == 0) {
+    // The registry goes with the test process, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log_fd >= 0) {
+      dup2(log_fd, 1);
+      dup2(log_fd, 2);
+    }
+    int null_fd = ::open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) dup2(null_fd, 0);
+    execl(kRegistryBinary, kRegistryBinary, "serve", config_path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Ready when it accepts connections; bounded at five seconds.
+  for (int i = 0; i < 250; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return util::Errorf("docker-registry exited: {}", ReadFile(log_path));
+    }
+    if (canConnect(port_)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!canConnect(port_)) return util::Errorf("docker-registry did not start: {}", ReadFile(log_path));
+
+  impl_ = std::make_unique<Impl>();
+  transport::ClientOptions co;
+  co.TLS.CAPEM = ca_.cert_pem;
+  co.UseEnvironmentProxy = false;
+  impl_->http = std::make_unique<transport::HttpClient>(co);
+  impl_->base = std::string(tls ? "https://" : "http://") + Address();
+  return util::Ok();
+}
+
+void DockerRegistry::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!gone) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  if (tokens_) tokens_->Stop();
+}
+
+util::Result<std::string> DockerRegistry::authorization(const std::string& repo) {
+  if (options_.auth == RegistryAuth::Token) {
+    auto token = tokens_->Mint("repository:" + repo + ":push,pull,delete");
+    if (!token.ok()) return token.error();
+    return "Bearer " + *token;
+  }
+  return "Basic " + util::Base64Encode(options_.username + ":" + options_.password);
+}
+
+util::Status DockerRegistry::pushBlob(const std::string& repo, const std::string& content,
+                                      std::string* digest) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  *digest = Sha256Digest(content);
+  transport::Request start;
+  start.Method = "POST";
+  start.URL = impl_->base + "/v2/" + repo + "/blobs/uploads/";
+  start.Headers = {{"Authorization", *auth}};
+  auto started = impl_->http->Do(start);
+  if (!started.ok()) return started.error();
+  if (started->StatusCode != 202)
+    return util::Errorf("blob upload start: {} {}", started->StatusCode, started->Body);
+  std::string location = started->HeaderValue("Location");
+  if (!location.empty() && location.front() == '/') location = impl_->base + location;
+  transport::Request put;
+  put.Method = "PUT";
+  put.URL =
+      location + (location.find('?') == std::string::npos ? "?" : "&") + "digest=" + escapeDigest(*digest);
+  put.Headers = {{"Authorization", *auth}, {"Content-Type", "application/octet-stream"}};
+  put.Body = content;
+  auto done = impl_->http->Do(put);
+  if (!done.ok()) return done.error();
+  if (done->StatusCode != 201) return util::Errorf("blob upload: {} {}", done->StatusCode, done->Body);
+  return util::Ok();
+}
+
+util::Result<PushedImage> DockerRegistry::putManifest(const std::string& repo, const std::string& reference,
+                                                      const std::string& media_type,
+                                                      const std::string& body) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  transport::Request put;
+  put.Method = "PUT";
+  put.URL = impl_->base + "/v2/" + repo + "/manifests/" + reference;
+  put.Headers = {{"Authorization", *auth}, {"Content-Type", media_type}};
+  put.Body = body;
+  auto res = impl_->http->Do(put);
+  if (!res.ok()) return res.error();
+  if (res->StatusCode != 201) return util::Errorf("manifest upload: {} {}", res->StatusCode, res->Body);
+  return PushedImage{Sha256Digest(body), media_type};
+}
+
+util::Result<PushedImage> DockerRegistry::PushImage(const std::string& repo, const std::string& tag,
+                                                    const std::string& seed, bool oci) {
+  std::string config =
+      R"({"architecture":"amd64","os":"linux","config":{"Labels":{"seed":")" + seed + R"("}}})";
+  std::string layer = "layer of " + seed;
+  std::string config_digest, layer_digest;
+  TARVEX_RETURN_IF_ERROR(pushBlob(repo, config, &config_digest));
+  TARVEX_RETURN_IF_ERROR(pushBlob(repo, layer, &layer_digest));
+  std::string media = oci ? "application/vnd.oci.image.manifest.v1+json"
+                          : "application/vnd.docker.distribution.manifest.v2+json";
+  std::string config_media =
+      oci ? "application/vnd.oci.image.config.v1+json" : "application/vnd.docker.container.image.v1+json";
+  std::string layer_media = oci ? "application/vnd.oci.image.layer.v1.tar+gzip"
+                                : "application/vnd.docker.image.rootfs.diff.tar.gzip";
+  boost::json::object manifest{
+      {"schemaVersion", 2},
+      {"mediaType", media},
+      {"config", {{"mediaType", config_media}, {"size", config.size()}, {"digest", config_digest}}},
+      {"layers", boost::json::array{boost::json::object{
+                     {"mediaType", layer_media}, {"size", layer.size()}, {"digest", layer_digest}}}}};
+  return putManifest(repo, tag, media, boost::json::serialize(manifest));
+}
+
+util::Status DockerRegistry::TagManifest(const std::string& repo, const std::string& digest,
+                                         const std::string& tag) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  transport::Request get;
+  get.URL = impl_->base + "/v2/" + repo + "/manifests/" + digest;
+  get.Headers = {
+      {"Authorization", *auth},
+      {"Accept",
+       "application/vnd.docker.distribution.manifest.v2+json,application/vnd.oci.image.manifest.v1+json,"
+       "application/vnd.oci.image.index.v1+json"}};
+  auto res = impl_->http->Do(get);
+  if (!res.ok()) return res.error();
+  if (res->StatusCode != 200) return util::Errorf("manifest fetch: {} {}", res->StatusCode, res->Body);
+  auto put = putManifest(repo, tag, res->HeaderValue("Content-Type"), res->Body);
+  if (!put.ok()) return put.error();
+  return util::Ok();
+}
+
+util::Result<PushedImage> DockerRegistry::PushIndex(const std::string& repo, const std::string& tag,
+                                                    const std::string& seed) {
+  boost::json::array manifests;
+  for (const char* arch : {"amd64", "arm64"}) {
+    auto image = PushImage(repo, std::string("index-part-") + arch, seed + "-" + arch, true);
+    if (!image.ok()) return image.error();
+    // Only the index keeps a tag; the parts are reached through it.
+    auto get_auth = authorization(repo);
+    if (!get_auth.ok()) return get_auth.error();
+    transport::Request get;
+    get.URL = impl_->base + "/v2/" + repo + "/manifests/" + image->digest;
+    get.Headers = {{"Authorization", *get_auth}, {"Accept", image->media_type}};
+    auto body = impl_->http->Do(get);
+    if (!body.ok()) return body.error();
+    manifests.push_back(boost::json::object{{"mediaType", image->media_type},
+                                            {"size", body->Body.size()},
+                                            {"digest", image->digest},
+                                            {"platform", {{"architecture", arch}, {"os", "linux"}}}});
+  }
+  std::string media = "application/vnd.oci.image.index.v1+json";
+  boost::json::object index{{"schemaVersion", 2}, {"mediaType", media}, {"manifests", manifests}};
+  return putManifest(repo, tag, media, boost::json::serialize(index));
+}
+
+util::Result<std::vector<std::string>> DockerRegistry::Tags(const std::string& repo) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  transport::Request get;
+  get.URL = impl_->base + "/v2/" + repo + "/tags/list";
+  get.Headers = {{"Authorization", *auth}};
+  auto res = impl_->http->Do(get);
+  if (!res.ok()) return res.error();
+  if (res->StatusCode != 200) return util::Errorf("tags list: {} {}", res->StatusCode, res->Body);
+  std::vector<std::string> tags;
+  auto doc = boost::json::parse(res->Body);
+  if (const auto* list = doc.as_object().if_contains("tags"); list != nullptr && list->is_array()) {
+    for (const auto& t : list->as_array()) tags.emplace_back(t.as_string());
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+}  // namespace tarvex::testing
