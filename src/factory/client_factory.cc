@@ -55,9 +55,12 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
   if (!made.ok()) return NewLoadError("registry", made.error());
   registryClient = std::move(*made);
   return registryClient;
+}
+
 util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
     const std::vector<backup::Option>& options) {
   if (backupClient) return backupClient;
+  auto conn = connection();
   if (!conn.ok()) return conn.error();
   auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
   if (!made.ok()) return NewLoadError("backup", made.error());
