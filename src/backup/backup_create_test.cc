@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <mutex>
 #include <vector>
 
 #include "backup/client_fixture_test.h"
 #include "backup/errors.h"
+#include "support/fake_clock.h"
 
 namespace tarvex::backup {
 namespace {
@@ -90,6 +92,25 @@ TEST_F(CreateTest, WaitSeesEveryStateWithProgress) {
   };
   ASSERT_TRUE(client_->Create("b", {Wait(), progress}).ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"New", "InProgress 4/8", "Completed 8/8"}));
+}
+
+TEST_F(CreateTest, TicksRefreshTheProgressWhileVeleroIsQuiet) {
+  tarvex::testing::FakeClock clock;
+  tarvex::testing::TimePassing passing(clock);
+  auto client = NewForConfig(connection_->RESTConfig(), {WithClock(clock)});
+  ASSERT_TRUE(client.ok());
+  std::atomic<int> in_progress{0};
+  // Velero says nothing more until the waiting side has ticked a while.
+  velero_.SetBeforeFinish([&](kubeserver::KubeServer&, const std::string&) {
+    return tarvex::testing::Eventually([&] { return in_progress.load() >= 5; });
+  });
+  CreateOptionHandler progress = [&](createOption& o) {
+    o.progress = [&](const Progress& p) {
+      if (p.Phase == "InProgress") ++in_progress;
+    };
+  };
+  ASSERT_TRUE((*client)->Create("b", {Wait(), progress}).ok());
+  EXPECT_GE(in_progress.load(), 5);
 }
 
 TEST_F(CreateTest, WaitHoldsAcrossAClosedWatchAndAnExpiredVersion) {

@@ -3,13 +3,13 @@
 #include <boost/json/object.hpp>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "backup/client.h"
 #include "kube/objects.h"
 #include "log/logger.h"
 #include "transport/gzip.h"
 #include "transport/http_client.h"
+#include "util/clock.h"
 
 namespace tarvex::backup {
 namespace json = boost::json;
@@ -48,7 +48,7 @@ util::Result<std::string> downloadURL(const kube::ResourceClient& requests, cons
       std::string url = kube::StringField(*got, {"status", "downloadURL"});
       if (!url.empty()) return url;
     }
-    std::this_thread::sleep_for(kPollPeriod);
+    util::SystemClock().Sleep(kPollPeriod);
   }
 }
 
