@@ -52,6 +52,17 @@ util::Result<std::string> downloadURL(const kube::ResourceClient& requests, cons
   }
 }
 
+// The download address is pre-signed: its query grants access to the log,
+// so it never reaches a log line or an error text.
+std::string withoutQuery(std::string text, const std::string& url) {
+  size_t q = url.find('?');
+  if (q == std::string::npos) return text;
+  const std::string redacted = url.substr(0, q) + "?REDACTED";
+  for (size_t at = text.find(url); at != std::string::npos; at = text.find(url, at + redacted.size()))
+    text.replace(at, url.size(), redacted);
+  return text;
+}
+
 util::Result<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return util::Errorf("cannot read certificate file {}", path);
@@ -88,7 +99,7 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options) 
   };
   auto on_head = [](const transport::Response& head) { return head.StatusCode == 200; };
   auto resp = http.Stream(req, on_head, on_data, transport::CancelToken());
-  if (!resp.ok()) return resp.error();
+  if (!resp.ok()) return util::Error::New(withoutQuery(resp.error().Message(), url));
   if (resp->StatusCode == 404) return util::Error::New("file not found");
   if (resp->StatusCode != 200) return util::Errorf("request failed: {}", resp->Body);
   if (!failure.ok()) return failure;

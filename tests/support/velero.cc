@@ -14,6 +14,9 @@ namespace {
 // Objects made by VeleroObject are finished already; the controllers pass
 // them over.
 constexpr const char* kLeaveAlone = "tests.tarvex/seeded";
+// Object stores hand out pre-signed addresses whose query is a credential.
+const std::string kPresigned =
+    std::string("?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Signature=") + kDownloadSignature;
 
 kubeserver::ResourceType VeleroKind(const char* kind, const char* plural) {
   kubeserver::ResourceType t;
@@ -99,8 +102,9 @@ void FakeVelero::Start() {
       so, [this](const transport::testsupport::RawRequest& req) {
         std::lock_guard<std::mutex> lock(mu_);
         const std::string prefix = "/logs/";
-        if (req.target.rfind(prefix, 0) == 0) {
-          auto it = logs_by_restore_.find(req.target.substr(prefix.size()));
+        std::string path = req.target.substr(0, req.target.find('?'));
+        if (path.rfind(prefix, 0) == 0) {
+          auto it = logs_by_restore_.find(path.substr(prefix.size()));
           if (it != logs_by_restore_.end())
             return transport::testsupport::MakeResponse(200, Gzip(it->second), "application/octet-stream");
         }
@@ -212,6 +216,7 @@ void FakeVelero::AnswerDownload(const json::object& request) {
     } else {
       url = logs_->Url() + "/logs/" + restore;
     }
+    url += kPresigned;
   }
   (void)server_.ModifyObject("velero.io/v1", "DownloadRequest", "velero", name,
                              [&](json::object& o, bool exists) -> util::Status {

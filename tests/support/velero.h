@@ -36,6 +36,9 @@ boost::json::object VeleroObject(const std::string& kind, const std::string& nam
 // gzip-compressed bytes of text.
 std::string Gzip(const std::string& text);
 
+// The signature in the query of every download address handed out.
+inline constexpr const char* kDownloadSignature = "5ec2e75160a7";
+
 class FakeVelero {
  public:
   // Called on the controller thread just before a Backup or Restore gets its
