@@ -79,6 +79,30 @@ TEST_F(CreateTest, WaitEndsWithTheFinalPhase) {
   }
 }
 
+TEST_F(CreateTest, WaitGoesOnThroughVelerosLaterPhases) {
+  // A backup whose volumes a data mover copies, or that the finalizer still
+  // holds, is not finished; ending the wait there would report a failure.
+  struct Case {
+    const char* name;
+    std::vector<std::string> later;
+    const char* final_phase;
+    const char* want;
+  } cases[] = {
+      {"moved", {"WaitingForPluginOperations", "Finalizing"}, "Completed", ""},
+      {"partial",
+       {"WaitingForPluginOperationsPartiallyFailed", "FinalizingPartiallyFailed"},
+       "PartiallyFailed",
+       "backup PartiallyFailed"},
+  };
+  for (const Case& c : cases) {
+    velero_.SetLaterPhases(c.name, c.later);
+    velero_.SetFinalPhase(c.name, c.final_phase);
+    auto st = client_->Create(c.name, {Wait()});
+    EXPECT_EQ(st.ok() ? "" : st.error().Message(), c.want) << c.name;
+    EXPECT_EQ(kube::StringField(Stored("Backup", c.name), {"status", "phase"}), c.final_phase);
+  }
+}
+
 TEST_F(CreateTest, WaitSeesEveryStateWithProgress) {
   std::vector<std::string> seen;
   CreateOptionHandler progress = [&](createOption& o) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 
 #include "transport/testsupport/loopback_server.h"
@@ -145,6 +146,11 @@ void FakeVelero::SetFinalPhase(const std::string& name, const std::string& phase
   final_phase_[name] = phase;
 }
 
+void FakeVelero::SetLaterPhases(const std::string& name, std::vector<std::string> phases) {
+  std::lock_guard<std::mutex> lock(mu_);
+  later_phases_[name] = std::move(phases);
+}
+
 void FakeVelero::SetBeforeFinish(BeforeFinish hook) {
   std::lock_guard<std::mutex> lock(mu_);
   before_finish_ = std::move(hook);
@@ -166,9 +172,11 @@ void FakeVelero::Step(const std::string& kind, const json::object& obj) {
   const std::string phase = Field(obj, "status", "phase");
   std::string final_phase = "Completed";
   BeforeFinish hook;
+  std::vector<std::string> later;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (auto it = final_phase_.find(name); it != final_phase_.end()) final_phase = it->second;
+    if (auto it = later_phases_.find(name); it != later_phases_.end()) later = it->second;
     hook = before_finish_;
   }
   const char* done_field = kind == "Backup" ? "itemsBackedUp" : "itemsRestored";
@@ -179,10 +187,17 @@ void FakeVelero::Step(const std::string& kind, const json::object& obj) {
   } else if (phase == "New") {
     next = "InProgress";
     done = options_.total_items / 2;
-  } else if (phase == "InProgress") {
-    if (hook && !hook(server_, name)) return;
-    next = final_phase;
+  } else if (phase == "InProgress" || std::find(later.begin(), later.end(), phase) != later.end()) {
+    // Through the later phases Velero may add (data movers, the finalizer).
+    auto at = std::find(later.begin(), later.end(), phase);
+    size_t next_later = at == later.end() ? 0 : static_cast<size_t>(at - later.begin()) + 1;
     done = options_.total_items;
+    if (next_later < later.size()) {
+      next = later[next_later];
+    } else {
+      if (hook && !hook(server_, name)) return;
+      next = final_phase;
+    }
   } else {
     return;
   }
