@@ -2,6 +2,7 @@
 
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
+#include "kube/client.h"
 #include "util/clock.h"
 
 namespace tarvex::factory {

@@ -3,10 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "cncf/longhorn/interface.h"
-#include "kube/client.h"
 #include "util/error.h"
 
+// The clients are only named here: a command includes the header of the
+// client it talks to, so that `version` and `sso` compile without kube's,
+// Boost.JSON's or the registry's headers.
+namespace tarvex::kube {
+class Interface;
+}
+namespace tarvex::cncf::longhorn {
+class Interface;
+}
 namespace tarvex::cncf::registry {
 class OCIClient;
 }
