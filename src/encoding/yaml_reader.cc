@@ -196,13 +196,7 @@ class Parser {
   util::Result<Node> Expand();
 
  private:
-  struct Open {
-    size_t node;
-    std::string anchor;
-  };
-
   util::Status Add(RawNode node, const char* anchor, bool complete);
-  util::Status Close();
   // A mapping with merge keys ("<<"), waiting for its merged values.
   struct Merge {
     size_t mapping;
@@ -218,7 +212,7 @@ class Parser {
   std::string_view text_;
   yaml_parser_t parser_;
   std::vector<RawNode> nodes_;
-  std::vector<Open> open_;
+  std::vector<size_t> open_;  // the collections being read, outermost first
   std::unordered_map<std::string, size_t> anchors_;
   std::vector<bool> complete_;
   std::optional<size_t> root_;
@@ -233,7 +227,7 @@ util::Status Parser::Add(RawNode node, const char* anchor, bool complete) {
   if (open_.empty()) {
     root_ = index;
   } else {
-    nodes_[open_.back().node].children.push_back(index);
+    nodes_[open_.back()].children.push_back(index);
   }
   // An anchor names its node from here on, even while that node is still
   // being read: an alias to it from inside is then caught as a cycle.
@@ -242,7 +236,7 @@ util::Status Parser::Add(RawNode node, const char* anchor, bool complete) {
     if (open_.size() >= static_cast<size_t>(kMaxDepth)) {
       return DepthError(nodes_.back().line);
     }
-    open_.push_back({index, anchor != nullptr ? anchor : ""});
+    open_.push_back(index);
   }
   return util::Ok();
 }
@@ -278,7 +272,7 @@ util::Status Parser::ParseFirstDocument() {
         break;
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
-        complete_[open_.back().node] = true;
+        complete_[open_.back()] = true;
         open_.pop_back();
         break;
       case YAML_ALIAS_EVENT: {
