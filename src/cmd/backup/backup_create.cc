@@ -47,7 +47,7 @@ util::Status createOptions::Run() {
   if (!client.ok()) return client.error();
 
   std::optional<progressLine> line;
-  if (wait && errIsTerminal(streams.Err)) line.emplace(streams.Err, "backup " + name, "backed up", now);
+  if (wait && errIsTerminal(streams.Err)) line.emplace(streams.Err, "backup " + name, "backed up", *clock);
   std::vector<bk::CreateOptionHandler> handlers = {
       [w = wait](bk::createOption& o) { o.wait = w; },
       [excluded](bk::createOption& o) { o.excludedNamespaces = excluded; },
