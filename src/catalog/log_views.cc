@@ -7,6 +7,7 @@
 #include "apis/manifest_encoding.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
+#include "encoding/yaml_reader.h"
 
 namespace tarvex::catalog {
 namespace {
@@ -50,7 +51,38 @@ void SetOptional(Node& m, const char* key, const std::optional<bool>& v) {
   if (v.has_value()) m.Set(key, Node::Bool(*v));
 }
 
+// Chart keys are free-form, so they are judged by the words in them.
+bool IsSecretValuesKey(std::string_view key) {
+  std::string lower(key);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (std::string_view word :
+       {"connectionstring", "apikey", "token", "secret", "password", "accountkey", "accesskey"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+Node WithoutSecretValues(const Node& node) {
+  if (node.kind() == Node::Kind::Sequence) {
+    Node out = Node::Sequence();
+    for (const Node& item : node.Items()) out.Append(WithoutSecretValues(item));
+    return out;
+  }
+  if (node.kind() != Node::Kind::Mapping) return node;
+  Node out = Node::Mapping();
+  for (const auto& [key, value] : node.Entries()) {
+    if (!IsSecretValuesKey(key)) out.Set(key, WithoutSecretValues(value));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ValuesView(std::string_view helm_values) {
+  auto tree = encoding::ParseYAML(helm_values);
+  if (!tree.ok()) return "null";
+  return Compact(WithoutSecretValues(*tree));
+}
 
 std::string RawStorageView(const std::optional<config::RawExternalObjectStorage>& storage) {
   if (!storage.has_value()) return "null";

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "apis/product.h"
 #include "config/raw_config.h"
@@ -14,5 +15,9 @@ namespace tarvex::catalog {
 // "null" for absent settings.
 std::string RawStorageView(const std::optional<config::RawExternalObjectStorage>& storage);
 std::string ProductView(const apis::Product& product);
+// A live application's Helm values text as compact JSON, without the keys
+// that name connection strings, keys, tokens, secrets or passwords; "null"
+// when the text is not YAML.
+std::string ValuesView(std::string_view helm_values);
 
 }  // namespace tarvex::catalog

@@ -8,6 +8,7 @@
 #include "catalog/fs_drovlings.h"
 #include "catalog/glimmora.h"
 #include "catalog/multisite_validator.h"
+#include "catalog/observers.h"
 #include "catalog/pell_center.h"
 #include "catalog/platform.h"
 #include "catalog/quins.h"
@@ -130,6 +131,6 @@ util::Status RegisterHandlers(extensions::Registry& registry, const ObserverSour
   return util::Ok();
 }
 
-util::Status RegisterHandlers() { return RegisterHandlers(extensions::Default()); }
+util::Status RegisterHandlers() { return RegisterHandlers(extensions::Default(), ObserverFor); }
 
 }  // namespace tarvex::catalog

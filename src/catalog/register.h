@@ -21,7 +21,7 @@ using ObserverSource = std::function<std::shared_ptr<const extensions::Observer>
 // "cannot register <name> <role>: <registry's error>".
 util::Status RegisterHandlers(extensions::Registry& registry, const ObserverSource& observers = nullptr);
 
-// The same, into the process's registry.
+// The same, into the process's registry, with the catalogue's own observers.
 util::Status RegisterHandlers();
 
 }  // namespace tarvex::catalog

@@ -1,15 +1,14 @@
 #include "config/file_config.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <ostream>
 
 #include "config/merge.h"
 #include "config/raw_config_json.h"
 #include "log/logger.h"
+#include "util/go_quote.h"
+#include "util/read_file.h"
 
 namespace tarvex::config {
 
@@ -32,47 +31,21 @@ GetterOption WithDefaultsFile(std::string path) {
   return [path = std::move(path)](FileConfig& f) { f.SetDefaultsFile(path); };
 }
 
-namespace {
-
-// strerror's text as an error phrase: "no such file or directory".
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
+GetterOption WithWarnings(std::ostream& out) {
+  return [&out](FileConfig& f) { f.SetWarnings(&out); };
 }
 
-util::Result<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return util::Errorf("open {}: {}", path, ErrnoText(errno));
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return util::Errorf("read {}: {}", path, ErrnoText(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-}  // namespace
-
-util::Result<std::optional<RawConfig>> LoadFile(const std::string& path) {
+util::Result<std::optional<RawConfig>> LoadFile(const std::string& path,
+                                                std::vector<std::string>* unknownKeys) {
   log::Debug(fmt::format("loading data from file: {}", path));
-  auto content = ReadWholeFile(path);
+  auto content = util::ReadFile(path);
   if (!content.ok()) {
     return util::Wrapf(util::Wrapf(content.error(), "failed to read from file {}: {}", path),
                        "failed to load from file {}: {}", path);
   }
   const std::string& text = *content;
   if (text.empty()) return std::optional<RawConfig>();
-  auto decoded = DecodeRawConfig(text);
+  auto decoded = DecodeRawConfig(text, unknownKeys);
   if (!decoded.ok()) return util::Wrapf(decoded.error(), "failed to load from file {}: {}", path);
   log::Info(fmt::format("loaded data from file: {}", path));
   return std::optional<RawConfig>(std::move(*decoded));
@@ -89,8 +62,14 @@ util::Result<RawConfig> FileConfig::GetConfig(const std::vector<GetterOption>& o
     const std::string& path = precedence[position];
     if (path.empty()) continue;
     log::Debug(fmt::format("loading file at position {} from path {}", position, path));
-    auto loaded = LoadFile(path);
+    std::vector<std::string> unknown;
+    auto loaded = LoadFile(path, warnings_ != nullptr ? &unknown : nullptr);
     if (!loaded.ok()) return loaded.error();
+    // As kubectl warns of unknown fields: a misspelt section would otherwise
+    // silently render the defaults.
+    for (const auto& key : unknown) {
+      *warnings_ << "Warning: unknown field " << util::GoQuote(key) << " in " << path << "\n";
+    }
     log::Info(fmt::format("loaded data from file at position {} from path {}", position, path));
     if (!loaded->has_value()) continue;
     MergeRawConfig(accumulated, **loaded);

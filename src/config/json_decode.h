@@ -69,11 +69,25 @@ class RecordDecoder {
   // path names the record in error texts ("" for the document itself).
   RecordDecoder(const boost::json::value& v, std::string path) : value_(v), path_(std::move(path)) {}
 
+  using Action = std::function<util::Status(const boost::json::value&, const std::string&)>;
+
   template <class F>
   RecordDecoder& Field(std::string_view key, F& target) {
-    fields_.push_back({key, [&target](const boost::json::value& v, const std::string& path) {
-                         return DecodeInto(v, target, path);
-                       }});
+    return Bind(key, [&target](const boost::json::value& v, const std::string& path) {
+      return DecodeInto(v, target, path);
+    });
+  }
+
+  // Runs action on the value of key, with the key's path.
+  RecordDecoder& Bind(std::string_view key, Action action) {
+    fields_.push_back({key, std::move(action)});
+    return *this;
+  }
+
+  // Called with the path of each key no field takes ("tandrel.x", the key as
+  // the document spells it); such keys are otherwise ignored.
+  RecordDecoder& OnUnknownKey(std::function<void(const std::string& path)> report) {
+    on_unknown_ = std::move(report);
     return *this;
   }
 
@@ -84,16 +98,18 @@ class RecordDecoder {
  private:
   struct Binding {
     std::string_view key;
-    std::function<util::Status(const boost::json::value&, const std::string&)> decode;
+    Action decode;
   };
   const Binding* Find(std::string_view key) const;
 
   const boost::json::value& value_;
   std::string path_;
   std::vector<Binding> fields_;
+  std::function<void(const std::string&)> on_unknown_;
 };
 
-// Parses one complete JSON document (trailing data and empty input fail).
+// Parses one complete JSON document as Go reads it (encoding/json_syntax.h):
+// trailing data and empty input fail.
 util::Result<boost::json::value> ParseJSON(std::string_view text);
 
 }  // namespace tarvex::config

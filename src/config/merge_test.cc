@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "config/every_field_test.h"
 #include "config/raw_config_json.h"
 
 namespace tarvex::config {
@@ -18,6 +22,29 @@ RawConfig Merged(const char* earlier, const char* later) {
   RawConfig e = Parse(earlier);
   MergeRawConfig(e, Parse(later));
   return e;
+}
+
+// The document's objects with every value that is not an object left out:
+// each section present, each field absent or empty.
+boost::json::value Skeleton(const boost::json::value& v) {
+  boost::json::object out;
+  for (const auto& [key, child] : v.get_object()) {
+    if (child.is_object()) out[key] = Skeleton(child);
+  }
+  return out;
+}
+
+TEST(MergeRawConfig, EveryFieldOfTheLaterFileReachesTheResult) {
+  const RawConfig full = Parse(fixture::kEveryField);
+  ASSERT_THAT(fixture::UnsetFields(full), ::testing::IsEmpty()) << "the fixture should set every field";
+  const std::string skeleton = boost::json::serialize(Skeleton(boost::json::parse(fixture::kEveryField)));
+
+  // Over nothing, over every section present but empty, and kept under an
+  // empty later file: the result is the full file, field for field.
+  EXPECT_THAT(fixture::DifferingFields(Merged("{}", fixture::kEveryField), full), ::testing::IsEmpty());
+  EXPECT_THAT(fixture::DifferingFields(Merged(skeleton.c_str(), fixture::kEveryField), full),
+              ::testing::IsEmpty());
+  EXPECT_THAT(fixture::DifferingFields(Merged(fixture::kEveryField, "{}"), full), ::testing::IsEmpty());
 }
 
 TEST(MergeRawConfig, OptionalSections) {

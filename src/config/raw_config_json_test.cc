@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/every_field_test.h"
+
 namespace tarvex::config {
 namespace {
 
@@ -126,6 +128,38 @@ TEST(DecodeRawConfig, AcceptsUpperCaseKeysAndIgnoresUnknownOnes) {
   EXPECT_EQ(raw->Tandrel->Enabled, false);
   EXPECT_TRUE(raw->Tandrel->RawTestFerro.Enabled);
   EXPECT_EQ(raw->ScrivelLore->CjkOcr.Enabled, true);
+}
+
+TEST(DecodeRawConfig, NamesEachUnknownKeyWithItsPathButStillDecodes) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> unknown;
+  } cases[] = {
+      {R"({"tandrl": {"enabled": true}})", {"tandrl"}},
+      {R"({"tandrel": {"sql_conection_string": "x"}})", {"tandrel.sql_conection_string"}},
+      // The path uses the known keys' own spelling and the unknown key's as written.
+      {R"({"Tandrel": {"TestFerro": {"enabled": true, "Extra": 1}}})", {"tandrel.testferro.Extra"}},
+      {R"({"cogcenter": {"external_object_storage": {"bucket": "b"}}, "registries": {"docker": {"user": 1}}})",
+       {"cogcenter.external_object_storage.bucket", "registries.docker.user"}},
+      // An unknown section is one key, whatever it holds.
+      {R"({"future": {"x": 1, "y": {"z": 2}}, "zzz": 1, "admin_username": "a"})", {"future", "zzz"}},
+      // Known keys in another case, null sections and plain values are not unknown.
+      {R"({"TANDREL": {"ENABLED": true}, "platform": null, "cogcenter": {"pell_center_url": ["a"]}})", {}},
+      {"null", {}},
+      {fixture::kEveryField, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> unknown;
+    auto raw = DecodeRawConfig(c.text, &unknown);
+    ASSERT_TRUE(raw.ok()) << c.text << ": " << raw.error().Message();
+    EXPECT_EQ(unknown, c.unknown) << c.text;
+    auto quiet = DecodeRawConfig(c.text);
+    ASSERT_TRUE(quiet.ok());
+    EXPECT_EQ(*quiet, *raw) << c.text;
+  }
+  std::vector<std::string> unknown;
+  EXPECT_FALSE(DecodeRawConfig(R"({"tandrl": 1, "tandrel": {"enabled": "yes"}})", &unknown).ok());
+  EXPECT_THAT(unknown, testing::IsEmpty()) << "a file that fails to decode reports no warnings";
 }
 
 TEST(DecodeRawConfig, AbsentAndNullSectionsStayAbsent) {

@@ -89,6 +89,35 @@ TEST_F(FileGraphTest, FailedOptionsAndUnreadableFilesAreReportedWithTheirContext
   }
 }
 
+TEST_F(FileGraphTest, DecodesAsGoDoesAndNamesThePlaceOfASyntaxError) {
+  struct Case {
+    std::string content;
+    std::string want;  // after "failed to unmarshall data: "; empty when it loads
+  };
+  std::string deep = std::string(64, '[') + std::string(64, ']');
+  Case cases[] = {
+      {"{\n  \"graph\": [\n    {\"name\": \"a\",}\n  ]\n}",
+       "syntax error at line 3, column 18: invalid character '}' looking for beginning of object key string"},
+      {R"({"graph": []} trailing)",
+       "syntax error at line 1, column 15: invalid character 't' after top-level value"},
+      // Go decodes both occurrences, so the first one's wrong type counts.
+      {R"({"graph": [{"name": 3, "name": "a"}]})",
+       "cannot unmarshal number into field graph[0].name of type string"},
+      {R"({"graph": [], "extra": )" + deep + "}", ""},
+  };
+  for (const auto& c : cases) {
+    std::string path = write(c.content);
+    auto graph = FileDependencyGraph(path).GetDependencyGraph(checks());
+    if (c.want.empty()) {
+      EXPECT_TRUE(graph.ok()) << c.content << ": " << graph.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(graph.ok()) << c.content;
+    EXPECT_EQ(graph.error().Message(),
+              "failed to load from file " + path + ": failed to unmarshall data: " + c.want);
+  }
+}
+
 TEST_F(FileGraphTest, BadJsonAndMissingFilesNameTheFile) {
   for (const std::string content : {"   ", "{", R"({"graph": {"name": "a"}})", R"({"graph": [{"name": 3}]})",
                                     R"({"graph": [{"dependencies": "cache"}]})", "[]"}) {

@@ -49,30 +49,68 @@ Node& Node::Append(Node item) {
   return items_.back();
 }
 
+namespace {
+
+// Below this many keys a linear search is faster than hashing.
+constexpr size_t kIndexFrom = 16;
+
+}  // namespace
+
+const Node::Entry* Node::FindEntry(const std::string& key) const {
+  if (!index_.empty()) {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second];
+  }
+  for (const auto& entry : entries_) {
+    if (entry.first == key) return &entry;
+  }
+  return nullptr;
+}
+
 Node& Node::Set(const std::string& key, Node value) {
   if (kind_ == Kind::Null) kind_ = Kind::Mapping;
-  for (auto& entry : entries_) {
-    if (entry.first == key) {
-      entry.second = std::move(value);
-      return entry.second;
-    }
+  if (index_.empty() && entries_.size() >= kIndexFrom) {
+    // Rebuilt from the front so that of keys given twice (possible after
+    // MutableEntries) the first one is found, as the linear search finds it.
+    for (size_t i = entries_.size(); i-- > 0;) index_[entries_[i].first] = i;
+  }
+  if (const Entry* found = FindEntry(key)) {
+    Node& slot = entries_[static_cast<size_t>(found - entries_.data())].second;
+    slot = std::move(value);
+    return slot;
   }
   entries_.emplace_back(key, std::move(value));
+  if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
   return entries_.back().second;
 }
 
 const Node* Node::Find(const std::string& key) const {
-  for (const auto& entry : entries_) {
-    if (entry.first == key) return &entry.second;
-  }
-  return nullptr;
+  const Entry* found = FindEntry(key);
+  return found == nullptr ? nullptr : &found->second;
 }
 
 Node* Node::Find(const std::string& key) {
-  for (auto& entry : entries_) {
-    if (entry.first == key) return &entry.second;
+  const Entry* found = FindEntry(key);
+  return found == nullptr ? nullptr : &entries_[static_cast<size_t>(found - entries_.data())].second;
+}
+
+std::string_view KindName(Node::Kind kind) {
+  switch (kind) {
+    case Node::Kind::Null:
+      return "null";
+    case Node::Kind::Bool:
+      return "bool";
+    case Node::Kind::Int:
+    case Node::Kind::Float:
+      return "number";
+    case Node::Kind::String:
+      return "string";
+    case Node::Kind::Sequence:
+      return "array";
+    case Node::Kind::Mapping:
+      return "object";
   }
-  return nullptr;
+  return "value";
 }
 
 bool Node::operator==(const Node& other) const {

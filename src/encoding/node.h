@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,15 +38,27 @@ class Node {
   // Sequence access. Appending to a null node makes it a sequence.
   Node& Append(Node item);
   const std::vector<Node>& Items() const { return items_; }
+  std::vector<Node>& MutableItems() { return items_; }
 
   // Mapping access. Set replaces the value of an existing key in place; on a
-  // null node it makes a mapping.
+  // null node it makes a mapping. Set and Find take constant time on large
+  // mappings, so building one key by key stays linear.
   Node& Set(const std::string& key, Node value);
   const Node* Find(const std::string& key) const;
   Node* Find(const std::string& key);
   const std::vector<Entry>& Entries() const { return entries_; }
-  std::vector<Entry>& MutableEntries() { return entries_; }
+  // For reordering or renaming in place; the key index is rebuilt by the
+  // next Set.
+  std::vector<Entry>& MutableEntries() {
+    index_.clear();
+    return entries_;
+  }
 
+  // The 1-based line a reader found this node on, 0 for a built one.
+  int Line() const { return line_; }
+  void SetLine(int line) { line_ = line; }
+
+  // Compares kind and content; lines do not count.
   bool operator==(const Node& other) const;
 
  private:
@@ -55,6 +69,16 @@ class Node {
   std::string s_;
   std::vector<Node> items_;
   std::vector<Entry> entries_;
+  // Key to position in entries_, kept only for mappings past a few keys,
+  // where a linear search would make building them quadratic.
+  std::unordered_map<std::string, size_t> index_;
+  int line_ = 0;
+
+  const Entry* FindEntry(const std::string& key) const;
 };
+
+// A kind as Go names it in "cannot unmarshal <kind> into ..." errors: null,
+// bool, number, string, array, object.
+std::string_view KindName(Node::Kind kind);
 
 }  // namespace tarvex::encoding

@@ -40,5 +40,34 @@ TEST(NodeTest, BuildingOnNullMakesTheCollection) {
   EXPECT_EQ(map.kind(), Node::Kind::Mapping);
 }
 
+TEST(NodeTest, LargeMappingsFindReplaceAndKeepOrder) {
+  Node m = Node::Mapping();
+  for (int i = 0; i < 1000; ++i) m.Set("k" + std::to_string(i), Node::Int(i));
+  m.Set("k500", Node::String("again"));
+  ASSERT_EQ(m.Entries().size(), 1000u);
+  EXPECT_EQ(m.Entries()[500].first, "k500");
+  EXPECT_EQ(*m.Find("k500"), Node::String("again"));
+  EXPECT_EQ(m.Find("k999")->AsInt(), 999);
+  EXPECT_EQ(m.Find("k1000"), nullptr);
+  Node copy = m;
+  copy.Set("k1", Node::Null());
+  EXPECT_EQ(m.Find("k1")->AsInt(), 1);
+  EXPECT_TRUE(copy.Find("k1")->IsNull());
+}
+
+TEST(NodeTest, FindSeesKeysRenamedThroughMutableEntries) {
+  Node m = Node::Mapping();
+  for (int i = 0; i < 40; ++i) m.Set("k" + std::to_string(i), Node::Int(i));
+  auto& entries = m.MutableEntries();
+  entries[3].first = "renamed";
+  std::swap(entries[0], entries[39]);
+  EXPECT_EQ(m.Find("k3"), nullptr);
+  EXPECT_EQ(m.Find("renamed")->AsInt(), 3);
+  m.Set("k0", Node::String("x"));
+  EXPECT_EQ(m.Entries()[39], Node::Entry("k0", Node::String("x")));
+  EXPECT_EQ(m.Find("k39")->AsInt(), 39);
+  EXPECT_EQ(m.Find("renamed")->AsInt(), 3);
+}
+
 }  // namespace
 }  // namespace tarvex::encoding

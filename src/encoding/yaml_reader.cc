@@ -1,17 +1,19 @@
 #include "encoding/yaml_reader.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <regex>
+#include <unordered_map>
+#include <vector>
 
 #include "encoding/json_writer.h"
 
 namespace tarvex::encoding {
 namespace {
-
-const std::string kStrTag = "tag:yaml.org,2002:str";
 
 bool ParseInteger(std::string text, Node& out) {
   static const std::regex int_re("[-+]?(0b[01_]+|0o[0-7_]+|0x[0-9a-fA-F_]+|[0-9][0-9_]*)");
@@ -74,7 +76,34 @@ bool ParseFloat(const std::string& text, Node& out) {
   return true;
 }
 
+// True when a plain scalar cannot be anything but a text: no null, boolean
+// or number starts with another character. Saves the matching for most
+// keys and words.
+bool SurelyText(const std::string& s) {
+  if (s.empty()) return false;
+  switch (s[0]) {
+    case '~':
+    case '+':
+    case '-':
+    case '.':
+    case 'n':
+    case 'N':
+    case 'y':
+    case 'Y':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case 'o':
+    case 'O':
+      return false;
+    default:
+      return !(s[0] >= '0' && s[0] <= '9');
+  }
+}
+
 Node ResolvePlain(const std::string& s) {
+  if (SurelyText(s)) return Node::String(s);
   static const std::regex null_re("~|null|Null|NULL|");
   static const std::regex true_re("y|Y|yes|Yes|YES|true|True|TRUE|on|On|ON");
   static const std::regex false_re("n|N|no|No|NO|false|False|FALSE|off|Off|OFF");
@@ -86,43 +115,266 @@ Node ResolvePlain(const std::string& s) {
   return Node::String(s);
 }
 
-Node Convert(const YAML::Node& n) {
-  switch (n.Type()) {
-    case YAML::NodeType::Undefined:
-    case YAML::NodeType::Null:
-      // A quoted empty text is a scalar, so only a real null gets here.
-      return Node::Null();
-    case YAML::NodeType::Scalar:
-      if (n.Tag() == "!" || n.Tag() == kStrTag) return Node::String(n.Scalar());
-      return ResolvePlain(n.Scalar());
-    case YAML::NodeType::Sequence: {
-      Node seq = Node::Sequence();
-      for (const auto& item : n) seq.Append(Convert(item));
-      return seq;
+// A node as parsed, before aliases are expanded: aliases stay references to
+// their anchor's node, so a document that repeats a subtree a billion times
+// costs only its own size until the expansion, which is bounded.
+struct RawNode {
+  enum class Type { Scalar, Sequence, Mapping, Alias };
+  RawNode(Type t, int l) : type(t), line(l) {}
+
+  Type type;
+  bool quoted = false;           // a scalar that is a text whatever it reads like
+  std::string text;              // a scalar's text
+  std::vector<size_t> children;  // items, or key and value in turn
+  size_t target = 0;             // an alias's anchored node
+  int line = 0;
+};
+
+// Limits on what aliases may expand to, as Go's YAML reader sets them: the
+// share of nodes that come from aliases may fall from 99% in small documents
+// to 10% in those of four million nodes.
+constexpr size_t kAliasRatioRangeLow = 400000;
+constexpr size_t kAliasRatioRangeHigh = 4000000;
+constexpr int kMaxDepth = 10000;
+
+double AllowedAliasRatio(size_t decoded) {
+  if (decoded <= kAliasRatioRangeLow) return 0.99;
+  if (decoded >= kAliasRatioRangeHigh) return 0.10;
+  return 0.99 - 0.89 * (static_cast<double>(decoded - kAliasRatioRangeLow) /
+                        static_cast<double>(kAliasRatioRangeHigh - kAliasRatioRangeLow));
+}
+
+util::Error LineError(int line, std::string_view message) {
+  return util::Errorf("yaml: line {}: {}", line, message);
+}
+
+[[gnu::noinline]] util::Error DepthError(int line) {
+  return LineError(line, fmt::format("exceeded max depth of {}", kMaxDepth));
+}
+
+[[gnu::noinline]] util::Error AliasingError() {
+  return util::Error::New("yaml: document contains excessive aliasing");
+}
+
+// The parser's error in Go's words: the problem, at the line where the
+// construct that failed began (where the parser names one) or else at the
+// problem itself. Lines count from 1, also for the first line.
+util::Error ParserError(const yaml_parser_t& parser, std::string_view text) {
+  std::string message = parser.problem != nullptr ? parser.problem : "unknown problem parsing YAML content";
+  size_t line = 0;
+  if (parser.error == YAML_READER_ERROR) {
+    // The reader knows only the byte offset.
+    size_t end = std::min(parser.problem_offset, text.size());
+    line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(end), '\n'));
+  } else {
+    line = parser.context != nullptr ? parser.context_mark.line : parser.problem_mark.line;
+  }
+  return LineError(static_cast<int>(line) + 1, message);
+}
+
+bool IsStringScalar(const yaml_event_t& e) {
+  const char* tag = reinterpret_cast<const char*>(e.data.scalar.tag);
+  if (tag != nullptr) return std::string_view(tag) == "!" || std::string_view(tag) == YAML_STR_TAG;
+  return e.data.scalar.style != YAML_PLAIN_SCALAR_STYLE;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  ~Parser() { yaml_parser_delete(&parser_); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // Parses the first document into nodes_; root_ is empty for a stream
+  // without a document.
+  util::Status ParseFirstDocument();
+
+  util::Result<Node> Expand();
+
+ private:
+  struct Open {
+    size_t node;
+    std::string anchor;
+  };
+
+  util::Status Add(RawNode node, const char* anchor, bool complete);
+  util::Status Close();
+  util::Status Count(size_t index, int depth, int alias_depth);
+  const std::string& KeyText(size_t key) const;
+
+  std::string_view text_;
+  yaml_parser_t parser_;
+  std::vector<RawNode> nodes_;
+  std::vector<Open> open_;
+  std::unordered_map<std::string, size_t> anchors_;
+  std::vector<bool> complete_;
+  std::optional<size_t> root_;
+  size_t decoded_ = 0;
+  size_t aliased_ = 0;
+};
+
+util::Status Parser::Add(RawNode node, const char* anchor, bool complete) {
+  size_t index = nodes_.size();
+  nodes_.push_back(std::move(node));
+  complete_.push_back(complete);
+  if (open_.empty()) {
+    root_ = index;
+  } else {
+    nodes_[open_.back().node].children.push_back(index);
+  }
+  // An anchor names its node from here on, even while that node is still
+  // being read: an alias to it from inside is then caught as a cycle.
+  if (anchor != nullptr) anchors_[anchor] = index;
+  if (!complete) {
+    if (open_.size() >= static_cast<size_t>(kMaxDepth)) {
+      return DepthError(nodes_.back().line);
     }
-    case YAML::NodeType::Map: {
-      Node map = Node::Mapping();
-      for (const auto& kv : n) {
-        std::string key = kv.first.IsScalar() ? kv.first.Scalar() : "";
-        map.Set(key, Convert(kv.second));
+    open_.push_back({index, anchor != nullptr ? anchor : ""});
+  }
+  return util::Ok();
+}
+
+util::Status Parser::ParseFirstDocument() {
+  while (true) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&parser_, &event)) return ParserError(parser_, text_);
+    struct Deleter {
+      yaml_event_t* e;
+      ~Deleter() { yaml_event_delete(e); }
+    } deleter{&event};
+    int line = static_cast<int>(event.start_mark.line) + 1;
+    switch (event.type) {
+      case YAML_STREAM_END_EVENT:
+      case YAML_DOCUMENT_END_EVENT:
+        return util::Ok();
+      case YAML_SCALAR_EVENT: {
+        RawNode n(RawNode::Type::Scalar, line);
+        n.text.assign(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
+        n.quoted = IsStringScalar(event);
+        TARVEX_RETURN_IF_ERROR(
+            Add(std::move(n), reinterpret_cast<const char*>(event.data.scalar.anchor), true));
+        break;
       }
-      return map;
+      case YAML_SEQUENCE_START_EVENT:
+        TARVEX_RETURN_IF_ERROR(Add(RawNode(RawNode::Type::Sequence, line),
+                                   reinterpret_cast<const char*>(event.data.sequence_start.anchor), false));
+        break;
+      case YAML_MAPPING_START_EVENT:
+        TARVEX_RETURN_IF_ERROR(Add(RawNode(RawNode::Type::Mapping, line),
+                                   reinterpret_cast<const char*>(event.data.mapping_start.anchor), false));
+        break;
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        complete_[open_.back().node] = true;
+        open_.pop_back();
+        break;
+      case YAML_ALIAS_EVENT: {
+        std::string name = reinterpret_cast<const char*>(event.data.alias.anchor);
+        auto it = anchors_.find(name);
+        if (it == anchors_.end()) return LineError(line, fmt::format("unknown anchor '{}' referenced", name));
+        if (!complete_[it->second])
+          return LineError(line, fmt::format("anchor '{}' value contains itself", name));
+        RawNode alias(RawNode::Type::Alias, line);
+        alias.target = it->second;
+        TARVEX_RETURN_IF_ERROR(Add(std::move(alias), nullptr, true));
+        break;
+      }
+      default:
+        break;
     }
   }
-  return Node::Null();
+}
+
+// Kept out of line: inlined, the scalar's temporaries would swell the frame
+// of every level of the recursion below.
+[[gnu::noinline]] void SetScalar(const RawNode& raw, Node& out) {
+  out = raw.quoted ? Node::String(raw.text) : ResolvePlain(raw.text);
+}
+
+// A key is named by its text; a key that is an alias by its anchor's text,
+// and one that is a collection by nothing.
+const std::string& Parser::KeyText(size_t key) const {
+  static const std::string kNone;
+  while (nodes_[key].type == RawNode::Type::Alias) key = nodes_[key].target;
+  return nodes_[key].type == RawNode::Type::Scalar ? nodes_[key].text : kNone;
+}
+
+util::Status Parser::Count(size_t index, int depth, int alias_depth) {
+  if (depth > kMaxDepth) return DepthError(nodes_[index].line);
+  ++decoded_;
+  if (alias_depth > 0) ++aliased_;
+  if (aliased_ > 100 && decoded_ > 1000 &&
+      static_cast<double>(aliased_) / static_cast<double>(decoded_) > AllowedAliasRatio(decoded_)) {
+    return AliasingError();
+  }
+  return util::Ok();
+}
+
+util::Result<Node> Parser::Expand() {
+  Node root;
+  if (!root_) return root;
+  // Depth first, in document order, without recursion: documents may nest
+  // as deep as the limit, whatever the stack.
+  struct Task {
+    size_t index;
+    Node* out;
+    int depth;
+    int alias_depth;
+  };
+  std::vector<Task> tasks{{*root_, &root, 1, 0}};
+  std::vector<Node*> slots;
+  while (!tasks.empty()) {
+    Task task = tasks.back();
+    tasks.pop_back();
+    TARVEX_RETURN_IF_ERROR(Count(task.index, task.depth, task.alias_depth));
+    const RawNode* raw = &nodes_[task.index];
+    if (raw->type == RawNode::Type::Alias) {
+      // The alias and what it expands to both count, as Go counts them.
+      task.index = raw->target;
+      ++task.alias_depth;
+      TARVEX_RETURN_IF_ERROR(Count(task.index, task.depth, task.alias_depth));
+      raw = &nodes_[task.index];
+    }
+    Node& out = *task.out;
+    slots.clear();
+    switch (raw->type) {
+      case RawNode::Type::Scalar:
+      case RawNode::Type::Alias:
+        SetScalar(*raw, out);
+        break;
+      case RawNode::Type::Sequence:
+        out = Node::Sequence();
+        for (size_t i = 0; i < raw->children.size(); ++i) out.Append(Node());
+        for (Node& item : out.MutableItems()) slots.push_back(&item);
+        break;
+      case RawNode::Type::Mapping:
+        out = Node::Mapping();
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2) out.Set(KeyText(raw->children[i]), Node());
+        // Taken once the mapping is complete, when its entries no longer
+        // move; a key given twice has one slot, which the later value fills.
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2)
+          slots.push_back(out.Find(KeyText(raw->children[i])));
+        break;
+    }
+    out.SetLine(raw->line);
+    const bool mapping = raw->type == RawNode::Type::Mapping;
+    for (size_t i = slots.size(); i-- > 0;) {
+      size_t child = mapping ? raw->children[2 * i + 1] : raw->children[i];
+      tasks.push_back({child, slots[i], task.depth + 1, task.alias_depth});
+    }
+  }
+  return root;
 }
 
 }  // namespace
 
 util::Result<Node> ParseYAML(std::string_view text) {
-  try {
-    YAML::Node doc = YAML::Load(std::string(text));
-    return Convert(doc);
-  } catch (const YAML::Exception& e) {
-    return util::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
-  } catch (const std::exception& e) {
-    return util::Errorf("yaml: {}", e.what());
-  }
+  Parser parser(text);
+  TARVEX_RETURN_IF_ERROR(parser.ParseFirstDocument());
+  return parser.Expand();
 }
 
 util::Result<std::string> YAMLToJSON(std::string_view text) {

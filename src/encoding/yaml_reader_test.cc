@@ -78,10 +78,103 @@ TEST(YAMLReaderTest, AcceptsDocumentMarkerCommentsAndJSON) {
   EXPECT_EQ(*got, "null");
 }
 
-TEST(YAMLReaderTest, ReportsSyntaxErrorsWithTheLine) {
-  auto got = ParseYAML("a: b\nc: [unclosed\n");
+TEST(YAMLReaderTest, RefusesWhatAYAMLReaderRefuses) {
+  struct Case {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"type: ldap\nname: \"LDAP\nid: x\nhost: h\n", "yaml: line 2: found unexpected end of stream"},
+      {"type: ldap\nname: LDAP\ngarbage\nid: x\n", "yaml: line 3: could not find expected ':'"},
+      {"a: b\nc: [unclosed\n", "yaml: line 2: did not find expected ',' or ']'"},
+      {"name: ok\nbad: \xff\xfe\n", "yaml: line 2: invalid leading UTF-8 octet"},
+      {"name: \x01\n", "yaml: line 1: control characters are not allowed"},
+      {"a: 1\n b: 2\n", "yaml: line 2: mapping values are not allowed in this context"},
+      {"a: *nowhere\n", "yaml: line 1: unknown anchor 'nowhere' referenced"},
+  };
+  for (const auto& c : cases) {
+    auto got = ParseYAML(c.text);
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_EQ(got.error().Message(), c.want) << c.text;
+  }
+}
+
+TEST(YAMLReaderTest, RefusesAliasesThatContainThemselves) {
+  for (std::string text : {"a: &a [*a]\n", "&a {b: *a}\n", "type: ldap\nconfig: &c\n  host: h\n  self: *c\n",
+                           "a: &x\n  - &y [*x]\n"}) {
+    auto got = ParseYAML(text);
+    ASSERT_FALSE(got.ok()) << text;
+    EXPECT_NE(got.error().Message().find("value contains itself"), std::string::npos)
+        << got.error().Message();
+  }
+}
+
+TEST(YAMLReaderTest, ExpandsAliasesAndLaterAnchorsOfTheSameName) {
+  auto got = YAMLToJSON("base: &b {x: 1}\ncopy: *b\nlist: [&n 2, *n, &n 3, *n]\n");
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(*got, R"({"base":{"x":1},"copy":{"x":1},"list":[2,2,3,3]})");
+}
+
+TEST(YAMLReaderTest, RefusesExcessiveAliasingFast) {
+  // Nine levels of nine aliases each: a billion leaves from 324 bytes.
+  std::string text = "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";
+  std::string prev = "a";
+  for (char level = 'b'; level <= 'i'; ++level) {
+    std::string name(1, level);
+    text += name + ": &" + name + " [";
+    for (int i = 0; i < 9; ++i) text += (i ? ",*" : "*") + prev;
+    text += "]\n";
+    prev = name;
+  }
+  auto got = ParseYAML(text);
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().Message().rfind("yaml: line ", 0), 0u) << got.error().Message();
+  EXPECT_EQ(got.error().Message(), "yaml: document contains excessive aliasing");
+}
+
+TEST(YAMLReaderTest, AllowsModerateReuseOfAnAnchor) {
+  std::string text = "base: &b {a: 1, b: 2, c: 3}\nitems:\n";
+  for (int i = 0; i < 300; ++i) text += "  - *b\n";
+  auto got = ParseYAML(text);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(got->Find("items")->Items().size(), 300u);
+}
+
+TEST(YAMLReaderTest, RefusesNestingBeyondTheDepthLimit) {
+  auto deep = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  auto json = YAMLToJSON(deep(9999));
+  ASSERT_TRUE(json.ok()) << json.error().Message();
+  EXPECT_EQ(json->size(), 2 * 9999u);
+  auto got = ParseYAML(deep(10001));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(), "yaml: line 1: exceeded max depth of 10000");
+  // An alias can put a deep anchor deeper still.
+  got =
+      ParseYAML("a: &a " + deep(9990) + "\nb: " + std::string(20, '[') + "*a" + std::string(20, ']') + "\n");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Message(), "yaml: line 1: exceeded max depth of 10000");
+}
+
+TEST(YAMLReaderTest, ReadsLargeMappingsInLinearTime) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "key" + std::to_string(i) + ": v\n";
+  text += "key7: last\n";
+  auto got = ParseYAML(text);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  ASSERT_EQ(got->Entries().size(), 200000u);
+  EXPECT_EQ(got->Entries()[7], Node::Entry("key7", Node::String("last")));
+  EXPECT_EQ(got->Entries()[199999].first, "key199999");
+}
+
+TEST(YAMLReaderTest, KeepsTheLineOfEachNode) {
+  auto got = ParseYAML("# c\na: 1\nb:\n  - x\n  - y\n");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->Find("a")->Line(), 2);
+  EXPECT_EQ(got->Find("b")->Items()[1].Line(), 5);
+}
+
+TEST(YAMLReaderTest, ReadsOnlyTheFirstDocument) {
+  auto got = YAMLToJSON("a: 1\n---\nb: [\n");
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(*got, R"({"a":1})");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ struct YAMLOptions {
   bool indent_sequences = false;
 };
 
-// Block-style YAML that reads back as written, by yaml-cpp and by a strict
-// YAML 1.1 reader alike: two blanks of indent per level, no document marker,
+// Block-style YAML that reads back as written, by a YAML 1.2 reader and by a
+// strict YAML 1.1 reader alike: two blanks of indent per level, no document marker,
 // "" for an empty text, and quotes around any text that a YAML 1.1 reader
 // would take for something else (true, yes, on, y, 1.2, 0x1F, 1e3, null, ~,
 // a timestamp, ...). Null prints as "null", empty collections as {} and [].

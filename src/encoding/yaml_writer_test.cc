@@ -1,17 +1,17 @@
 #include "encoding/yaml_writer.h"
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "encoding/json_writer.h"
+#include "encoding/yaml_reader.h"
 #include "encoding/yaml_scalar.h"
+#include "support/files.h"
 
 namespace tarvex::encoding {
 namespace {
@@ -187,36 +187,6 @@ const std::vector<std::string>& PlainTexts() {
   return texts;
 }
 
-// The value a YAML 1.2 core-schema reader gives a scalar that yaml-cpp read.
-Node Resolve12(const YAML::Node& n) {
-  if (n.IsNull()) return Node::Null();
-  if (n.IsSequence()) {
-    Node out = Node::Sequence();
-    for (const auto& item : n) out.Append(Resolve12(item));
-    return out;
-  }
-  if (n.IsMap()) {
-    Node out = Node::Mapping();
-    for (const auto& kv : n) out.Set(kv.first.as<std::string>(), Resolve12(kv.second));
-    return out;
-  }
-  std::string s = n.Scalar();
-  if (n.Tag() == "!") return Node::String(s);  // quoted
-  static const std::regex null_re("null|Null|NULL|~|");
-  static const std::regex bool_re("true|True|TRUE|false|False|FALSE");
-  static const std::regex int_re("[-+]?[0-9]+");
-  static const std::regex float_re(
-      "[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)");
-  if (std::regex_match(s, null_re)) return Node::Null();
-  if (std::regex_match(s, bool_re)) return Node::Bool(s[0] == 't' || s[0] == 'T');
-  if (std::regex_match(s, int_re)) return Node::Int(std::stoll(s));
-  if (std::regex_match(s, float_re)) {
-    if (s.find_first_of("iI") != std::string::npos) return Node::Float(s[0] == '-' ? -HUGE_VAL : HUGE_VAL);
-    return Node::Float(std::stod(s));
-  }
-  return Node::String(s);
-}
-
 // The Debian Python (or the first python3 on PATH) when it has PyYAML.
 std::string PythonWithYAML() {
   for (std::string python : {"/usr/bin/python3", "python3"}) {
@@ -226,26 +196,15 @@ std::string PythonWithYAML() {
   return "";
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "yaml_writer_test.XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using tarvex::testing::TempDir;
 
 // Reads yaml with PyYAML's safe loader (YAML 1.1) and returns the document
 // as compact JSON, or with per_item, each item of the top-level sequence as
 // one line of compact JSON.
 std::string ReadWithPyYAML(const std::string& python, const std::string& yaml, bool per_item = false) {
   TempDir dir;
-  auto in = dir.path() / "in.yaml";
-  auto out = dir.path() / "out.json";
+  auto in = dir.Path("in.yaml");
+  auto out = dir.Path("out.json");
   std::ofstream(in, std::ios::binary) << yaml;
   std::string script =
       "import yaml,sys,json\n"
@@ -253,14 +212,11 @@ std::string ReadWithPyYAML(const std::string& python, const std::string& yaml, b
       "for x in (d if PER_ITEM else [d]):\n"
       "  sys.stdout.write(json.dumps(x, separators=(',',':'), ensure_ascii=True) + '\\n')\n";
   script.replace(script.find("PER_ITEM"), 8, per_item ? "True" : "False");
-  auto py = dir.path() / "read.py";
+  auto py = dir.Path("read.py");
   std::ofstream(py) << script;
-  std::string cmd = python + " " + py.string() + " < " + in.string() + " > " + out.string();
+  std::string cmd = python + " " + py + " < " + in + " > " + out;
   if (std::system(cmd.c_str()) != 0) return "<python failed>";
-  std::ifstream f(out, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return tarvex::testing::ReadFile(out);
 }
 
 // Python's json writes every character outside ASCII as \uXXXX; so do we for
@@ -371,8 +327,9 @@ TEST(YAMLWriterTest, WritesLongKeysInTheExplicitForm) {
   Node doc = Map({{key, S("v")}, {key + "m", Map({{"a", Node::Int(1)}})}, {key + "s", Seq({S("x")})}});
   std::string yaml = ToYAML(doc);
   EXPECT_EQ(yaml.substr(0, 2), "? ");
-  Node back = Resolve12(YAML::Load(yaml));
-  EXPECT_EQ(back, doc);
+  auto back = ParseYAML(yaml);
+  ASSERT_TRUE(back.ok()) << back.error().Message();
+  EXPECT_EQ(*back, doc);
   std::string python = PythonWithYAML();
   if (python.empty()) GTEST_SKIP() << "python3 with the yaml module is not installed";
   EXPECT_EQ(ReadWithPyYAML(python, yaml), AsciiJSON(doc) + "\n");
@@ -411,13 +368,15 @@ Node TextDocument(const std::vector<std::string>& texts) {
   return Map({{"values", values}, {"keys", keys}, {"pairs", Seq({Map({{"k", S("v")}, {"texts", values}})})}});
 }
 
-TEST(YAMLWriterTest, TextsReadBackUnchangedWithYAMLCpp) {
+// Our reader resolves plain scalars as YAML 1.1 does, which takes for
+// non-texts everything the YAML 1.2 core schema does and more.
+TEST(YAMLWriterTest, TextsReadBackUnchangedWithOurReader) {
   for (const auto* texts : {&TrickyTexts(), &PlainTexts()}) {
     Node doc = TextDocument(*texts);
     std::string yaml = ToYAML(doc);
-    YAML::Node read;
-    ASSERT_NO_THROW(read = YAML::Load(yaml)) << yaml;
-    Node back = Resolve12(read);
+    auto read = ParseYAML(yaml);
+    ASSERT_TRUE(read.ok()) << read.error().Message() << "\n" << yaml;
+    const Node& back = *read;
     const auto& want = doc.Find("values")->Items();
     const auto& got = back.Find("values")->Items();
     ASSERT_EQ(got.size(), want.size());

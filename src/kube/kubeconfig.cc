@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,48 +10,17 @@
 #include <set>
 #include <sstream>
 
+#include "kube/kubeconfig_decode.h"
 #include "kube/objects.h"
+#include "kube/server_url.h"
 #include "transport/url.h"
 #include "util/error_list.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Str(const YAML::Node& n, const char* key) {
-  YAML::Node v = n[key];
-  if (!v || !v.IsScalar()) return "";
-  return v.Scalar();
-}
-
-bool Bool(const YAML::Node& n, const char* key) {
-  YAML::Node v = n[key];
-  if (!v || !v.IsScalar()) return false;
-  const std::string& s = v.Scalar();
-  return s == "true" || s == "True" || s == "TRUE" || s == "yes" || s == "on";
-}
-
-std::string ResolvePath(const std::string& path, const fs::path& dir) {
-  if (path.empty() || fs::path(path).is_absolute()) return path;
-  return (dir / path).lexically_normal().string();
-}
-
-util::Result<std::string> Data(const YAML::Node& n, const char* key) {
-  std::string text = Str(n, key);
-  if (text.empty()) return std::string();
-  return Base64Decode(text);
-}
-
-util::Result<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return util::Errorf("open {}: {}", path,
-                        std::strerror(errno) == nullptr ? "error" : std::string(std::strerror(errno)));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string Lower1(std::string s) {
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
@@ -92,131 +60,19 @@ std::optional<std::string> ProxyURLError(const std::string& url) {
   return std::nullopt;
 }
 
-// The Go client refuses a list that names an entry twice.
-util::Error Duplicate(const char* list, const char* type, const std::string& name) {
-  return util::Errorf("error converting *[]Named{} into *map[string]*api.{}: duplicate name \"{}\" in list",
-                      list, type, name);
-}
-
-util::Status ParseUser(const YAML::Node& u, const fs::path& dir, KubeUser& out) {
-  out.ClientCertificate = ResolvePath(Str(u, "client-certificate"), dir);
-  out.ClientKey = ResolvePath(Str(u, "client-key"), dir);
-  out.TokenFile = ResolvePath(Str(u, "tokenFile"), dir);
-  out.Token = Str(u, "token");
-  out.Username = Str(u, "username");
-  out.Password = Str(u, "password");
-  auto cert = Data(u, "client-certificate-data");
-  if (!cert.ok()) return cert.error();
-  out.ClientCertificateData = *cert;
-  auto key = Data(u, "client-key-data");
-  if (!key.ok()) return key.error();
-  out.ClientKeyData = *key;
-  if (YAML::Node ap = u["auth-provider"]; ap && ap.IsMap()) {
-    out.HasAuthProvider = true;
-    out.AuthProvider = Str(ap, "name");
-  }
-  out.Impersonate.UserName = Str(u, "as");
-  out.Impersonate.UID = Str(u, "as-uid");
-  if (YAML::Node groups = u["as-groups"]; groups && groups.IsSequence()) {
-    for (const auto& g : groups) {
-      if (g.IsScalar()) out.Impersonate.Groups.push_back(g.Scalar());
-    }
-  }
-  if (YAML::Node extra = u["as-user-extra"]; extra && extra.IsMap()) {
-    for (const auto& kv : extra) {
-      std::vector<std::string> values;
-      if (kv.second.IsSequence()) {
-        for (const auto& v : kv.second) {
-          if (v.IsScalar()) values.push_back(v.Scalar());
-        }
-      }
-      out.Impersonate.Extra.emplace_back(kv.first.Scalar(), std::move(values));
-    }
-  }
-  if (YAML::Node ex = u["exec"]; ex && ex.IsMap()) {
-    ExecConfig e;
-    e.APIVersion = Str(ex, "apiVersion");
-    e.Command = Str(ex, "command");
-    // A command given as a relative path is relative to the file, a bare
-    // name is looked up in PATH.
-    if (e.Command.find('/') != std::string::npos) e.Command = ResolvePath(e.Command, dir);
-    if (YAML::Node args = ex["args"]; args && args.IsSequence()) {
-      for (const auto& a : args) e.Args.push_back(a.Scalar());
-    }
-    if (YAML::Node env = ex["env"]; env && env.IsSequence()) {
-      for (const auto& v : env) e.Env.emplace_back(Str(v, "name"), Str(v, "value"));
-    }
-    e.InteractiveMode = Str(ex, "interactiveMode");
-    e.ProvideClusterInfo = Bool(ex, "provideClusterInfo");
-    e.InstallHint = WithoutControlCodes(Str(ex, "installHint"));
-    out.Exec = std::move(e);
-  }
-  return util::Ok();
-}
-
-util::Result<KubeConfig> ParseKubeConfig(const std::string& text, const fs::path& dir) {
-  KubeConfig cfg;
-  YAML::Node root = YAML::Load(text);
-  if (!root || root.IsNull()) return cfg;
-  if (!root.IsMap()) return util::Error::New("yaml: the kubeconfig is not a mapping");
-  cfg.CurrentContext = Str(root, "current-context");
-  if (YAML::Node clusters = root["clusters"]; clusters && clusters.IsSequence()) {
-    for (const auto& item : clusters) {
-      std::string name = Str(item, "name");
-      YAML::Node c = item["cluster"];
-      if (!c || !c.IsMap()) continue;
-      if (cfg.Clusters.count(name)) return Duplicate("Cluster", "Cluster", name);
-      KubeCluster kc;
-      kc.Server = Str(c, "server");
-      kc.CertificateAuthority = ResolvePath(Str(c, "certificate-authority"), dir);
-      auto ca = Data(c, "certificate-authority-data");
-      if (!ca.ok()) return ca.error();
-      kc.CertificateAuthorityData = *ca;
-      kc.InsecureSkipTLSVerify = Bool(c, "insecure-skip-tls-verify");
-      kc.TLSServerName = Str(c, "tls-server-name");
-      kc.ProxyURL = Str(c, "proxy-url");
-      cfg.Clusters.emplace(name, std::move(kc));
-    }
-  }
-  if (YAML::Node users = root["users"]; users && users.IsSequence()) {
-    for (const auto& item : users) {
-      std::string name = Str(item, "name");
-      YAML::Node u = item["user"];
-      if (!u || !u.IsMap()) continue;
-      if (cfg.Users.count(name)) return Duplicate("AuthInfo", "AuthInfo", name);
-      KubeUser ku;
-      TARVEX_RETURN_IF_ERROR(ParseUser(u, dir, ku));
-      cfg.Users.emplace(name, std::move(ku));
-    }
-  }
-  if (YAML::Node contexts = root["contexts"]; contexts && contexts.IsSequence()) {
-    for (const auto& item : contexts) {
-      std::string name = Str(item, "name");
-      YAML::Node c = item["context"];
-      if (!c || !c.IsMap()) continue;
-      if (cfg.Contexts.count(name)) return Duplicate("Context", "Context", name);
-      cfg.Contexts.emplace(name, KubeContext{Str(c, "cluster"), Str(c, "user"), Str(c, "namespace")});
-    }
-  }
-  return cfg;
-}
-
 }  // namespace
 
 util::Result<KubeConfig> LoadKubeConfigFile(const std::string& path) {
   auto fail = [&](const util::Error& e) {
     return util::Wrapf(e, "error loading config file \"{}\": {}", path);
   };
-  auto text = ReadFile(path);
+  auto text = util::ReadFile(path);
   if (!text.ok()) return fail(text.error());
   fs::path dir = fs::absolute(fs::path(path)).parent_path();
-  try {
-    auto cfg = ParseKubeConfig(*text, dir);
-    if (!cfg.ok()) return fail(cfg.error());
-    return cfg;
-  } catch (const YAML::Exception& e) {
-    return fail(util::Errorf("yaml: {}", e.what()));
-  }
+  auto cfg = DecodeKubeConfig(*text, dir.string());
+  if (!cfg.ok()) return fail(cfg.error());
+  for (auto& [name, user] : cfg->Users) user.LocationOfOrigin = path;
+  return cfg;
 }
 
 void MergeKubeConfig(KubeConfig& into, const KubeConfig& from) {
@@ -265,7 +121,7 @@ util::Result<RestConfig> InClusterConfig(const InClusterEnvironment& env) {
   RestConfig cfg;
   cfg.Host = "https://" + h + ":" + port;
   std::string token_file = (fs::path(env.ServiceAccountDir) / "token").string();
-  auto token = ReadFile(token_file);
+  auto token = util::ReadFile(token_file);
   if (!token.ok()) return token.error();
   cfg.BearerToken = *token;
   cfg.BearerTokenFile = token_file;
@@ -338,7 +194,7 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   }
   if (u.Exec) {
     const ExecConfig& e = *u.Exec;
-    if (u.HasAuthProvider) {
+    if (u.AuthProvider) {
       errs.push_back(util::Errorf("authProvider cannot be provided in combination with an exec plugin for {}",
                                   user_name));
     }
@@ -440,9 +296,21 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
   std::string cluster_name = ctx ? ctx->Cluster : "";
   KubeUser user;
   if (auto it = cfg.Users.find(user_name); it != cfg.Users.end()) user = it->second;
-  const KubeCluster* cluster = nullptr;
-  if (auto it = cfg.Clusters.find(cluster_name); it != cfg.Clusters.end()) cluster = &it->second;
-  auto more = Validate(user_name, user, cluster_name, cluster);
+  // A cluster starts from the defaults (KUBERNETES_MASTER's server), which
+  // its own fields override.
+  std::optional<KubeCluster> cluster;
+  if (!overrides.DefaultServer.empty()) cluster.emplace().Server = overrides.DefaultServer;
+  if (auto it = cfg.Clusters.find(cluster_name); it != cfg.Clusters.end()) {
+    std::string fallback = cluster ? cluster->Server : "";
+    cluster = it->second;
+    if (cluster->Server.empty()) cluster->Server = fallback;
+  }
+  auto more = Validate(user_name, user, cluster_name, cluster ? &*cluster : nullptr);
+  // Without its context there is no cluster to speak of: the missing
+  // context is the one reason given.
+  if (ctx == nullptr && !errs.empty()) {
+    std::erase_if(more, [](const util::Error& e) { return e.Message() == "cluster has no server defined"; });
+  }
   errs.insert(errs.end(), more.begin(), more.end());
 
   if (!errs.empty()) {
@@ -455,34 +323,52 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
     auto agg = util::Aggregate(list);
     return util::Wrapf(agg.error(), "invalid configuration: {}");
   }
+  // Only the defaults: the pod's account, if there is one, is more specific.
+  bool own_cluster = cfg.Clusters.count(cluster_name) != 0 && cfg.Clusters.at(cluster_name).Server != "";
+  if (!own_cluster && !cfg.Users.count(user_name) && InClusterPossible(in_cluster)) {
+    return InClusterConfig(in_cluster);
+  }
 
   RestConfig rc;
-  rc.Host = cluster->Server;
-  rc.TLS.Insecure = cluster->InsecureSkipTLSVerify;
-  rc.TLS.ServerName = cluster->TLSServerName;
-  rc.TLS.CAFile = cluster->CertificateAuthority;
-  rc.TLS.CAData = cluster->CertificateAuthorityData;
-  rc.TLS.CertFile = user.ClientCertificate;
-  rc.TLS.CertData = user.ClientCertificateData;
-  rc.TLS.KeyFile = user.ClientKey;
-  rc.TLS.KeyData = user.ClientKeyData;
-  rc.BearerToken = user.Token;
-  rc.BearerTokenFile = user.TokenFile;
-  rc.Username = user.Username;
-  rc.Password = user.Password;
-  rc.Exec = user.Exec;
-  rc.AuthProvider = user.AuthProvider;
-  rc.Impersonate = user.Impersonate;
-  if (rc.Exec && rc.Exec->InteractiveMode.empty()) rc.Exec->InteractiveMode = "IfAvailable";
+  rc.Host = CleanServerURL(cluster->Server);
   rc.ProxyURL = cluster->ProxyURL;
-  rc.ClusterCAData = cluster->CertificateAuthorityData;
-  if (rc.Host.find("://") == std::string::npos) {
-    bool tls = !rc.TLS.CAFile.empty() || !rc.TLS.CAData.empty() || !rc.TLS.CertFile.empty() ||
-               !rc.TLS.CertData.empty() || rc.TLS.Insecure;
-    rc.Host = (tls ? "https://" : "http://") + rc.Host;
+  rc.Impersonate = user.Impersonate;
+  // The user's credentials and the cluster's certificate settings are only
+  // read for a TLS connection: nothing secret goes out in the clear.
+  if (IsTransportTLS(rc.Host)) {
+    rc.TLS.Insecure = cluster->InsecureSkipTLSVerify;
+    rc.TLS.ServerName = cluster->TLSServerName;
+    rc.TLS.CAFile = cluster->CertificateAuthority;
+    rc.TLS.CAData = cluster->CertificateAuthorityData;
+    rc.ClusterCAData = cluster->CertificateAuthorityData;
+    if (!user.ClientCertificate.empty() || !user.ClientCertificateData.empty()) {
+      rc.TLS.CertFile = user.ClientCertificate;
+      rc.TLS.CertData = user.ClientCertificateData;
+      rc.TLS.KeyFile = user.ClientKey;
+      rc.TLS.KeyData = user.ClientKeyData;
+    }
+    rc.BearerToken = user.Token;
+    rc.BearerTokenFile = user.TokenFile;
+    if (user.Token.empty() && !user.TokenFile.empty()) {
+      auto token = util::ReadFile(user.TokenFile);
+      if (!token.ok()) return token.error();
+      rc.BearerToken = *token;
+    }
+    rc.Username = user.Username;
+    rc.Password = user.Password;
+    rc.Exec = user.Exec;
+    if (rc.Exec) {
+      if (rc.Exec->InteractiveMode.empty()) rc.Exec->InteractiveMode = "IfAvailable";
+      rc.Exec->InstallHint = WithoutControlCodes(rc.Exec->InstallHint);
+    }
+    rc.AuthProvider = user.AuthProvider;
+    rc.AuthProviderFile = user.LocationOfOrigin;
+    rc.AuthProviderUser = user_name;
   }
-  while (rc.Host.size() > 1 && rc.Host.back() == '/') rc.Host.pop_back();
   rc.ClusterServer = rc.Host;
+  auto base = RequestBaseURL(rc.Host);
+  if (!base.ok()) return base.error();
+  rc.Host = *base;
   return rc;
 }
 

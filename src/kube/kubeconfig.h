@@ -34,9 +34,9 @@ struct KubeUser {
   std::string Username;
   std::string Password;
   std::optional<ExecConfig> Exec;
-  std::string AuthProvider;  // name of a legacy auth-provider entry
-  bool HasAuthProvider = false;
+  std::optional<AuthProviderConfig> AuthProvider;
   ImpersonationConfig Impersonate;  // as, as-uid, as-groups, as-user-extra
+  std::string LocationOfOrigin;     // the file the entry came from
 };
 
 struct KubeContext {
@@ -73,6 +73,9 @@ LoadingRules DefaultLoadingRules();
 
 struct ConfigOverrides {
   std::string CurrentContext;  // --context
+  // The server of a cluster that names none (KUBERNETES_MASTER, as the Go
+  // client's defaults take it); empty: no default.
+  std::string DefaultServer;
 };
 
 // The pod's service account, read for the in-cluster configuration.

@@ -1,11 +1,10 @@
 #include "kube/objects.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
-#include <charconv>
-#include <cmath>
+
+#include "encoding/json_value.h"
+#include "encoding/yaml_reader.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
@@ -96,58 +95,12 @@ std::string SelectorFromLabels(const std::map<std::string, std::string>& labels)
   return out;
 }
 
-namespace {
-
-json::value ScalarValue(const YAML::Node& node) {
-  const std::string& s = node.Scalar();
-  if (node.Tag() == "!") return json::string(s);  // quoted: always a string
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  int64_t i = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
-  if (ec == std::errc() && p == s.data() + s.size()) return i;
-  if (s.find_first_of("0123456789") != std::string::npos &&
-      s.find_first_not_of("0123456789+-.eE") == std::string::npos) {
-    try {
-      size_t used = 0;
-      double d = std::stod(s, &used);
-      if (used == s.size() && std::isfinite(d)) return d;
-    } catch (const std::exception&) {
-    }
-  }
-  return json::string(s);
-}
-
-json::value ToJSON(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
-      json::object obj;
-      for (const auto& kv : node) obj[kv.first.as<std::string>()] = ToJSON(kv.second);
-      return obj;
-    }
-    case YAML::NodeType::Sequence: {
-      json::array arr;
-      for (const auto& item : node) arr.push_back(ToJSON(item));
-      return arr;
-    }
-    case YAML::NodeType::Scalar:
-      return ScalarValue(node);
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
-
 util::Result<json::object> ObjectFromYAML(const std::string& text) {
-  try {
-    YAML::Node node = YAML::Load(text);
-    if (!node.IsMap()) return util::Error::New("yaml: the document is not a mapping");
-    return ToJSON(node).as_object();
-  } catch (const YAML::Exception& e) {
-    return util::Errorf("yaml: {}", e.what());
-  }
+  auto doc = encoding::ParseYAML(text);
+  if (!doc.ok()) return doc.error();
+  if (doc->kind() != encoding::Node::Kind::Mapping)
+    return util::Error::New("yaml: the document is not a mapping");
+  return encoding::ToJSONValue(*doc).as_object();
 }
 
 }  // namespace tarvex::kube

@@ -4,10 +4,15 @@
 // certificate is checked and how we authenticate. Made from a kubeconfig
 // context or from the pod's service account.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace tarvex::util {
+class Clock;
+}
 
 namespace tarvex::kube {
 
@@ -20,6 +25,12 @@ struct ExecConfig {
   std::string InteractiveMode;  // "Never", "IfAvailable", "Always"
   bool ProvideClusterInfo = false;
   std::string InstallHint;
+};
+
+// A user's auth-provider entry ("oidc" is the one still spoken).
+struct AuthProviderConfig {
+  std::string Name;
+  std::map<std::string, std::string> Config;
 };
 
 struct TLSClientConfig {
@@ -53,12 +64,18 @@ struct RestConfig {
   std::string Password;
   std::optional<ExecConfig> Exec;
   ImpersonationConfig Impersonate;
-  // The name of a legacy auth-provider entry; such a user cannot connect.
-  std::string AuthProvider;
+  std::optional<AuthProviderConfig> AuthProvider;
+  // Where refreshed auth-provider tokens are written back: the kubeconfig
+  // file that holds the user, and the user's name.
+  std::string AuthProviderFile;
+  std::string AuthProviderUser;
   std::string ProxyURL;  // proxy-url; empty: the environment's proxies
   // The cluster entry, handed to exec plugins that ask for it.
   std::string ClusterServer;
   std::string ClusterCAData;
+  // What the connection's waits (Retry-After, watch back-off, watch
+  // timeouts) and credential expiry run on; nullptr: util::SystemClock().
+  util::Clock* Clock = nullptr;
 };
 
 }  // namespace tarvex::kube

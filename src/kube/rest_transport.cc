@@ -4,28 +4,18 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
+#include "kube/server_url.h"
 #include "transport/url.h"
+#include "util/clock.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
 
 namespace {
-
-util::Result<std::string> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::string why = std::strerror(errno);
-    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-    return util::Errorf("open {}: {}", path, why);
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string TrimSpace(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -68,20 +58,60 @@ bool Succeeded(int status) { return status >= 200 && status <= 206; }
 
 }  // namespace
 
-util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& config) {
-  if (!config.AuthProvider.empty()) {
-    return util::Errorf("no Auth Provider found for name \"{}\"", config.AuthProvider);
+util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& in) {
+  if (in.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
+  RestConfig config = in;
+  // Credentials go out over TLS only; a plain-HTTP server learns none.
+  if (!IsTransportTLS(config.Host)) {
+    config.TLS = TLSClientConfig{};
+    config.BearerToken.clear();
+    config.BearerTokenFile.clear();
+    config.Username.clear();
+    config.Password.clear();
+    config.Exec.reset();
+    config.AuthProvider.reset();
   }
-  if (config.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
+  if (config.Exec && config.Exec->APIVersion != "client.authentication.k8s.io/v1" &&
+      config.Exec->APIVersion != "client.authentication.k8s.io/v1beta1") {
+    return util::Errorf("exec plugin: invalid apiVersion {:?}", config.Exec->APIVersion);
+  }
   std::shared_ptr<RestTransport> t(new RestTransport(config));
+  if (config.AuthProvider) {
+    const std::string& name = config.AuthProvider->Name;
+    if (name == "gcp") {
+      return util::Error::New(
+          "The gcp auth plugin has been removed.\nPlease use the \"gke-gcloud-auth-plugin\" "
+          "kubectl/client-go "
+          "credential plugin instead.\nSee "
+          "https://cloud.google.com/blog/products/containers-kubernetes/kubectl-auth-changes-in-gke for "
+          "further "
+          "details");
+    }
+    if (name == "azure") {
+      return util::Error::New(
+          "The azure auth plugin has been removed.\nPlease use the https://github.com/Azure/kubelogin "
+          "kubectl/client-go credential plugin instead.\nSee "
+          "https://kubernetes.io/docs/reference/access-authn-authz/authentication/"
+          "#client-go-credential-plugins "
+          "for further details");
+    }
+    if (name != "oidc") return util::Errorf("no Auth Provider found for name \"{}\"", name);
+    util::Clock& clock = t->clock_;
+    auto oidc = OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile, config.AuthProviderUser,
+                                      [&clock] { return clock.WallNow(); });
+    if (!oidc.ok()) return oidc.error();
+    t->oidc_ = std::move(*oidc);
+  }
   // API paths begin with "/": a server URL ending in one ("https://host/k8s/clusters/c-1/") would
   // double it.
   while (t->config_.Host.size() > 1 && t->config_.Host.back() == '/') t->config_.Host.pop_back();
   // Credentials written into the kubeconfig win over a plugin, as in kubectl
-  // (a plugin would only be asked when nothing else is there).
+  // (a plugin would only be asked when nothing else is there). A password
+  // without a user name is no basic authentication.
+  bool has_cert = !config.TLS.CertData.empty() || !config.TLS.CertFile.empty();
+  bool has_key = !config.TLS.KeyData.empty() || !config.TLS.KeyFile.empty();
   bool static_creds = !config.BearerToken.empty() || !config.BearerTokenFile.empty() ||
-                      !config.Username.empty() || !config.Password.empty() || !config.TLS.CertData.empty() ||
-                      !config.TLS.CertFile.empty();
+                      !config.Username.empty() || (has_cert && has_key);
   if (static_creds) t->config_.Exec.reset();
   transport::TLSConfig& tls = t->base_options_.TLS;
   tls.Insecure = config.TLS.Insecure;
@@ -92,18 +122,17 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (!config.TLS.CAData.empty()) {
     tls.CAPEM = config.TLS.CAData;
   } else if (!config.TLS.CAFile.empty()) {
-    auto ca = ReadAll(config.TLS.CAFile);
+    auto ca = util::ReadFile(config.TLS.CAFile);
     if (!ca.ok()) return ca.error();
     tls.CAPEM = *ca;
   }
   // An exec plugin that asks for the cluster gets the roots we trust,
   // wherever they came from.
   if (t->config_.ClusterCAData.empty()) t->config_.ClusterCAData = tls.CAPEM;
-  bool has_cert = !config.TLS.CertData.empty() || !config.TLS.CertFile.empty();
   if (!config.TLS.CertData.empty()) {
     tls.CertPEM = config.TLS.CertData;
   } else if (!config.TLS.CertFile.empty()) {
-    auto c = ReadAll(config.TLS.CertFile);
+    auto c = util::ReadFile(config.TLS.CertFile);
     if (!c.ok()) return c.error();
     tls.CertPEM = *c;
   }
@@ -112,7 +141,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (has_cert && !config.TLS.KeyData.empty()) {
     tls.KeyPEM = config.TLS.KeyData;
   } else if (has_cert && !config.TLS.KeyFile.empty()) {
-    auto k = ReadAll(config.TLS.KeyFile);
+    auto k = util::ReadFile(config.TLS.KeyFile);
     if (!k.ok()) return k.error();
     tls.KeyPEM = *k;
   }
@@ -124,6 +153,9 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   return t;
 }
+
+RestTransport::RestTransport(RestConfig config)
+    : config_(std::move(config)), clock_(config_.Clock != nullptr ? *config_.Clock : util::SystemClock()) {}
 
 std::string RestTransport::URL(std::string_view path) const { return config_.Host + std::string(path); }
 
@@ -142,8 +174,7 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
                                     std::string* authorization) {
   std::lock_guard<std::mutex> lock(mu_);
   if (config_.Exec) {
-    bool expired =
-        exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= std::chrono::system_clock::now();
+    bool expired = exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= clock_.WallNow();
     if (!exec_cred_ || expired) {
       auto cred = RunExecPlugin(config_);
       if (!cred.ok()) return util::Wrapf(cred.error(), "getting credentials: {}");
@@ -162,11 +193,11 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
     if (!exec_cred_->Token.empty()) *authorization = "Bearer " + exec_cred_->Token;
   } else if (!config_.BearerTokenFile.empty()) {
     // The file may be rotated under us (service-account tokens are).
-    auto token = ReadAll(config_.BearerTokenFile);
+    auto token = util::ReadFile(config_.BearerTokenFile);
     std::string text = token.ok() ? TrimSpace(*token) : "";
     if (!text.empty()) {
       *authorization = "Bearer " + text;
-    } else if (!config_.BearerToken.empty()) {
+    } else if (!TrimSpace(config_.BearerToken).empty()) {
       *authorization = "Bearer " + TrimSpace(config_.BearerToken);
     } else if (!token.ok()) {
       return token.error();
@@ -175,8 +206,14 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
     }
   } else if (!config_.BearerToken.empty()) {
     *authorization = "Bearer " + config_.BearerToken;
-  } else if (!config_.Username.empty() || !config_.Password.empty()) {
+  } else if (!config_.Username.empty()) {
     *authorization = "Basic " + Base64Encode(config_.Username + ":" + config_.Password);
+  }
+  // The auth-provider speaks only where nothing else did.
+  if (authorization->empty() && oidc_) {
+    auto token = oidc_->IDToken();
+    if (!token.ok()) return token.error();
+    *authorization = "Bearer " + *token;
   }
   *client = http_;
   return util::Ok();
@@ -218,7 +255,7 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method, c
     // after a while; the Go client waits and sends the request again.
     if (auto wait = RetryAfterSeconds(*res);
         wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
     return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), method);

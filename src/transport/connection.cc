@@ -8,6 +8,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <vector>
 
+#include "transport/proxy.h"
 #include "transport/tls_verify.h"
 #include "util/base64.h"
 
@@ -50,7 +52,7 @@ std::string SSLReasonText(const boost::system::error_code& ec) {
 }
 
 // Go words a TLS alert from the peer as "remote error: tls: <alert>".
-std::string HandshakeFailureText(const boost::system::error_code& ec) {
+std::string AlertOrReasonText(const boost::system::error_code& ec) {
   std::string reason = SSLReasonText(ec);
   for (const char* prefix : {"sslv3 alert ", "tlsv1 alert ", "tlsv13 alert "}) {
     if (reason.rfind(prefix, 0) == 0) {
@@ -59,11 +61,30 @@ std::string HandshakeFailureText(const boost::system::error_code& ec) {
       return "remote error: tls: " + alert;
     }
   }
-  // A plain-HTTP server answers the hello with an HTTP error response.
-  if (reason == "wrong version number" || reason == "packet length too long" || reason == "http request") {
-    return "http: server gave HTTP response to HTTPS client";
-  }
   return reason;
+}
+
+// OpenSSL's reasons for a first record that is not TLS at all.
+bool NotATLSRecord(const std::string& reason) {
+  return reason == "wrong version number" || reason == "packet length too long" || reason == "http request" ||
+         reason == "https proxy request";
+}
+
+// As Go decides: bytes that begin an HTTP response come from a plain-HTTP
+// server; anything else that is no TLS record is just that.
+std::string HandshakeFailureText(const boost::system::error_code& ec, const std::string& first_record) {
+  std::string text = AlertOrReasonText(ec);
+  if (!NotATLSRecord(text)) return text;
+  if (first_record.rfind("HTTP/", 0) == 0) return "http: server gave HTTP response to HTTPS client";
+  return "tls: first record does not look like a TLS handshake";
+}
+
+// Keeps the header of the first record the server sent (OpenSSL reports
+// it before judging it), so a failed handshake can say what came.
+void RecordFirstHeader(int write_p, int, int content_type, const void* buf, size_t len, SSL*, void* arg) {
+  auto* first = static_cast<std::string*>(arg);
+  if (write_p == 0 && content_type == SSL3_RT_HEADER && first->empty())
+    first->assign(static_cast<const char*>(buf), len);
 }
 
 }  // namespace
@@ -112,30 +133,28 @@ util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& confi
   return out;
 }
 
-std::string IOErrorText(const boost::system::error_code& ec, beast::tcp_stream& stream, const char* op) {
+std::string IOErrorText(const boost::system::error_code& ec, const Connection& conn, const char* op) {
   if (ec == net::error::eof || ec == http::error::end_of_stream || ec == net::ssl::error::stream_truncated) {
     return "EOF";
   }
   if (ec == http::error::partial_message) return "unexpected EOF";
   // A TLS 1.3 server refuses a missing client certificate only after the
   // handshake, with an alert on the first read.
-  if (ec.category() == net::error::get_ssl_category()) return HandshakeFailureText(ec);
+  if (ec.category() == net::error::get_ssl_category()) return AlertOrReasonText(ec);
   if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
     return "net/http: malformed HTTP response: " + ec.message();
   }
-  boost::system::error_code ignored;
-  auto& sock = stream.socket();
-  auto local = sock.local_endpoint(ignored);
-  auto remote = sock.remote_endpoint(ignored);
-  return std::string(op) + " tcp " + EndpointText(local) + "->" + EndpointText(remote) + ": " + op + ": " +
-         GoErrno(ec.message());
+  std::string prefix = std::string(op) + " tcp " + conn.local_addr + "->" + conn.remote_addr + ": ";
+  if (ec == beast::error::timeout) return prefix + "i/o timeout";
+  return prefix + op + ": " + GoErrno(ec.message());
 }
 
 namespace {
 
 // Connects to host:port, trying each address in turn; the error names the
 // first address that failed, as Go's serial dialer does.
-util::Status ConnectTCP(Connection& conn, const std::string& host, const std::string& port) {
+util::Status ConnectTCP(Connection& conn, const std::string& host, const std::string& port,
+                        std::chrono::milliseconds bound) {
   tcp::resolver resolver(conn.ioc);
   boost::system::error_code ec;
   auto results = resolver.resolve(host, port, ec);
@@ -145,13 +164,13 @@ util::Status ConnectTCP(Connection& conn, const std::string& host, const std::st
                           : GoErrno(ec.message());
     return util::Errorf("dial tcp: lookup {}: {}", host, why);
   }
-  auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  auto deadline = std::chrono::steady_clock::now() + bound;
   std::optional<std::string> first_error;
   for (const auto& entry : results) {
     conn.tcp.emplace(conn.ioc);
     auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) left = std::chrono::milliseconds(1);
-    conn.tcp->expires_after(left);
+    if (bound.count() > 0) conn.tcp->expires_after(left);
     boost::system::error_code cec;
     conn.tcp->async_connect(entry.endpoint(), [&cec](const boost::system::error_code& e) { cec = e; });
     conn.ioc.restart();
@@ -159,6 +178,8 @@ util::Status ConnectTCP(Connection& conn, const std::string& host, const std::st
     if (!cec) {
       conn.tcp->expires_never();
       conn.tcp->socket().set_option(tcp::no_delay(true), ec);
+      conn.local_addr = EndpointText(conn.tcp->socket().local_endpoint(ec));
+      conn.remote_addr = EndpointText(entry.endpoint());
       return util::Ok();
     }
     std::string why = cec == beast::error::timeout ? "i/o timeout" : "connect: " + GoErrno(cec.message());
@@ -168,18 +189,23 @@ util::Status ConnectTCP(Connection& conn, const std::string& host, const std::st
   return util::Error::New(*first_error);
 }
 
-util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target) {
+util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
+                          const Bounds& bounds) {
   std::string req = "CONNECT " + target.HostPort() + " HTTP/1.1\r\nHost: " + target.HostPort() + "\r\n";
   if (!proxy.UserInfo.empty()) {
     req += "Proxy-Authorization: Basic " + util::Base64Encode(proxy.UserInfo) + "\r\n";
   }
   req += "\r\n";
-  boost::system::error_code ec;
-  net::write(*conn.tcp, net::buffer(req), ec);
+  // Bounded as a request is: a proxy that never answers ends the dial.
+  auto ec = RunFor(conn, bounds.ReadIdle,
+                   [&](auto handler) { net::async_write(*conn.tcp, net::buffer(req), handler); });
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "write"));
   http::response_parser<http::empty_body> parser;
   parser.skip(true);  // a CONNECT answer has no body
-  http::read_header(*conn.tcp, conn.buffer, parser, ec);
+  ec = RunFor(conn, bounds.ResponseHeader,
+              [&](auto handler) { http::async_read_header(*conn.tcp, conn.buffer, parser, handler); });
+  if (ec == beast::error::timeout)
+    return util::Error::New("proxyconnect tcp: net/http: timeout awaiting response headers");
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "read"));
   const auto& res = parser.get();
   if (res.result_int() != 200) {
@@ -190,7 +216,8 @@ util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const Parsed
   return util::Ok();
 }
 
-util::Status Handshake(Connection& conn, const ParsedURL& target, const std::shared_ptr<TLSContext>& tls) {
+util::Status Handshake(Connection& conn, const ParsedURL& target, const std::shared_ptr<TLSContext>& tls,
+                       std::chrono::milliseconds bound) {
   conn.tls.emplace(std::move(*conn.tcp), tls->Native());
   conn.tcp.reset();
   const TLSConfig& cfg = tls->Config();
@@ -207,41 +234,79 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
   } else {
     conn.tls->set_verify_mode(net::ssl::verify_none);
   }
-  conn.tls->next_layer().expires_after(kTLSHandshakeTimeout);
+  if (bound.count() > 0) conn.tls->next_layer().expires_after(bound);
+  std::string first_record;
+  SSL_set_msg_callback(ssl, RecordFirstHeader);
+  SSL_set_msg_callback_arg(ssl, &first_record);
   boost::system::error_code ec;
   conn.tls->async_handshake(net::ssl::stream_base::client,
                             [&ec](const boost::system::error_code& e) { ec = e; });
   conn.ioc.restart();
   conn.ioc.run();
+  SSL_set_msg_callback(ssl, nullptr);
+  SSL_set_msg_callback_arg(ssl, nullptr);
   conn.tls->next_layer().expires_never();
   if (!ec) return util::Ok();
   if (ec == beast::error::timeout) return util::Error::New("net/http: TLS handshake timeout");
   if (verify->failed)
     return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
-  return util::Error::New(HandshakeFailureText(ec));
+  return util::Error::New(HandshakeFailureText(ec, first_record));
+}
+
+// A tunnel through a SOCKS5 proxy; the target is then spoken to as if
+// directly (origin-form requests, TLS end to end).
+util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
+                       const Bounds& bounds) {
+  std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target.HostPort() + ": ";
+  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, bounds.Dial); !st.ok()) {
+    return util::WrapText(st.error(), where + st.error().Message());
+  }
+  Socks5IO io;
+  // Bounded as a request's bytes are: a proxy gone silent ends the dial.
+  io.write = [&conn, &bounds](std::string_view bytes) -> util::Status {
+    auto ec = RunFor(conn, bounds.ReadIdle, [&](auto handler) {
+      net::async_write(*conn.tcp, net::buffer(bytes.data(), bytes.size()), handler);
+    });
+    if (ec) return util::Error::New(IOErrorText(ec, conn, "write"));
+    return util::Ok();
+  };
+  io.read = [&conn, &bounds](size_t n) -> util::Result<std::string> {
+    std::string out(n, '\0');
+    auto ec = RunFor(conn, bounds.ReadIdle,
+                     [&](auto handler) { net::async_read(*conn.tcp, net::buffer(out), handler); });
+    if (ec == net::error::eof) return util::Error::New("unexpected EOF");
+    if (ec) return util::Error::New(IOErrorText(ec, conn, "read"));
+    return out;
+  };
+  return Socks5Connect(io, proxy, target.Host, target.Port);
 }
 
 }  // namespace
 
 util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy_url,
-                                               const std::shared_ptr<TLSContext>& tls) {
+                                               const std::shared_ptr<TLSContext>& tls, const Bounds& bounds) {
   auto conn = std::make_unique<Connection>();
   if (!proxy_url.empty()) {
-    auto proxy = ParseURL(proxy_url);
+    auto proxy = ParseProxyURL(proxy_url);
     if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
+    if (proxy->Scheme == "socks5") {
+      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds));
+      if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
+      return conn;
+    }
     if (proxy->TLS())
       return util::Errorf("proxyconnect tcp: TLS to the proxy {} is not supported", proxy->HostPort());
-    auto st = ConnectTCP(*conn, proxy->Host, proxy->Port);
+    auto st = ConnectTCP(*conn, proxy->Host, proxy->Port, bounds.Dial);
     if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
     if (target.TLS()) {
-      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target));
+      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target, bounds));
     } else {
       conn->via_proxy_plain = true;
     }
   } else {
-    TARVEX_RETURN_IF_ERROR(ConnectTCP(*conn, target.Host, target.Port));
+    TARVEX_RETURN_IF_ERROR(ConnectTCP(*conn, target.Host, target.Port, bounds.Dial));
   }
-  if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls));
+  if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
   return conn;
 }
 

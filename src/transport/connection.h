@@ -25,9 +25,6 @@ namespace tarvex::transport {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 
-inline constexpr std::chrono::seconds kConnectTimeout{30};
-inline constexpr std::chrono::seconds kTLSHandshakeTimeout{10};
-
 // The TLS context of one client configuration, shared by its connections.
 class TLSContext {
  public:
@@ -48,24 +45,44 @@ struct Connection {
   beast::flat_buffer buffer;
   std::string key;               // pool key: scheme://host:port via proxy
   bool via_proxy_plain = false;  // http:// target through a proxy: absolute-form requests
+  // Both ends as connected ("127.0.0.1:6443"): a reset or closed socket no
+  // longer tells them, and errors name them.
+  std::string local_addr;
+  std::string remote_addr;
 
   beast::tcp_stream& Lowest() { return tls ? tls->next_layer() : *tcp; }
   // Unblocks a read or write in another thread (the descriptor stays open).
   void Shutdown();
 };
 
+// Runs one asynchronous operation on the connection's own io_context to its
+// end, failing it with beast::error::timeout past `bound` (zero: none).
+// Cancel still works: shutting the socket from another thread ends it.
+template <class Start>
+boost::system::error_code RunFor(Connection& conn, std::chrono::milliseconds bound, Start&& start) {
+  boost::system::error_code ec;
+  if (bound.count() > 0) {
+    conn.Lowest().expires_after(bound);
+  } else {
+    conn.Lowest().expires_never();
+  }
+  start([&ec](const boost::system::error_code& e, std::size_t) { ec = e; });
+  conn.ioc.restart();
+  conn.ioc.run();
+  conn.Lowest().expires_never();
+  return ec;
+}
+
 // Opens a connection for `target`, through `proxy` ("" for none).
 // Errors are the cause part of a Go client error ("dial tcp ...: connect:
 // connection refused", "tls: failed to verify certificate: ...").
+// Connect and handshake are bounded by `bounds`.
 util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy,
-                                               const std::shared_ptr<TLSContext>& tls);
+                                               const std::shared_ptr<TLSContext>& tls, const Bounds& bounds);
 
 // Text of a read or write failure, as Go words it ("EOF", "read tcp
-// a->b: read: connection reset by peer").
-std::string IOErrorText(const boost::system::error_code& ec, beast::tcp_stream& stream, const char* op);
-inline std::string IOErrorText(const boost::system::error_code& ec, Connection& conn, const char* op) {
-  return IOErrorText(ec, conn.Lowest(), op);
-}
+// a->b: read: connection reset by peer", "read tcp a->b: i/o timeout").
+std::string IOErrorText(const boost::system::error_code& ec, const Connection& conn, const char* op);
 
 // Lower-cases the first letter of a system message as Go's syscall errors read.
 std::string GoErrno(const std::string& message);

@@ -8,12 +8,14 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "transport/connection.h"
 #include "transport/gzip.h"
+#include "transport/header_fields.h"
 #include "transport/proxy.h"
 #include "util/base64.h"
 
@@ -138,16 +140,27 @@ struct Outcome {
   bool reusable = false;
 };
 
+std::string BodyTooLarge(uint64_t limit) {
+  return fmt::format("net/http: response body too large: more than {} bytes", limit);
+}
+
 template <class Stream>
 Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::string_body>& req,
-                 bool added_gzip, const std::function<bool(const Response&)>* on_head,
+                 bool added_gzip, const Bounds& bounds, const std::function<bool(const Response&)>* on_head,
                  const std::function<bool(std::string_view)>* on_data) {
   Outcome out;
   boost::system::error_code ec;
-  http::write(stream, req, ec);
+  // Written a piece at a time so that the bound is on silence, not on the
+  // whole upload: a large body to a slow server is fine, a server that stops
+  // reading is not.
+  http::request_serializer<http::string_body> writer(req);
+  while (!writer.is_done() && !ec) {
+    ec =
+        RunFor(conn, bounds.ReadIdle, [&](auto handler) { http::async_write_some(stream, writer, handler); });
+  }
   if (ec) {
     out.result = util::Error::New(IOErrorText(ec, conn, "write"));
-    out.retryable = true;
+    out.retryable = ec != beast::error::timeout;
     return out;
   }
   std::optional<http::response_parser<http::buffer_body>> head;
@@ -155,9 +168,12 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
     head.emplace();
     head->body_limit(boost::none);
     if (req.method() == http::verb::head) head->skip(true);
-    http::read_header(stream, conn.buffer, *head, ec);
+    ec = RunFor(conn, bounds.ResponseHeader,
+                [&](auto handler) { http::async_read_header(stream, conn.buffer, *head, handler); });
     if (ec) {
-      out.result = util::Error::New(IOErrorText(ec, conn, "read"));
+      out.result = util::Error::New(ec == beast::error::timeout
+                                        ? std::string("net/http: timeout awaiting response headers")
+                                        : IOErrorText(ec, conn, "read"));
       // Nothing of a response came: the server had dropped the connection.
       out.retryable =
           first && (ec == http::error::end_of_stream || ec == net::error::eof ||
@@ -200,9 +216,19 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
   }
   std::optional<GzipReader> gz;
   if (gzipped) gz.emplace();
-  if (!streaming && parser.content_length() && *parser.content_length() < (uint64_t{1} << 32)) {
-    res.Body.reserve(static_cast<size_t>(*parser.content_length()) * (gzipped ? 4 : 1));
+  const uint64_t limit = bounds.MaxBodyBytes;
+  if (!streaming && parser.content_length()) {
+    // Refused before a byte is read or a buffer is sized by it.
+    if (limit > 0 && *parser.content_length() > limit) {
+      out.result = util::Error::New(BodyTooLarge(limit));
+      return out;
+    }
+    uint64_t want = *parser.content_length() * (gzipped ? 4 : 1);
+    if (limit > 0) want = std::min(want, limit);
+    res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{1} << 30)));
   }
+  // A streamed body (a watch) may be silent for as long as it likes.
+  const auto idle = streaming ? std::chrono::milliseconds(0) : bounds.ReadIdle;
   std::vector<char> buf(64 * 1024);
   std::string piece;
   while (!parser.is_done()) {
@@ -210,7 +236,8 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
     parser.get().body().size = buf.size();
     // read_some: a watch must see each event as it comes, not when the
     // buffer is full.
-    http::read_some(stream, conn.buffer, parser, ec);
+    ec = RunFor(conn, idle,
+                [&](auto handler) { http::async_read_some(stream, conn.buffer, parser, handler); });
     if (ec == http::error::need_buffer) ec = {};
     size_t n = buf.size() - parser.get().body().size;
     if (n > 0) {
@@ -231,6 +258,11 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
           return out;
         }
       } else {
+        // Counted after inflating: a small gzip body may grow without end.
+        if (limit > 0 && res.Body.size() + data.size() > limit) {
+          out.result = util::Error::New(BodyTooLarge(limit));
+          return out;
+        }
         res.Body.append(data);
       }
     }
@@ -256,12 +288,30 @@ util::Result<Response> HttpClient::Stream(const Request& request,
                                           const std::function<bool(const Response&)>& on_head,
                                           const std::function<bool(std::string_view)>& on_data,
                                           const CancelToken& cancel) {
+  // The edge of Beast and Asio: whatever they throw (a field past their
+  // size, memory) ends this request, not the process.
+  try {
+    return Send(request, on_head, on_data, cancel);
+  } catch (const std::exception& e) {
+    return util::Errorf("{} \"{}\": net/http: {}", MethodWord(request.Method), RedactedURL(request.URL),
+                        e.what());
+  }
+}
+
+util::Result<Response> HttpClient::Send(const Request& request,
+                                        const std::function<bool(const Response&)>& on_head,
+                                        const std::function<bool(std::string_view)>& on_data,
+                                        const CancelToken& cancel) {
   auto fail = [&](const util::Error& cause) {
     return util::WrapText(
         cause, MethodWord(request.Method) + " \"" + RedactedURL(request.URL) + "\": " + cause.Message());
   };
   auto target = ParseURL(request.URL);
   if (!target.ok()) return fail(target.error());
+  for (const auto& [k, v] : request.Headers) {
+    auto st = CheckHeaderField(k, v);
+    if (!st.ok()) return fail(st.error());
+  }
   if (!impl_->tls.ok()) return fail(impl_->tls.error());
   std::string proxy = options_.ProxyURL;
   if (proxy.empty() && options_.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
@@ -273,6 +323,7 @@ util::Result<Response> HttpClient::Stream(const Request& request,
   std::string host_header =
       default_port ? (target->Host.find(':') != std::string::npos ? "[" + target->Host + "]" : target->Host)
                    : target->HostPort();
+  if (auto st = CheckHeaderField("Host", host_header); !st.ok()) return fail(st.error());
   req.set(http::field::host, host_header);
   req.set(http::field::user_agent, "tarvexctl");
   bool has_encoding = false;
@@ -292,7 +343,9 @@ util::Result<Response> HttpClient::Stream(const Request& request,
     // in the request (a tunnel carries them in the CONNECT instead).
     auto p = ParseURL(proxy);
     if (p.ok() && !p->UserInfo.empty()) {
-      req.set(http::field::proxy_authorization, "Basic " + util::Base64Encode(p->UserInfo));
+      std::string credentials = "Basic " + util::Base64Encode(p->UserInfo);
+      if (auto st = CheckHeaderField("Proxy-Authorization", credentials); !st.ok()) return fail(st.error());
+      req.set(http::field::proxy_authorization, credentials);
     }
   }
   std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
@@ -307,7 +360,7 @@ util::Result<Response> HttpClient::Stream(const Request& request,
     while (conn && !StillOpen(*conn)) conn = impl_->TakeIdle(key);
     bool reused = conn != nullptr;
     if (!conn) {
-      auto dialed = Dial(*target, proxy, *impl_->tls);
+      auto dialed = Dial(*target, proxy, *impl_->tls, options_.Limits);
       if (!dialed.ok()) return fail(dialed.error());
       conn = std::move(*dialed);
       conn->key = key;
@@ -318,9 +371,9 @@ util::Result<Response> HttpClient::Stream(const Request& request,
       ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
       if (cancel.Cancelled()) return fail(ErrCancelled());
       if (conn->tls) {
-        out = Exchange(*conn->tls, *conn, req, added_gzip, on_head_ptr, on_data_ptr);
+        out = Exchange(*conn->tls, *conn, req, added_gzip, options_.Limits, on_head_ptr, on_data_ptr);
       } else {
-        out = Exchange(*conn->tcp, *conn, req, added_gzip, on_head_ptr, on_data_ptr);
+        out = Exchange(*conn->tcp, *conn, req, added_gzip, options_.Limits, on_head_ptr, on_data_ptr);
       }
     }
     if (!out.result.ok()) {

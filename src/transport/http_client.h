@@ -5,6 +5,8 @@
 // HTTP client's do: `Get "https://host/path": <cause>`.
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,8 +28,25 @@ struct TLSConfig {
   std::string KeyPEM;      // client private key
 };
 
+// How long a request may wait and how much it may read; a zero duration is
+// no bound. The defaults keep a silent or endless server from holding a
+// command for ever while leaving room for a slow one.
+struct Bounds {
+  std::chrono::milliseconds Dial{30000};  // TCP connect, all addresses together, as Go's dialer
+  std::chrono::milliseconds TLSHandshake{10000};
+  // From sending the request to the last byte of the response's head.
+  std::chrono::milliseconds ResponseHeader{60000};
+  // The longest silence while sending a request or reading a body that is
+  // read whole. A streamed body (a watch, followed logs) may stay quiet.
+  std::chrono::milliseconds ReadIdle{60000};
+  // A body read whole (streamed ones are not kept); a list is read a page
+  // at a time, each far below this.
+  uint64_t MaxBodyBytes = uint64_t{1} << 30;
+};
+
 struct ClientOptions {
   TLSConfig TLS;
+  Bounds Limits;
   // Proxy for every request ("http://host:port"); when empty and
   // UseEnvironmentProxy is set, HTTPS_PROXY / HTTP_PROXY / NO_PROXY decide.
   std::string ProxyURL;
@@ -100,6 +119,10 @@ class HttpClient {
   struct Impl;
 
  private:
+  util::Result<Response> Send(const Request& request, const std::function<bool(const Response&)>& on_head,
+                              const std::function<bool(std::string_view)>& on_data,
+                              const CancelToken& cancel);
+
   ClientOptions options_;
   std::unique_ptr<Impl> impl_;
 };

@@ -368,6 +368,50 @@ TEST_F(HttpClientTest, TunnelsThroughTheProxyURL) {
   EXPECT_EQ(proxy.Targets()[0], "127.0.0.1:" + std::to_string(server_->Port()));
 }
 
+TEST_F(HttpClientTest, SpeaksSOCKS5ToASocksProxyURL) {
+  StartServer();
+  transport::testsupport::Socks5Proxy open_proxy;
+  transport::testsupport::Socks5Proxy guarded("bob", "s3cret");
+  ASSERT_TRUE(open_proxy.Start().ok());
+  ASSERT_TRUE(guarded.Start().ok());
+  std::string port = std::to_string(server_->Port());
+  std::string guarded_host = guarded.Url().substr(std::string("socks5://").size());
+  struct Case {
+    std::string name;
+    std::string proxy;
+    std::string url;
+    std::string want;  // the body, or a part of the error
+  };
+  std::vector<Case> cases = {
+      {"tls through the tunnel", open_proxy.Url(), URL("/tls"), "GET /tls"},
+      // A name is passed to the proxy to resolve, not resolved here.
+      {"by name", open_proxy.Url(), "https://localhost:" + port + "/named", "GET /named"},
+      {"with credentials", "socks5://bob:s3cret@" + guarded_host, URL("/auth"), "GET /auth"},
+      {"wrong password", "socks5://bob:nope@" + guarded_host, URL("/x"),
+       "socks connect tcp " + guarded_host + "->127.0.0.1:" + port +
+           ": username/password authentication failed"},
+      {"credentials missing", guarded.Url(), URL("/x"), "no acceptable authentication methods"},
+      {"target refused", open_proxy.Url(), "https://10.0.0.1:443/x",
+       "socks connect tcp " + open_proxy.Url().substr(9) +
+           "->10.0.0.1:443: unknown error connection refused"},
+  };
+  for (const auto& c : cases) {
+    ClientOptions o = Trusting();
+    o.ProxyURL = c.proxy;
+    HttpClient client(o);
+    auto res = client.Do({"GET", c.url, {}, ""});
+    if (c.want.rfind("GET ", 0) == 0) {
+      ASSERT_TRUE(res.ok()) << c.name << ": " << res.error().Message();
+      EXPECT_EQ(res->Body, c.want) << c.name;
+    } else {
+      ASSERT_FALSE(res.ok()) << c.name;
+      EXPECT_THAT(res.error().Message(), HasSubstr(c.want)) << c.name;
+    }
+  }
+  EXPECT_EQ(open_proxy.Targets(),
+            (std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port, "10.0.0.1:443"}));
+}
+
 TEST_F(HttpClientTest, StreamsTheBodyAndReturnsErrorResponsesWhole) {
   StartServer([](const RawRequest& req) {
     if (req.target == "/missing") return MakeResponse(404, R"({"kind":"Status","reason":"NotFound"})");

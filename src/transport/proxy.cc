@@ -131,4 +131,121 @@ std::string ProxyFromEnvironment(const ParsedURL& target, const EnvLookup& env) 
   return *proxy;
 }
 
+util::Result<ParsedURL> ParseProxyURL(const std::string& url) {
+  std::string scheme = Lower(url.substr(0, url.find("://")));
+  if (url.find("://") == std::string::npos || scheme != "socks5") return ParseURL(url);
+  std::string rest = url.substr(url.find("://") + 3);
+  // Parsed as http and https: the ports differ only when none was given.
+  auto as_http = ParseURL("http://" + rest);
+  if (!as_http.ok()) return as_http.error();
+  auto as_https = ParseURL("https://" + rest);
+  if (!as_https.ok()) return as_https.error();
+  ParsedURL out = *as_http;
+  out.Scheme = "socks5";
+  if (as_http->Port != as_https->Port) out.Port = "1080";
+  return out;
+}
+
+namespace {
+
+// RFC 1928 reply codes as Go's SOCKS client names them.
+std::string Socks5ReplyText(unsigned char code) {
+  static const char* const kText[] = {"succeeded",
+                                      "general SOCKS server failure",
+                                      "connection not allowed by ruleset",
+                                      "network unreachable",
+                                      "host unreachable",
+                                      "connection refused",
+                                      "TTL expired",
+                                      "command not supported",
+                                      "address type not supported"};
+  if (code < sizeof(kText) / sizeof(kText[0])) return kText[code];
+  return "unknown code: " + std::to_string(code);
+}
+
+}  // namespace
+
+util::Status Socks5Connect(const Socks5IO& io, const ParsedURL& proxy, const std::string& host,
+                           const std::string& port) {
+  std::string target = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
+  std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target + ": ";
+  auto fail = [&](const std::string& why) { return util::Error::New(where + why); };
+  auto wrap = [&](const util::Error& e) { return util::WrapText(e, where + e.Message()); };
+
+  std::string user, password;
+  bool with_auth = !proxy.UserInfo.empty();
+  if (with_auth) {
+    size_t colon = proxy.UserInfo.find(':');
+    user = proxy.UserInfo.substr(0, colon);
+    password = colon == std::string::npos ? "" : proxy.UserInfo.substr(colon + 1);
+  }
+  std::string hello = with_auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
+  if (auto st = io.write(hello); !st.ok()) return wrap(st.error());
+  auto method = io.read(2);
+  if (!method.ok()) return wrap(method.error());
+  if ((*method)[0] != 0x05) return fail("unexpected protocol version " + std::to_string((*method)[0]));
+  unsigned char chosen = static_cast<unsigned char>((*method)[1]);
+  if (chosen == 0xff) return fail("no acceptable authentication methods");
+  if (chosen == 0x02 && with_auth) {
+    if (user.empty() || user.size() > 255 || password.size() > 255) return fail("invalid username/password");
+    std::string auth = "\x01";
+    auth += static_cast<char>(user.size());
+    auth += user;
+    auth += static_cast<char>(password.size());
+    auth += password;
+    if (auto st = io.write(auth); !st.ok()) return wrap(st.error());
+    auto status = io.read(2);
+    if (!status.ok()) return wrap(status.error());
+    if ((*status)[1] != 0x00) return fail("username/password authentication failed");
+  } else if (chosen != 0x00) {
+    return fail("unsupported authentication method " + std::to_string(chosen));
+  }
+
+  std::string req("\x05\x01\x00", 3);
+  in_addr a4{};
+  in6_addr a6{};
+  if (inet_pton(AF_INET, host.c_str(), &a4) == 1) {
+    req += '\x01';
+    req.append(reinterpret_cast<const char*>(&a4), 4);
+  } else if (inet_pton(AF_INET6, host.c_str(), &a6) == 1) {
+    req += '\x04';
+    req.append(reinterpret_cast<const char*>(&a6), 16);
+  } else {
+    if (host.size() > 255) return fail("FQDN too long");
+    req += '\x03';
+    req += static_cast<char>(host.size());
+    req += host;
+  }
+  int port_number = std::atoi(port.c_str());
+  req += static_cast<char>((port_number >> 8) & 0xff);
+  req += static_cast<char>(port_number & 0xff);
+  if (auto st = io.write(req); !st.ok()) return wrap(st.error());
+  auto head = io.read(4);
+  if (!head.ok()) return wrap(head.error());
+  if ((*head)[0] != 0x05) return fail("unexpected protocol version " + std::to_string((*head)[0]));
+  if ((*head)[1] != 0x00)
+    return fail("unknown error " + Socks5ReplyText(static_cast<unsigned char>((*head)[1])));
+  size_t addr_len = 0;
+  switch ((*head)[3]) {
+    case 0x01:
+      addr_len = 4;
+      break;
+    case 0x04:
+      addr_len = 16;
+      break;
+    case 0x03: {
+      auto len = io.read(1);
+      if (!len.ok()) return wrap(len.error());
+      addr_len = static_cast<unsigned char>((*len)[0]);
+      break;
+    }
+    default:
+      return fail("unknown address type " + std::to_string((*head)[3]));
+  }
+  // The bound address and port are of no use to us.
+  auto rest = io.read(addr_len + 2);
+  if (!rest.ok()) return wrap(rest.error());
+  return util::Ok();
+}
+
 }  // namespace tarvex::transport

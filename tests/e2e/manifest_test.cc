@@ -18,10 +18,7 @@ using testing::RunTarvex;
 using ::testing::StartsWith;
 using testing::TempDir;
 
-std::string example(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  return std::string(root != nullptr ? root : TARVEX_SOURCE_DIR) + "/examples/" + name;
-}
+std::string example(const std::string& name) { return testing::SourcePath("examples/" + name); }
 
 // No kubeconfig anywhere: these commands must not look for one.
 RunOptions noCluster() {
@@ -53,6 +50,41 @@ TEST(ManifestRenderTest, PrintsTheExampleManifestInEachFormat) {
   ASSERT_EQ(values.status, 0) << values.err;
   EXPECT_THAT(values.out,
               StartsWith("global:\n  applications:\n    apps:\n      bq:\n        enabled: true\n"));
+}
+
+TEST(ManifestRenderTest, UnknownKeysAreWarnedOfOnTheErrorStreamAndChangeNothingElse) {
+  TempDir dir;
+  const std::string plain = dir.Write("plain.json", R"({"glimmora": {"enabled": true}, "tandrel": {}})");
+  const std::string typo =
+      dir.Write("typo.json", R"({"glimmora": {"enabled": true}, "tandrl": {"enabled": false},
+                                  "tandrel": {"sql_conection_string": "x"}})");
+  const std::string warnings = "Warning: unknown field \"tandrl\" in " + typo +
+                               "\nWarning: unknown field \"tandrel.sql_conection_string\" in " + typo + "\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"manifest", "render"},
+                                               {"manifest", "render", "-o", "json"},
+                                               {"manifest", "list-applications"}}) {
+    auto want = args;
+    want.push_back(plain);
+    auto got = args;
+    got.push_back(typo);
+    auto expected = RunTarvex(want, noCluster());
+    auto r = RunTarvex(got, noCluster());
+    const std::string label = ::testing::PrintToString(args);
+    EXPECT_EQ(r.status, expected.status) << label;
+    EXPECT_EQ(r.out, expected.out) << label;
+    EXPECT_EQ(r.err, warnings) << label;
+  }
+}
+
+TEST(ManifestRenderTest, TheExampleConfigurationHasNoUnknownKeys) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"manifest", "render", example("cluster_config.json")},
+        {"manifest", "list-applications", example("cluster_config.json"), "--dependencies",
+         example("dependencies.json")}}) {
+    auto r = RunTarvex(args, noCluster());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << ::testing::PrintToString(args);
+  }
 }
 
 TEST(ManifestRenderTest, AnUnknownFormatIsRefusedBeforeTheFileIsRead) {

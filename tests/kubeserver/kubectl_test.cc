@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kubeserver/api_status.h"
+#include "kubeserver/argocd.h"
 #include "kubeserver/kube_server.h"
 
 extern char** environ;
@@ -222,7 +223,7 @@ TEST_F(KubectlTest, CreateApplyAndDeleteChangeTheServer) {
 TEST_F(KubectlTest, WatchShowsLaterChangesAndEndsAtTheRequestTimeout) {
   int n = ++runs_;
   pid_t pid = Start({"get", "configmaps", "-n", "ferro", "--watch", "--output-watch-events", "-o", "name",
-                     "--request-timeout=3s"},
+                     "--request-timeout=1s"},
                     "", n);
   // Wait (bounded) until kubectl's watch is open, then change something.
   bool watching = false;
@@ -339,6 +340,27 @@ TEST_F(KubectlTest, ScaleAndLogsUseTheirSubresources) {
   KubectlRun logs = Kubectl({"logs", "-n", "ferro", "web-0"});
   EXPECT_EQ(logs.exit_code, 0) << logs.err;
   EXPECT_EQ(logs.out, "started\nready\n");
+}
+
+TEST_F(KubectlTest, ArgoCDApplicationsAreServedByPluralAndShortName) {
+  server_.RegisterResource(ArgoCDApplication());
+  ASSERT_TRUE(server_
+                  .Seed(json::parse(R"([
+    {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"argocd"}},
+    {"apiVersion":"argoproj.io/v1alpha1","kind":"Application","metadata":{"name":"tandrel","namespace":"argocd"},
+     "spec":{"project":"default","source":{"repoURL":"https://charts.example.test","chart":"tandrel",
+       "targetRevision":"24.10.1","helm":{"values":"testferro:\n  enabled: true\n"}}},
+     "status":{"health":{"status":"Healthy"}}}
+  ])"))
+                  .ok());
+  KubectlRun names = Kubectl({"get", "applications.argoproj.io", "-n", "argocd", "-o", "name"});
+  ASSERT_EQ(names.exit_code, 0) << names.err;
+  EXPECT_EQ(names.out, "application.argoproj.io/tandrel\n");
+
+  KubectlRun values =
+      Kubectl({"get", "app", "tandrel", "-n", "argocd", "-o", "jsonpath={.spec.source.helm.values}"});
+  ASSERT_EQ(values.exit_code, 0) << values.err;
+  EXPECT_EQ(values.out, "testferro:\n  enabled: true\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "kubeserver/argocd.h"
 #include "kubeserver/exec_script.h"
 #include "kubeserver/kube_server.h"
 
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
   options.port = static_cast<uint16_t>(port);
   KubeServer server(options);
   if (auto st = server.Start(); !st.ok()) return Fail(st.error().Message());
+  // The suite's applications are Argo CD Applications; seed files may hold them.
+  server.RegisterResource(tarvex::kubeserver::ArgoCDApplication());
   if (controllers) {
     server.AddController(tarvex::kubeserver::PodsBecomeRunning(std::chrono::milliseconds(500)));
     server.AddController(tarvex::kubeserver::DeploymentsCreatePods(std::chrono::milliseconds(200)));

@@ -1,12 +1,12 @@
 #include "kubeserver/merge.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <cstdlib>
-#include <regex>
+
+#include "encoding/json_value.h"
+#include "encoding/yaml_reader.h"
 
 namespace tarvex::kubeserver {
 
@@ -237,42 +237,6 @@ util::Result<json::value> Remove(json::value& root, const std::string& path) {
   return util::Errorf("path {} does not exist", path);
 }
 
-json::value Scalar(const YAML::Node& node) {
-  const std::string& s = node.Scalar();
-  if (node.Tag() == "!" || node.Tag() == "tag:yaml.org,2002:str") return json::string(s);
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  static const std::regex kInt("[-+]?[0-9]+");
-  static const std::regex kFloat("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
-  if (std::regex_match(s, kInt)) {
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (errno == 0) return static_cast<int64_t>(v);
-  }
-  if (std::regex_match(s, kFloat)) return std::strtod(s.c_str(), nullptr);
-  return json::string(s);
-}
-
-json::value Convert(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
-      json::object o;
-      for (const auto& kv : node) o[kv.first.as<std::string>()] = Convert(kv.second);
-      return o;
-    }
-    case YAML::NodeType::Sequence: {
-      json::array a;
-      for (const auto& item : node) a.push_back(Convert(item));
-      return a;
-    }
-    case YAML::NodeType::Scalar:
-      return Scalar(node);
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 void StrategicMergePatch(json::value& target, const json::value& patch) { Strategic(target, patch); }
@@ -326,11 +290,9 @@ util::Status JsonPatch(json::value& target, const json::value& operations) {
 }
 
 util::Result<json::value> YamlToJson(const std::string& text) {
-  try {
-    return Convert(YAML::Load(text));
-  } catch (const std::exception& e) {
-    return util::Errorf("error converting YAML to JSON: {}", e.what());
-  }
+  auto doc = encoding::ParseYAML(text);
+  if (!doc.ok()) return util::Wrapf(doc.error(), "error converting YAML to JSON: {}");
+  return encoding::ToJSONValue(*doc);
 }
 
 }  // namespace tarvex::kubeserver

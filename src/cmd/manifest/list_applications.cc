@@ -16,6 +16,7 @@ constexpr char kListApplicationsShort[] =
 
 util::Status listApplicationsOptions::Complete(const cli::Args& args) {
   path = args.at(0);
+  loader.warnings = &streams.Err;
   if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
   return util::Ok();
 }

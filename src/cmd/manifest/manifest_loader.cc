@@ -27,7 +27,9 @@ std::vector<std::string> allowedDependencyNames() {
 
 loadedManifest manifestLoaderOptions::loadManifest(const std::string& path) {
   loadedManifest result;
-  auto raw = loader->GetConfig({config::WithConfigFile(path)});
+  std::vector<config::GetterOption> options = {config::WithConfigFile(path)};
+  if (warnings != nullptr) options.push_back(config::WithWarnings(*warnings));
+  auto raw = loader->GetConfig(options);
   if (!raw.ok()) {
     result.errors.push_back(util::Wrapf(raw.error(), "cannot load config from path {}: {}", path));
     return result;

@@ -49,6 +49,9 @@ struct manifestLoaderOptions {
   extensions::WritersGetter writersGetter;
   // Set by apply only.
   extensions::UpdaterGetter updaterGetter;
+  // Where the configuration file's unknown keys are named; unreported when
+  // null. The commands point it at their error stream.
+  std::ostream* warnings = nullptr;
 
   loadedManifest loadManifest(const std::string& path);
   validatedManifest loadAndValidateManifest(const std::string& path);

@@ -32,6 +32,7 @@ util::Status writeValues(const extensions::WritersGetter& writers, const apis::M
 
 util::Status renderManifestOptions::Complete(const cli::Args& args) {
   path = args.at(0);
+  loader.warnings = &streams.Err;
   if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
   return util::Ok();
 }

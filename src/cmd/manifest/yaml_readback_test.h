@@ -1,11 +1,11 @@
 #pragma once
 
 // Proves that a printed YAML document reads back to the tree it was printed
-// from, with the same types, by yaml-cpp and by Debian's python3-yaml (a
-// strict YAML 1.1 reader that turns yes, 1e3, ~ and dates into other types).
+// from, with the same types, by our own reader and by Debian's python3-yaml
+// (a strict YAML 1.1 reader that turns yes, 1e3, ~ and dates into other
+// types).
 
 #include <gtest/gtest.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,59 +13,9 @@
 #include "cmd/manifest/test_support_test.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
+#include "encoding/yaml_reader.h"
 
 namespace tarvex::cmd::manifest::testing {
-
-inline void ExpectSameAsYamlCpp(const YAML::Node& got, const encoding::Node& want, const std::string& where) {
-  using Kind = encoding::Node::Kind;
-  switch (want.kind()) {
-    case Kind::Mapping: {
-      ASSERT_TRUE(got.IsMap()) << where;
-      ASSERT_EQ(got.size(), want.Entries().size()) << where;
-      size_t i = 0;
-      for (auto it = got.begin(); it != got.end(); ++it, ++i) {
-        EXPECT_EQ(it->first.Scalar(), want.Entries()[i].first) << where;
-        ExpectSameAsYamlCpp(it->second, want.Entries()[i].second, where + "." + want.Entries()[i].first);
-      }
-      return;
-    }
-    case Kind::Sequence: {
-      ASSERT_TRUE(got.IsSequence()) << where;
-      ASSERT_EQ(got.size(), want.Items().size()) << where;
-      for (size_t i = 0; i < want.Items().size(); ++i) {
-        ExpectSameAsYamlCpp(got[i], want.Items()[i], where + "[" + std::to_string(i) + "]");
-      }
-      return;
-    }
-    case Kind::Int:
-      ASSERT_TRUE(got.IsScalar()) << where;
-      EXPECT_EQ(got.Tag(), "?") << where;
-      EXPECT_EQ(got.as<int64_t>(), want.AsInt()) << where;
-      return;
-    case Kind::Null:
-      EXPECT_TRUE(got.IsNull()) << where;
-      return;
-    case Kind::Bool:
-      ASSERT_TRUE(got.IsScalar()) << where;
-      EXPECT_EQ(got.Tag(), "?") << where;
-      EXPECT_EQ(got.as<bool>(), want.AsBool()) << where;
-      return;
-    case Kind::String: {
-      ASSERT_TRUE(got.IsScalar()) << where << " is not a text";
-      EXPECT_EQ(got.Scalar(), want.AsString()) << where;
-      // A text that yaml-cpp could take for a boolean or a number must be
-      // quoted (non-specific tag "!").
-      bool b;
-      double d;
-      if (YAML::convert<bool>::decode(got, b) || YAML::convert<double>::decode(got, d)) {
-        EXPECT_EQ(got.Tag(), "!") << where << " holds " << want.AsString();
-      }
-      return;
-    }
-    default:
-      FAIL() << where << ": unexpected kind in the expected tree";
-  }
-}
 
 // Each document against the tree it was printed from; python3 runs once for
 // all of them.
@@ -75,14 +25,14 @@ inline void ExpectReadsBack(const std::vector<std::pair<std::string, encoding::N
   for (size_t i = 0; i < docs.size(); ++i) {
     const auto& [yaml, want] = docs[i];
     SCOPED_TRACE(yaml);
-    YAML::Node doc;
-    try {
-      doc = YAML::Load(yaml);
-    } catch (const YAML::Exception& e) {
-      ADD_FAILURE() << "yaml-cpp refused the document: " << e.what();
+    auto doc = encoding::ParseYAML(yaml);
+    if (!doc.ok()) {
+      ADD_FAILURE() << "the reader refused the document: " << doc.error().Message();
       continue;
     }
-    ExpectSameAsYamlCpp(doc, want, "");
+    // The reader resolves plain scalars as YAML 1.1 does, so a text that
+    // could pass for a boolean, a number or null must have been quoted.
+    EXPECT_EQ(*doc, want);
     args += " '" + dir.Write("doc" + std::to_string(i) + ".yaml", yaml) + "'";
     args += " '" + dir.Write("want" + std::to_string(i) + ".json", encoding::ToJSON(want)) + "'";
   }

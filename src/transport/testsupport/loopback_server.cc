@@ -405,4 +405,152 @@ void ConnectProxy::Stop() {
   open_fds_.clear();
 }
 
+namespace {
+
+bool ReadExact(int fd, std::string* out, size_t n) {
+  out->assign(n, '\0');
+  size_t done = 0;
+  while (done < n) {
+    long got = ::recv(fd, out->data() + done, n - done, 0);
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void SendAll(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+// Copies bytes both ways until either side closes or the proxy stops.
+void Pipe(int a, int b, const std::atomic<bool>& stopping) {
+  pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+  char buf[16384];
+  while (!stopping) {
+    if (::poll(fds, 2, 200) < 0) break;
+    bool done = false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        long n = ::recv(fds[i].fd, buf, sizeof(buf), 0);
+        if (n <= 0 || ::send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) done = true;
+      }
+    }
+    if (done) break;
+  }
+}
+
+}  // namespace
+
+Socks5Proxy::Socks5Proxy(std::string user, std::string password)
+    : user_(std::move(user)), password_(std::move(password)) {}
+Socks5Proxy::~Socks5Proxy() { Stop(); }
+
+std::string Socks5Proxy::Url() const { return "socks5://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<std::string> Socks5Proxy::Targets() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return targets_;
+}
+
+util::Status Socks5Proxy::Start() {
+  auto fd = Listen(&port_);
+  if (!fd.ok()) return fd.error();
+  listen_fd_ = *fd;
+  acceptor_ = std::thread([this] {
+    for (;;) {
+      int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      std::lock_guard<std::mutex> lock(mu_);
+      open_fds_.push_back(c);
+      workers_.emplace_back([this, c] { Serve(c); });
+    }
+  });
+  return util::Ok();
+}
+
+void Socks5Proxy::Serve(int fd) {
+  auto end = [fd] { ::shutdown(fd, SHUT_RDWR); };
+  std::string b;
+  if (!ReadExact(fd, &b, 2) || b[0] != 0x05) return end();
+  std::string methods;
+  if (!ReadExact(fd, &methods, static_cast<unsigned char>(b[1]))) return end();
+  char want = user_.empty() ? '\x00' : '\x02';
+  if (methods.find(want) == std::string::npos) {
+    SendAll(fd, std::string("\x05\xff", 2));
+    return end();
+  }
+  SendAll(fd, std::string("\x05") + want);
+  if (!user_.empty()) {
+    std::string ver, len, user, plen, password;
+    if (!ReadExact(fd, &ver, 1) || !ReadExact(fd, &len, 1) ||
+        !ReadExact(fd, &user, static_cast<unsigned char>(len[0])) || !ReadExact(fd, &plen, 1) ||
+        !ReadExact(fd, &password, static_cast<unsigned char>(plen[0]))) {
+      return end();
+    }
+    bool ok = user == user_ && password == password_;
+    SendAll(fd, std::string("\x01") + (ok ? '\x00' : '\x01'));
+    if (!ok) return end();
+  }
+  std::string head;
+  if (!ReadExact(fd, &head, 4) || head[1] != 0x01) return end();
+  std::string host;
+  if (head[3] == 0x01) {
+    std::string a;
+    if (!ReadExact(fd, &a, 4)) return end();
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, a.data(), text, sizeof(text));
+    host = text;
+  } else if (head[3] == 0x03) {
+    std::string len;
+    if (!ReadExact(fd, &len, 1) || !ReadExact(fd, &host, static_cast<unsigned char>(len[0]))) return end();
+  } else {
+    SendAll(fd, std::string("\x05\x08\x00\x01\0\0\0\0\0\0", 10));
+    return end();
+  }
+  std::string port_bytes;
+  if (!ReadExact(fd, &port_bytes, 2)) return end();
+  int port = (static_cast<unsigned char>(port_bytes[0]) << 8) | static_cast<unsigned char>(port_bytes[1]);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    targets_.push_back(host + ":" + std::to_string(port));
+  }
+  int up = -1;
+  if (host == "127.0.0.1" || host == "localhost") {
+    up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+      ::close(up);
+      up = -1;
+    }
+  }
+  if (up < 0) {
+    // Only loopback targets are reached: anything else is refused.
+    SendAll(fd, std::string("\x05\x05\x00\x01\0\0\0\0\0\0", 10));
+    return end();
+  }
+  SendAll(fd, std::string("\x05\x00\x00\x01\x7f\0\0\x01\0\0", 10));
+  Pipe(fd, up, stopping_);
+  ::close(up);
+  end();
+}
+
+void Socks5Proxy::Stop() {
+  if (listen_fd_ < 0) return;
+  stopping_ = true;
+  ::shutdown(listen_fd_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  for (int fd : open_fds_) ::close(fd);
+  open_fds_.clear();
+}
+
 }  // namespace tarvex::transport::testsupport

@@ -108,4 +108,28 @@ class ConnectProxy {
   std::vector<std::string> auth_;
 };
 
+// A SOCKS5 proxy (RFC 1928) that tunnels CONNECTs to loopback ports; with a
+// user name set it insists on that user and password (RFC 1929).
+class Socks5Proxy {
+ public:
+  Socks5Proxy(std::string user = "", std::string password = "");
+  ~Socks5Proxy();
+  util::Status Start();
+  void Stop();
+  std::string Url() const;                   // socks5://127.0.0.1:PORT
+  std::vector<std::string> Targets() const;  // "host:port" as the client named them
+
+ private:
+  void Serve(int fd);
+  std::string user_, password_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mu_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+  std::vector<std::string> targets_;
+};
+
 }  // namespace tarvex::transport::testsupport

@@ -1,0 +1,147 @@
+#include "argo/schemas/values_decoder.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace tarvex::argo::schemas {
+namespace {
+
+using Kind = encoding::Node::Kind;
+
+std::string tagOf(const encoding::Node& n) {
+  switch (n.kind()) {
+    case Kind::Null:
+      return "!!null";
+    case Kind::Bool:
+      return "!!bool";
+    case Kind::Int:
+      return "!!int";
+    case Kind::Float:
+      return "!!float";
+    case Kind::String:
+      return "!!str";
+    case Kind::Sequence:
+      return "!!seq";
+    case Kind::Mapping:
+      return "!!map";
+  }
+  return "!!str";
+}
+
+// The scalar as its text; nothing for a sequence or mapping.
+std::optional<std::string> scalarText(const encoding::Node& n) {
+  switch (n.kind()) {
+    case Kind::Bool:
+      return std::string(n.AsBool() ? "true" : "false");
+    case Kind::Int:
+      return std::to_string(n.AsInt());
+    case Kind::Float:
+      return fmt::format("{}", n.AsFloat());
+    case Kind::String:
+      return n.AsString();
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ValuesDecoder::ValuesDecoder(const encoding::Node& node, std::string path)
+    : node_(node), path_(std::move(path)), error_(std::make_shared<std::optional<util::Error>>()) {}
+
+std::string ValuesDecoder::pathOf(const char* key) const {
+  return path_.empty() ? std::string(key) : path_ + "." + key;
+}
+
+const encoding::Node* ValuesDecoder::present(const char* key) const {
+  if (failed() || node_.kind() != Kind::Mapping) return nullptr;
+  const encoding::Node* n = node_.Find(key);
+  if (n == nullptr || n->IsNull()) return nullptr;
+  return n;
+}
+
+void ValuesDecoder::fail(const encoding::Node& value, const char* want, const std::string& at) {
+  if (failed()) return;
+  std::optional<std::string> text = scalarText(value);
+  std::string shown = text ? fmt::format("{} `{}`", tagOf(value), *text) : tagOf(value);
+  *error_ = util::Errorf("yaml: unmarshal errors: cannot unmarshal {} into {} at {}", shown, want, at);
+}
+
+ValuesDecoder& ValuesDecoder::Text(const char* key, std::string& out) {
+  const encoding::Node* n = present(key);
+  if (n == nullptr) return *this;
+  // Like the Go reader, any scalar reads as its text (a port as "8080").
+  if (auto text = scalarText(*n)) {
+    out = *text;
+  } else {
+    fail(*n, "string", pathOf(key));
+  }
+  return *this;
+}
+
+ValuesDecoder& ValuesDecoder::Bool(const char* key, bool& out) {
+  const encoding::Node* n = present(key);
+  if (n == nullptr) return *this;
+  if (n->kind() == Kind::Bool) {
+    out = n->AsBool();
+  } else {
+    fail(*n, "bool", pathOf(key));
+  }
+  return *this;
+}
+
+ValuesDecoder& ValuesDecoder::Int(const char* key, int64_t& out) {
+  const encoding::Node* n = present(key);
+  if (n == nullptr) return *this;
+  if (n->kind() == Kind::Int) {
+    out = n->AsInt();
+  } else if (n->kind() == Kind::Float && std::trunc(n->AsFloat()) == n->AsFloat() &&
+             std::fabs(n->AsFloat()) < 9.2e18) {
+    out = static_cast<int64_t>(n->AsFloat());
+  } else {
+    fail(*n, "int", pathOf(key));
+  }
+  return *this;
+}
+
+ValuesDecoder& ValuesDecoder::TextList(const char* key, std::vector<std::string>& out) {
+  const encoding::Node* n = sequence(key);
+  if (n == nullptr) return *this;
+  std::vector<std::string> items;
+  for (size_t i = 0; i < n->Items().size(); ++i) {
+    const encoding::Node& item = n->Items()[i];
+    if (item.IsNull()) {
+      items.emplace_back();
+    } else if (auto text = scalarText(item)) {
+      items.push_back(*text);
+    } else {
+      fail(item, "string", pathOf(key) + "[" + std::to_string(i) + "]");
+      return *this;
+    }
+  }
+  out = std::move(items);
+  return *this;
+}
+
+const encoding::Node* ValuesDecoder::mapping(const char* key) {
+  const encoding::Node* n = present(key);
+  if (n == nullptr) return nullptr;
+  if (n->kind() != Kind::Mapping) {
+    fail(*n, "a mapping", pathOf(key));
+    return nullptr;
+  }
+  return n;
+}
+
+const encoding::Node* ValuesDecoder::sequence(const char* key) {
+  const encoding::Node* n = present(key);
+  if (n == nullptr) return nullptr;
+  if (n->kind() != Kind::Sequence) {
+    fail(*n, "a sequence", pathOf(key));
+    return nullptr;
+  }
+  return n;
+}
+
+}  // namespace tarvex::argo::schemas
