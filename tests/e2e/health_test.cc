@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "kubeserver/kube_server.h"
 #include "support/healthy_cluster.h"

@@ -21,6 +21,10 @@ class RegistryFactory : public factory::Factory {
     ADD_FAILURE() << "the registry commands ask only for the registry client";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the registry commands ask only for the registry client";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ADD_FAILURE() << "the registry commands ask only for the registry client";
     return util::Error::New("unexpected");

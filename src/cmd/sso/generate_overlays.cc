@@ -8,8 +8,8 @@
 #include "cmd/sso/connector_file.h"
 #include "cmd/sso/os_error.h"
 #include "log/logger.h"
-#include "util/read_file.h"
 #include "util/clean_path.h"
+#include "util/read_file.h"
 
 namespace tarvex::cmd::sso {
 namespace {
