@@ -155,6 +155,7 @@ class PagedTagsRegistry {
   PagedTagsRegistry() : server_(plainHTTP(), [this](const RawRequest& r) { return Answer(r); }) {}
   util::Status Start() { return server_.Start(); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
+  int Connections() const { return server_.Connections(); }
   std::string next_after_first;  // the Link of the first tags page
 
   RawResponse Answer(const RawRequest& r) {
@@ -184,6 +185,8 @@ TEST(PagingTest, TagPagesAreFollowedRelativeOrAbsolute) {
   ASSERT_TRUE(tags.ok()) << tags.error().Message();
   ASSERT_EQ(tags->Repositories.size(), 1u);
   EXPECT_EQ(tags->Repositories[0].Tags, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+  // The refused HTTPS attempt, then one kept-alive connection for all six requests.
+  EXPECT_EQ(registry.Connections(), 2);
 }
 
 TEST(PagingTest, PageOnAnotherHostOrARepeatedPageEndsTheListing) {
