@@ -81,6 +81,9 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   std::string realm = challenge_.Param("realm");
   std::string service = challenge_.Param("service");
   if (realm.empty()) return util::Error::New("the registry asks for a token but names no realm");
+  if (auto parsed = transport::ParseURL(realm); !parsed.ok()) {
+    return util::Wrapf(parsed.error(), "the registry's token realm {} is not a URL: {}", realm);
+  }
   bool has_credentials = !c_.username.empty() || !c_.password.empty();
   if (has_credentials && !mayCarryCredentials(realm)) {
     return util::Errorf(
