@@ -208,6 +208,20 @@ TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttp
           "/v2/: unexpected status code 400 Bad Request: Client sent an HTTP request to an HTTPS server.");
 }
 
+TEST_P(UntrustedRegistryTest, UntrustedCertificateOnARemoteHostStopsAtHttps) {
+  StartRegistry();
+  ClientOptions o = Options(false);
+  o.IsLoopback = [](std::string_view) { return false; };
+  auto deleted =
+      NewClientForCredentials(registry_->Address(), "operator", "s3cret-Pa55", o)->DeleteTag("app:1");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error().Message(),
+            "digest for tag app:1: plain HTTP is not tried for 127.0.0.1, which is not a loopback host: Get "
+            "\"https://" +
+                registry_->Address() +
+                "/v2/\": tls: failed to verify certificate: x509: certificate signed by unknown authority");
+}
+
 INSTANTIATE_TEST_SUITE_P(Auth, UntrustedRegistryTest, ::testing::Values(RegistryAuth::BasicHTTPS), authName);
 
 class TokenReuseTest : public RealRegistryTest {};
