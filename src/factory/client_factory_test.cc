@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "cncf/registry/client.h"
+#include "support/files.h"
 #include "support/kube_cluster.h"
 
 namespace tarvex::factory {
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 class ClientFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("factory_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     path_ = (dir_ / "kubeconfig").string();
     std::ofstream(path_) << "current-context: c\n"
                             "contexts: [{name: c, context: {cluster: k, user: u}}]\n"
@@ -32,9 +30,9 @@ class ClientFactoryTest : public ::testing::Test {
       return kube::NewKubeClient(path, context);
     });
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::string path_;
   Options opts_;
   ClientFactory factory_{opts_};

@@ -11,6 +11,7 @@
 #include "kube/client.h"
 #include "kube/objects.h"
 #include "kubeserver/kube_server.h"
+#include "support/files.h"
 
 namespace tarvex::kube {
 namespace {
@@ -24,19 +25,13 @@ class ResourceClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start().ok());
-    dir_ = fs::temp_directory_path() / ("kube_resource_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     std::string path = (dir_ / "kubeconfig").string();
     ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
     auto client = NewKubeClient(path, "");
     ASSERT_TRUE(client.ok()) << client.error().Message();
     client_ = *client;
   }
-  void TearDown() override {
-    server_.Stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { server_.Stop(); }
 
   static json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
     return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
@@ -54,7 +49,8 @@ class ResourceClientTest : public ::testing::Test {
   }
 
   kubeserver::KubeServer server_;
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::shared_ptr<Client> client_;
 };
 
