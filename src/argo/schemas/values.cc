@@ -168,7 +168,8 @@ void decodeRecord(D& d, GlimmoraValues& v) {
         p.Text("name", out.Name)
             .Bool("enabled", out.Enabled)
             .Text("accessMode", out.AccessMode)
-            .Text("size", out.Size);
+            .Text("size", out.Size)
+            .Map("annotations", [](D&) {});  // a mapping, whatever it holds
       });
     });
     c.Text("hostname", v.LookerChart.Hostname).Text("storageClass", v.LookerChart.StorageClass);

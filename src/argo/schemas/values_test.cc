@@ -107,6 +107,13 @@ global:
   ASSERT_FALSE(bad.ok());
   EXPECT_THAT(bad.error().Message(),
               HasSubstr("cannot unmarshal !!str `high` into int at global.lookerExternalPort"));
+  // Annotations are read for nothing but their kind.
+  auto annotations = DecodeValues<GlimmoraValues>(
+      "glimmoralooker:\n  glimmoralooker:\n    persistence:\n      - {name: data, annotations: none}\n");
+  ASSERT_FALSE(annotations.ok());
+  EXPECT_THAT(annotations.error().Message(),
+              HasSubstr("cannot unmarshal !!str into a mapping at "
+                        "glimmoralooker.glimmoralooker.persistence[0].annotations"));
 }
 
 TEST(DecodeValues, TextThatIsNotYAMLOrNotAMappingFails) {
