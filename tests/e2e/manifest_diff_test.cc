@@ -197,5 +197,19 @@ TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
   EXPECT_TRUE(Left().empty()) << ::testing::PrintToString(Left());
 }
 
+TEST_F(ManifestDiffBinaryTest, AHangUpIgnoredOnEntryStaysIgnored) {
+  Install(Desired());
+  RunOptions o = Options();
+  // As under nohup: the hang-up comes while diff runs and changes nothing.
+  o.env["PATH"] = FakeDiff("kill -HUP $PPID\necho compared\nexit 1\n");
+  auto r = testing::Run("/bin/sh",
+                        {"-c", "trap '' HUP; exec \"$@\"", "sh", testing::TarvexBinary(), "manifest", "diff",
+                         config_, "--kubeconfig", kubeconfig_},
+                        o);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "compared\n");
+  EXPECT_TRUE(Left().empty());
+}
+
 }  // namespace
 }  // namespace tarvex

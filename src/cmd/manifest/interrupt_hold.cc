@@ -23,7 +23,12 @@ interruptHold::interruptHold() {
   struct sigaction sa {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kHeld); ++i) ::sigaction(kHeld[i], &sa, &g_old[i]);
+  for (size_t i = 0; i < std::size(kHeld); ++i) {
+    ::sigaction(kHeld[i], nullptr, &g_old[i]);
+    // A signal ignored on entry stays ignored, as a shell leaves it: under
+    // nohup a hang-up must not end the command.
+    if (g_old[i].sa_handler != SIG_IGN) ::sigaction(kHeld[i], &sa, nullptr);
+  }
 }
 
 interruptHold::~interruptHold() {
