@@ -30,8 +30,9 @@ util::Result<Record*> ObservedRecord(apis::Product& product, std::string_view ob
 
 // The application's Helm values read into the product's values record. An
 // application without Helm values reads as empty values, which every chart
-// accepts. Values that Argo CD takes from elsewhere than that text
-// (valuesObject, several sources) are refused rather than read as empty.
+// accepts. Values that Argo CD takes from elsewhere and puts over that text
+// (valuesObject, parameters, several sources) are refused rather than left
+// out of the record.
 // Failure: "cannot unmarshal values for <name>: <cause>", where name is the
 // product name as the product's message prints it (bare or quoted).
 template <class Values>
