@@ -207,7 +207,8 @@ TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
   Install(Desired());
   RunOptions o = Options();
   // More than a pipe holds, so that writing it to a reader that is gone
-  // (diff ... | head) breaks the pipe whatever the timing.
+  // (diff ... | head) breaks the pipe whatever the timing, whether diff
+  // writes there itself or tarvexctl copies its output.
   o.env["PATH"] = FakeDiff("echo ran >\"$MARK\"\nyes '+line' | head -c 300000\nexit 1\n");
   o.env["MARK"] = tmp_.path() + "/mark";
   // The pipeline's status is the reader's; what counts is what is left.
