@@ -12,6 +12,7 @@
 #include "cncf/registry/session.h"
 #include "encoding/json_reader.h"
 #include "log/logger.h"
+#include "util/clock.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cncf::registry {
@@ -109,7 +110,7 @@ util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const st
 ClientOptions DefaultClientOptions() {
   ClientOptions o;
   o.IsLoopback = IsLoopbackHost;
-  o.Now = [] { return TokenCache::Clock::now(); };
+  o.Now = [] { return util::SystemClock().Now(); };
   return o;
 }
 
