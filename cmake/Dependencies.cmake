@@ -15,14 +15,6 @@ find_package(fmt 9 REQUIRED)
 find_package(GTest 1.12 REQUIRED)
 find_package(Threads REQUIRED)
 
-# Debian's yaml-cpp package config only names the shared object.
-find_path(YAMLCPP_INCLUDE_DIR yaml-cpp/yaml.h REQUIRED)
-find_library(YAMLCPP_LIBRARY NAMES libyaml-cpp${tarvex_lib_suffix} REQUIRED)
-add_library(tarvex_yaml_cpp INTERFACE)
-target_include_directories(tarvex_yaml_cpp SYSTEM INTERFACE ${YAMLCPP_INCLUDE_DIR})
-target_link_libraries(tarvex_yaml_cpp INTERFACE ${YAMLCPP_LIBRARY})
-add_library(tarvex::yaml ALIAS tarvex_yaml_cpp)
-
 # libyaml, the C parser that Go's YAML reader was ported from; encoding's
 # reader is the only user.
 find_path(LIBYAML_INCLUDE_DIR yaml.h REQUIRED)

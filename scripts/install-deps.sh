@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libyaml-cpp-dev libyaml-dev libssl-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev
+  libyaml-dev libssl-dev zlib1g-dev libfmt-dev libgtest-dev libgmock-dev
   # test peers and tools: a strict YAML 1.1 reader, diff,
   # openssl for test certificates, hyperfine for the benchmarks
   python3 python3-yaml diffutils openssl hyperfine

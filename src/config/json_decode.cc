@@ -1,39 +1,28 @@
 #include "config/json_decode.h"
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 #include <limits>
 
+#include "encoding/json_syntax.h"
+#include "encoding/json_value.h"
 #include "util/strings.h"
 
 namespace tarvex::config {
 namespace {
 
-std::string_view KindName(const boost::json::value& v) {
-  switch (v.kind()) {
-    case boost::json::kind::null:
-      return "null";
-    case boost::json::kind::bool_:
-      return "bool";
-    case boost::json::kind::int64:
-    case boost::json::kind::uint64:
-    case boost::json::kind::double_:
-      return "number";
-    case boost::json::kind::string:
-      return "string";
-    case boost::json::kind::array:
-      return "array";
-    case boost::json::kind::object:
-      return "object";
-  }
-  return "value";
+// A number as it reads in the file, near enough: integers exactly, others
+// in their shortest form ("1.5", not Boost's "1.5E0").
+std::string NumberText(const boost::json::value& v) {
+  if (v.is_int64()) return std::to_string(v.get_int64());
+  if (v.is_uint64()) return std::to_string(v.get_uint64());
+  return fmt::format("{}", v.get_double());
 }
 
 }  // namespace
 
 util::Error JSONTypeError(const boost::json::value& v, const std::string& path, std::string_view expected) {
-  if (path.empty()) return util::Errorf("cannot decode {} into a value of type {}", KindName(v), expected);
-  return util::Errorf("cannot decode {} into field {} of type {}", KindName(v), path, expected);
+  if (path.empty())
+    return util::Errorf("cannot decode {} into a value of type {}", encoding::KindName(v), expected);
+  return util::Errorf("cannot decode {} into field {} of type {}", encoding::KindName(v), path, expected);
 }
 
 util::Status DecodeInto(const boost::json::value& v, std::string& out, const std::string& path) {
@@ -63,7 +52,7 @@ util::Status DecodeInto(const boost::json::value& v, int32_t& out, const std::st
     return util::Ok();
   }
   if (v.is_int64() || v.is_uint64() || v.is_double()) {
-    std::string shown = boost::json::serialize(v);
+    std::string shown = NumberText(v);
     if (path.empty()) return util::Errorf("cannot decode number {} into a value of type int32", shown);
     return util::Errorf("cannot decode number {} into field {} of type int32", shown, path);
   }
@@ -96,13 +85,6 @@ util::Status RecordDecoder::Run() const {
   return util::Ok();
 }
 
-util::Result<boost::json::value> ParseJSON(std::string_view text) {
-  boost::system::error_code ec;
-  boost::json::parse_options options;
-  options.max_depth = 1000;
-  boost::json::value v = boost::json::parse(text, ec, {}, options);
-  if (ec) return util::Error::New(ec.message());
-  return v;
-}
+util::Result<boost::json::value> ParseJSON(std::string_view text) { return encoding::ParseJSONValue(text); }
 
 }  // namespace tarvex::config

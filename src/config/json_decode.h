@@ -108,7 +108,8 @@ class RecordDecoder {
   std::function<void(const std::string&)> on_unknown_;
 };
 
-// Parses one complete JSON document (trailing data and empty input fail).
+// Parses one complete JSON document as Go reads it (encoding/json_syntax.h):
+// trailing data and empty input fail.
 util::Result<boost::json::value> ParseJSON(std::string_view text);
 
 }  // namespace tarvex::config

@@ -129,6 +129,14 @@ TEST(RecordDecoder, WrongTypeNamesTheKeyPathAndTheExpectedType) {
       {R"({"child": []})", "cannot decode array into field child of type object"},
       {R"({"child": {"flag": "no"}})", "cannot decode string into field child.flag of type bool"},
       {R"([])", "cannot decode array into a value of type object"},
+      // Numbers print as written, not in Boost's form (1.5E0).
+      {R"({"port": 1.5})", "cannot decode number 1.5 into field port of type int32"},
+      // Every occurrence of a key is decoded, as Go does: a good second
+      // value does not hide a bad first one.
+      {R"({"name": 5, "name": "x"})", "cannot decode number into field name of type string"},
+      {R"({"port": 1, "port": 2.5})", "cannot decode number 2.5 into field port of type int32"},
+      {R"({"child": {"flag": "no"}, "child": {"flag": true}})",
+       "cannot decode string into field child.flag of type bool"},
   };
   for (const auto& c : cases) {
     auto s = Decode(c.text);
@@ -148,6 +156,19 @@ TEST(ParseJSON, RejectsIncompleteDocuments) {
     EXPECT_FALSE(ParseJSON(text).ok()) << "[" << text << "]";
   }
   EXPECT_TRUE(ParseJSON(" {\"a\": 1}\n\n").ok());
+}
+
+TEST(ParseJSON, ReadsStringsDepthAndDuplicateRecordsAsGoDoes) {
+  auto s =
+      Decode(R"({"name": "a\ud800b", "maybe": ")"
+             "\xff"
+             R"(", "unknown": )" +
+             std::string(5000, '[') + std::string(5000, ']') + R"(, "child": {"flag": true}, "child": {}})");
+  ASSERT_TRUE(s.ok()) << s.error().Message();
+  EXPECT_EQ(s->Name, "a\uFFFDb");
+  EXPECT_EQ(s->Maybe, "\uFFFD");
+  ASSERT_TRUE(s->Child.has_value());
+  EXPECT_EQ(s->Child->Flag, true);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "config/product_names.h"
+#include "support/files.h"
 
 namespace tarvex::deps {
 namespace {
@@ -18,13 +19,7 @@ using ::testing::StartsWith;
 
 class FileGraphTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("deps_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override {}
 
   std::string write(const std::string& content) {
     auto path = (dir_ / "graph.json").string();
@@ -39,7 +34,8 @@ class FileGraphTest : public ::testing::Test {
     return {WithUniqueApplicationNames(), WithValidatedDependencies(allowed)};
   }
 
-  std::filesystem::path dir_;
+  tarvex::testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(FileGraphTest, DecodesKeysInAnyCaseAndIgnoresUnknownOnes) {
@@ -86,6 +82,35 @@ TEST_F(FileGraphTest, FailedOptionsAndUnreadableFilesAreReportedWithTheirContext
       ASSERT_FALSE(graph.ok()) << c.content;
       EXPECT_EQ(graph.error().Message(), c.want);
     }
+  }
+}
+
+TEST_F(FileGraphTest, DecodesAsGoDoesAndNamesThePlaceOfASyntaxError) {
+  struct Case {
+    std::string content;
+    std::string want;  // after "failed to unmarshall data: "; empty when it loads
+  };
+  std::string deep = std::string(64, '[') + std::string(64, ']');
+  Case cases[] = {
+      {"{\n  \"graph\": [\n    {\"name\": \"a\",}\n  ]\n}",
+       "syntax error at line 3, column 18: invalid character '}' looking for beginning of object key string"},
+      {R"({"graph": []} trailing)",
+       "syntax error at line 1, column 15: invalid character 't' after top-level value"},
+      // Go decodes both occurrences, so the first one's wrong type counts.
+      {R"({"graph": [{"name": 3, "name": "a"}]})",
+       "cannot unmarshal number into field graph[0].name of type string"},
+      {R"({"graph": [], "extra": )" + deep + "}", ""},
+  };
+  for (const auto& c : cases) {
+    std::string path = write(c.content);
+    auto graph = FileDependencyGraph(path).GetDependencyGraph(checks());
+    if (c.want.empty()) {
+      EXPECT_TRUE(graph.ok()) << c.content << ": " << graph.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(graph.ok()) << c.content;
+    EXPECT_EQ(graph.error().Message(),
+              "failed to load from file " + path + ": failed to unmarshall data: " + c.want);
   }
 }
 

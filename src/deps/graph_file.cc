@@ -3,47 +3,19 @@
 #include <boost/json.hpp>
 #include <cctype>
 
+#include "encoding/json_syntax.h"
+#include "encoding/json_value.h"
 #include "log/logger.h"
 #include "util/read_file.h"
+#include "util/strings.h"
 
 namespace tarvex::deps {
 namespace {
 
 namespace json = boost::json;
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto la = static_cast<unsigned char>(a[i]), lb = static_cast<unsigned char>(b[i]);
-    if (la >= 'A' && la <= 'Z') la += 'a' - 'A';
-    if (lb >= 'A' && lb <= 'Z') lb += 'a' - 'A';
-    if (la != lb) return false;
-  }
-  return true;
-}
-
-const char* kindName(const json::value& v) {
-  switch (v.kind()) {
-    case json::kind::bool_:
-      return "bool";
-    case json::kind::int64:
-    case json::kind::uint64:
-    case json::kind::double_:
-      return "number";
-    case json::kind::string:
-      return "string";
-    case json::kind::array:
-      return "array";
-    case json::kind::object:
-      return "object";
-    case json::kind::null:
-      return "null";
-  }
-  return "value";
-}
-
 util::Error typeError(const json::value& v, const std::string& where, const char* want) {
-  return util::Errorf("cannot unmarshal {} into field {} of type {}", kindName(v), where, want);
+  return util::Errorf("cannot unmarshal {} into field {} of type {}", encoding::KindName(v), where, want);
 }
 
 util::Status decodeString(const json::value& v, const std::string& where, std::string& out) {
@@ -74,9 +46,9 @@ util::Status decodeEntry(const json::value& v, const std::string& where, Depende
   // Members in document order, so that of two keys differing only in case
   // the later one wins.
   for (const auto& member : v.get_object()) {
-    if (equalFold(member.key(), "name")) {
+    if (util::EqualFold(member.key(), "name")) {
       TARVEX_RETURN_IF_ERROR(decodeString(member.value(), where + ".name", out.Name));
-    } else if (equalFold(member.key(), "dependencies")) {
+    } else if (util::EqualFold(member.key(), "dependencies")) {
       TARVEX_RETURN_IF_ERROR(decodeStrings(member.value(), where + ".dependencies", out.Dependencies));
     }
   }
@@ -86,14 +58,14 @@ util::Status decodeEntry(const json::value& v, const std::string& where, Depende
 }  // namespace
 
 util::Result<DependencyGraph> DecodeDependencyGraph(std::string_view text) {
-  boost::system::error_code ec;
-  json::value doc = json::parse(text, ec);
-  if (ec) return util::Errorf("invalid JSON: {}", ec.message());
+  auto parsed = encoding::ParseJSONValue(text);
+  if (!parsed.ok()) return parsed.error();
+  const json::value& doc = *parsed;
   DependencyGraph graph;
   if (doc.is_null()) return graph;
   if (!doc.is_object()) return typeError(doc, "(document)", "object");
   for (const auto& member : doc.get_object()) {
-    if (!equalFold(member.key(), "graph")) continue;
+    if (!util::EqualFold(member.key(), "graph")) continue;
     const json::value& list = member.value();
     graph.Graph.clear();
     if (list.is_null()) continue;

@@ -8,27 +8,10 @@
 namespace tarvex::dex {
 namespace {
 
+using encoding::KindName;
 using encoding::Node;
 
 using util::EqualFold;
-
-std::string KindName(const Node& value) {
-  switch (value.kind()) {
-    case Node::Kind::Bool:
-      return "bool";
-    case Node::Kind::Int:
-    case Node::Kind::Float:
-      return "number";
-    case Node::Kind::String:
-      return "string";
-    case Node::Kind::Sequence:
-      return "array";
-    case Node::Kind::Mapping:
-      return "object";
-    default:
-      return "null";
-  }
-}
 
 // Reads the fields of one JSON object: each reader is looked up by key.
 class Record {
@@ -87,7 +70,7 @@ class Record {
   }
 
   static util::Error Mismatch(const Node& v, const std::string& path, std::string_view type) {
-    return util::Errorf("cannot unmarshal {} into field {} of type {}", KindName(v), path, type);
+    return util::Errorf("cannot unmarshal {} into field {} of type {}", KindName(v.kind()), path, type);
   }
 
  private:
@@ -115,7 +98,7 @@ util::Status ReadClient(const Record& r, StaticClient& c) {
 
 util::Result<Config> ReadConfig(const Node& doc) {
   if (!doc.IsNull() && doc.kind() != Node::Kind::Mapping) {
-    return util::Errorf("cannot unmarshal {} into a dex configuration", KindName(doc));
+    return util::Errorf("cannot unmarshal {} into a dex configuration", KindName(doc.kind()));
   }
   Record root(doc, "");
   Config c;

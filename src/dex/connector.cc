@@ -4,64 +4,13 @@
 #include <cctype>
 
 #include "encoding/json_reader.h"
+#include "util/go_quote.h"
 #include "util/strings.h"
 
 namespace tarvex::dex {
-namespace {
-
+using encoding::KindName;
 using encoding::Node;
-
 using util::EqualFold;
-
-std::string KindName(const Node& value) {
-  switch (value.kind()) {
-    case Node::Kind::Bool:
-      return "bool";
-    case Node::Kind::Int:
-    case Node::Kind::Float:
-      return "number";
-    case Node::Kind::Sequence:
-      return "array";
-    case Node::Kind::Mapping:
-      return "object";
-    default:
-      return "value";
-  }
-}
-
-// Go-style quoting of a text for messages.
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\x{:02x}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-}  // namespace
 
 util::Result<Connector> ReadConnector(const Node& doc) {
   std::string fields[3];  // type, name, id
@@ -69,7 +18,8 @@ util::Result<Connector> ReadConnector(const Node& doc) {
   const Node* config = nullptr;
   if (!doc.IsNull()) {
     if (doc.kind() != Node::Kind::Mapping) {
-      return util::Errorf("parse connector: cannot unmarshal {} into a connector record", KindName(doc));
+      return util::Errorf("parse connector: cannot unmarshal {} into a connector record",
+                          KindName(doc.kind()));
     }
     for (const auto& [key, value] : doc.Entries()) {
       // An exact key wins over one that differs in case only.
@@ -85,14 +35,14 @@ util::Result<Connector> ReadConnector(const Node& doc) {
         if (value.IsNull()) break;
         if (value.kind() != Node::Kind::String) {
           return util::Errorf("parse connector: cannot unmarshal {} into field {} of type string",
-                              KindName(value), kKeys[i]);
+                              KindName(value.kind()), kKeys[i]);
         }
         fields[i] = value.AsString();
       }
     }
   }
   const ConnectorSchema* schema = FindConnectorSchema(fields[0]);
-  if (schema == nullptr) return util::Errorf("unknown connector type {}", Quote(fields[0]));
+  if (schema == nullptr) return util::Errorf("unknown connector type {}", util::GoQuote(fields[0]));
   ConnectorConfig record(*schema);
   if (config != nullptr) {
     auto status = record.Decode(*config);

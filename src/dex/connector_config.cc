@@ -9,6 +9,7 @@
 namespace tarvex::dex {
 namespace {
 
+using encoding::KindName;
 using encoding::Node;
 
 Node EmptyRecord(const std::vector<FieldSpec>& fields);
@@ -32,25 +33,6 @@ Node EmptyRecord(const std::vector<FieldSpec>& fields) {
   Node record = Node::Mapping();
   for (const auto& field : fields) record.Set(field.key, EmptyValue(field));
   return record;
-}
-
-std::string KindName(const Node& value) {
-  switch (value.kind()) {
-    case Node::Kind::Null:
-      return "null";
-    case Node::Kind::Bool:
-      return "bool";
-    case Node::Kind::Int:
-    case Node::Kind::Float:
-      return "number";
-    case Node::Kind::String:
-      return "string";
-    case Node::Kind::Sequence:
-      return "array";
-    case Node::Kind::Mapping:
-      return "object";
-  }
-  return "value";
 }
 
 std::string TypeName(FieldKind kind) {
@@ -77,7 +59,8 @@ std::string TypeName(FieldKind kind) {
 }
 
 util::Error Mismatch(const Node& value, const std::string& path, FieldKind kind) {
-  return util::Errorf("cannot unmarshal {} into field {} of type {}", KindName(value), path, TypeName(kind));
+  return util::Errorf("cannot unmarshal {} into field {} of type {}", KindName(value.kind()), path,
+                      TypeName(kind));
 }
 
 using util::EqualFold;
@@ -181,7 +164,8 @@ util::Status DecodeRecord(const std::vector<FieldSpec>& fields, const Node& valu
   if (value.IsNull()) return util::Ok();
   if (value.kind() != Node::Kind::Mapping) {
     if (path.empty())
-      return util::Errorf("cannot unmarshal {} into a record of type {}", KindName(value), record_name);
+      return util::Errorf("cannot unmarshal {} into a record of type {}", KindName(value.kind()),
+                          record_name);
     return Mismatch(value, path, FieldKind::Record);
   }
   for (const auto& [key, v] : value.Entries()) {

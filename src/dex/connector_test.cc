@@ -81,7 +81,7 @@ TEST(ConnectorTest, RefusesBadInputWithTheStepThatFailed) {
        "parse connector config: cannot unmarshal object into field orgs of type list of records"},
       {R"({"type":7})", "parse connector: cannot unmarshal number into field type of type string"},
       {"[1]", "parse connector: cannot unmarshal array into a connector record"},
-      {"{", "parse connector: invalid json: "},
+      {"{", "parse connector: syntax error at line 1, column 2: unexpected end of JSON input"},
   };
   for (const auto& c : cases) {
     auto got = ReadConnectorJSON(c.json);

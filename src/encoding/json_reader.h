@@ -7,9 +7,10 @@
 
 namespace tarvex::encoding {
 
-// Parses one JSON document into a tree. Integers that fit in 64 bits become
-// Int nodes, other numbers Float nodes; objects keep their key order, and a
-// key given twice keeps its last value in the place of the first.
+// Parses one JSON document into a tree, as ParseJSONValue reads it
+// (json_syntax.h). Integers that fit in 64 bits become Int nodes, other
+// numbers Float nodes; objects keep their key order, a key given twice in
+// the place of its first occurrence.
 util::Result<Node> ParseJSON(std::string_view text);
 
 }  // namespace tarvex::encoding

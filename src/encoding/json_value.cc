@@ -34,6 +34,26 @@ boost::json::value ToJSONValue(const Node& node) {
   return nullptr;
 }
 
+std::string_view KindName(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null:
+      return KindName(Node::Kind::Null);
+    case boost::json::kind::bool_:
+      return KindName(Node::Kind::Bool);
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_:
+      return KindName(Node::Kind::Float);
+    case boost::json::kind::string:
+      return KindName(Node::Kind::String);
+    case boost::json::kind::array:
+      return KindName(Node::Kind::Sequence);
+    case boost::json::kind::object:
+      break;
+  }
+  return KindName(Node::Kind::Mapping);
+}
+
 Node FromJSONValue(const boost::json::value& v) {
   switch (v.kind()) {
     case boost::json::kind::null:

@@ -16,4 +16,7 @@ boost::json::value ToJSONValue(const Node& node);
 // nodes; objects keep their key order.
 Node FromJSONValue(const boost::json::value& value);
 
+// KindName (node.h) of a JSON value's kind.
+std::string_view KindName(const boost::json::value& value);
+
 }  // namespace tarvex::encoding

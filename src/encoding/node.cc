@@ -94,6 +94,25 @@ Node* Node::Find(const std::string& key) {
   return found == nullptr ? nullptr : &entries_[static_cast<size_t>(found - entries_.data())].second;
 }
 
+std::string_view KindName(Node::Kind kind) {
+  switch (kind) {
+    case Node::Kind::Null:
+      return "null";
+    case Node::Kind::Bool:
+      return "bool";
+    case Node::Kind::Int:
+    case Node::Kind::Float:
+      return "number";
+    case Node::Kind::String:
+      return "string";
+    case Node::Kind::Sequence:
+      return "array";
+    case Node::Kind::Mapping:
+      return "object";
+  }
+  return "value";
+}
+
 bool Node::operator==(const Node& other) const {
   if (kind_ != other.kind_) return false;
   switch (kind_) {

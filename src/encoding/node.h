@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -75,5 +76,9 @@ class Node {
 
   const Entry* FindEntry(const std::string& key) const;
 };
+
+// A kind as Go names it in "cannot unmarshal <kind> into ..." errors: null,
+// bool, number, string, array, object.
+std::string_view KindName(Node::Kind kind);
 
 }  // namespace tarvex::encoding

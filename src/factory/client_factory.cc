@@ -1,5 +1,7 @@
 #include "factory/client_factory.h"
 
+#include "argo/client.h"
+#include "backup/client.h"
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
 #include "kube/client.h"
@@ -18,6 +20,16 @@ util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
 }
 
 util::Clock& ClientFactory::Clock() { return opts_.Clock != nullptr ? *opts_.Clock : util::SystemClock(); }
+
+util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
+  if (argoClient) return argoClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = argo::NewForConfig((*conn)->RESTConfig());
+  if (!made.ok()) return NewLoadError("argocd", made.error());
+  argoClient = std::move(*made);
+  return argoClient;
+}
 
 util::Result<std::shared_ptr<kube::Interface>> ClientFactory::KubeClient() {
   auto conn = connection();
@@ -40,10 +52,23 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
   auto conn = connection();
   // The connection's own load error stays inside, so the message names both.
   if (!conn.ok()) return NewLoadError("registry", conn.error());
-  auto made = cncf::registry::NewClient(**conn);
+  cncf::registry::ClientOptions options = cncf::registry::DefaultClientOptions();
+  options.Clock = &Clock();
+  auto made = cncf::registry::NewClient(**conn, std::move(options));
   if (!made.ok()) return NewLoadError("registry", made.error());
   registryClient = std::move(*made);
   return registryClient;
+}
+
+util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
+    const std::vector<backup::Option>& options) {
+  if (backupClient) return backupClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  if (!made.ok()) return NewLoadError("backup", made.error());
+  backupClient = std::move(*made);
+  return backupClient;
 }
 
 }  // namespace tarvex::factory

@@ -2,12 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "backup/interface.h"
 #include "util/error.h"
 
 // The clients are only named here: a command includes the header of the
 // client it talks to, so that `version` and `sso` compile without kube's,
-// Boost.JSON's or the registry's headers.
+// Boost.JSON's or the registry's headers. The backup client's header is
+// light (standard headers only) and carries the option type its builder takes.
+namespace tarvex::argo {
+class Interface;
+}
 namespace tarvex::kube {
 class Interface;
 }
@@ -40,6 +46,11 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The Argo CD client.
+  virtual util::Result<std::shared_ptr<argo::Interface>> ArgoClient() = 0;
+  // The backup client; options count only when it is first built.
+  virtual util::Result<std::shared_ptr<backup::Interface>> BackupClient(
+      const std::vector<backup::Option>& options) = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.

@@ -1,6 +1,8 @@
 #include "kube/oidc_auth.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 

@@ -21,11 +21,6 @@ namespace {
 
 using testing::RunTarvex;
 
-std::string SourceDir() {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  return root ? root : TARVEX_SOURCE_DIR;
-}
-
 std::string KubeServerBinary() {
   const char* path = std::getenv("TARVEX_KUBESERVER");
   return path ? path : TARVEX_KUBESERVER_BINARY;
@@ -69,7 +64,7 @@ class ServerProcess {
 
 class TryWithoutClusterTest : public ::testing::Test {
  protected:
-  std::string Example(const std::string& name) { return SourceDir() + "/examples/" + name; }
+  std::string Example(const std::string& name) { return testing::SourcePath("examples/" + name); }
   testing::TempDir dir_;
 };
 
@@ -132,6 +127,21 @@ TEST_F(TryWithoutClusterTest, ServerHelpAndBadStartsAreOneClearLine) {
   EXPECT_EQ(script.status, 1);
   EXPECT_EQ(script.err, "tarvex-kubeserver: exec file " + bad +
                             ": exec rule 0: \"command\" must be a non-empty array of texts\n");
+}
+
+TEST_F(TryWithoutClusterTest, TheServerWritesTheRequestsItServedWhenItStops) {
+  const std::string kubeconfig = dir_.path() + "/kubeconfig";
+  const std::string log = dir_.path() + "/requests.log";
+  {
+    ServerProcess server({"--kubeconfig", kubeconfig, "--request-log", log});
+    ASSERT_FALSE(server.url().empty());
+    auto apps = RunTarvex(
+        {"manifest", "apply", "--dry-run", Example("cluster_config.json"), "--kubeconfig", kubeconfig});
+    EXPECT_EQ(apps.status, 0) << apps.err;
+  }
+  // No Argo CD applications: one list, and nothing observed.
+  EXPECT_EQ(testing::ReadFile(log),
+            "GET /apis/argoproj.io/v1alpha1/namespaces/argocd/applications?limit=500 200\n");
 }
 
 }  // namespace

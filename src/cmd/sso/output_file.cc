@@ -66,7 +66,7 @@ int writeAll(const writeFunc& write, int fd, const std::string& data) {
 // Makes the renames in a directory last through a crash; best effort, as
 // the files themselves are already complete.
 void syncDirectory(const std::string& directory) {
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -90,7 +90,8 @@ util::Status pendingFiles::commit(std::string* failed) {
       return util::Wrapf(OSError("rename", f.full, err), "failed to write file {}: {}", f.full);
     }
     files_.erase(files_.begin());
-    std::string directory = f.full.substr(0, f.full.rfind('/') == std::string::npos ? 0 : f.full.rfind('/'));
+    size_t slash = f.full.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : f.full.substr(0, slash);
     if (std::find(directories.begin(), directories.end(), directory) == directories.end())
       directories.push_back(directory);
   }

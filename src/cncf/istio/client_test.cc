@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,12 +22,7 @@ using std::chrono::milliseconds;
 using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name,
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return tarvex::testing::ReadSourceFile("src/cncf/istio/testdata/" + name);
 }
 
 json::object Obj(const std::string& text) { return json::parse(text).as_object(); }

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
+#include <sstream>
 
+#include "log/logger.h"
 #include "registry/docker_registry.h"
+#include "support/fake_clock.h"
+#include "util/base64.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -40,7 +45,7 @@ class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
     ClientOptions o = DefaultClientOptions();
     o.Transport.UseEnvironmentProxy = false;
     if (trust_ca) o.Transport.TLS.CAPEM = registry_->CAPEM();
-    o.Now = [this] { return now_; };
+    o.Clock = &clock_;
     return o;
   }
   std::unique_ptr<Client> NewTestClient(const std::string& password = "") {
@@ -58,7 +63,7 @@ class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
   }
 
   std::unique_ptr<DockerRegistry> registry_;
-  TokenCache::Clock::time_point now_ = TokenCache::Clock::now();
+  tarvex::testing::FakeClock clock_;
 };
 
 TEST_P(RealRegistryTest, EmptyRegistryGivesTheRegistryAndNoRepositories) {
@@ -151,6 +156,35 @@ TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
   EXPECT_NE(msg.find("UNAUTHORIZED"), std::string::npos) << msg;
 }
 
+TEST_P(RealRegistryTest, DebugLogCarriesNoCredentialOrToken) {
+  StartRegistry();
+  Push("app", "1.0");
+  Push("app", "2.0");
+  std::ostringstream logged;
+  log::SetOutput(logged, false);
+  log::SetLevel(log::Level::Debug);
+  auto client = NewTestClient();
+  auto tags = client->GetTags();
+  auto deleted = client->DeleteTag("app:1.0");
+  auto failed = NewTestClient("wrong-Pa55word")->DeleteTag("app:2.0");
+  log::SetLevel(log::Level::Error);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  ASSERT_FALSE(failed.ok());
+  const std::string text = logged.str();
+  // The steps are there, the secrets are not.
+  EXPECT_NE(text.find("deleted tag app:1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("adding tag list"), std::string::npos) << text;
+  for (const std::string& secret :
+       {registry_->Options().password, std::string("wrong-Pa55word"),
+        util::Base64Encode(registry_->Options().username + ":" + registry_->Options().password),
+        std::string("Bearer "), std::string("eyJ")}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    EXPECT_EQ(failed.error().Message().find(secret), std::string::npos) << secret;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Auth, RealRegistryTest,
                          ::testing::Values(RegistryAuth::BasicPlainHTTP, RegistryAuth::BasicHTTPS,
                                            RegistryAuth::Token),
@@ -174,6 +208,20 @@ TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttp
           "/v2/: unexpected status code 400 Bad Request: Client sent an HTTP request to an HTTPS server.");
 }
 
+TEST_P(UntrustedRegistryTest, UntrustedCertificateOnARemoteHostStopsAtHttps) {
+  StartRegistry();
+  ClientOptions o = Options(false);
+  o.IsLoopback = [](std::string_view) { return false; };
+  auto deleted =
+      NewClientForCredentials(registry_->Address(), "operator", "s3cret-Pa55", o)->DeleteTag("app:1");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error().Message(),
+            "digest for tag app:1: plain HTTP is not tried for 127.0.0.1, which is not a loopback host: Get "
+            "\"https://" +
+                registry_->Address() +
+                "/v2/\": tls: failed to verify certificate: x509: certificate signed by unknown authority");
+}
+
 INSTANTIATE_TEST_SUITE_P(Auth, UntrustedRegistryTest, ::testing::Values(RegistryAuth::BasicHTTPS), authName);
 
 class TokenReuseTest : public RealRegistryTest {};
@@ -193,7 +241,7 @@ TEST_P(TokenReuseTest, TokensAreAskedOncePerScopeWhileTheyLive) {
                                       "repository:app:pull,delete"}));
 
   // Past their lifetime (300 s) the tokens are asked for again.
-  now_ += std::chrono::seconds(301);
+  clock_.Advance(std::chrono::seconds(301));
   ASSERT_TRUE(client->DeleteTag("app:3").ok());
   EXPECT_EQ(registry_->Tokens()->Requested().back(), "repository:app:pull,delete");
   EXPECT_EQ(registry_->Tokens()->Requested().size(), 5u);

@@ -15,22 +15,6 @@ namespace tarvex::cncf::registry {
 namespace {
 
 constexpr const char* kOnDemandGroup = "ondemand";
-const char* goKind(const encoding::Node& n) {
-  switch (n.kind()) {
-    case encoding::Node::Kind::Sequence:
-      return "array";
-    case encoding::Node::Kind::String:
-      return "string";
-    case encoding::Node::Kind::Bool:
-      return "bool";
-    case encoding::Node::Kind::Int:
-    case encoding::Node::Kind::Float:
-      return "number";
-    default:
-      return "null";
-  }
-}
-
 }  // namespace
 
 util::Result<std::vector<std::string>> unmarshallUnstructured(std::string_view body) {
@@ -40,7 +24,7 @@ util::Result<std::vector<std::string>> unmarshallUnstructured(std::string_view b
     return util::Errorf(
         "could not unmarshall body: json: cannot unmarshal {} into Go value of type "
         "map[string]interface {{}}",
-        goKind(*doc));
+        encoding::KindName(doc->kind()));
   }
   if (log::Enabled(log::Level::Debug)) {
     std::string text = encoding::ToJSON(*doc, {.indent = 0, .escape_html = false});

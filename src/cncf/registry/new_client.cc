@@ -35,7 +35,7 @@ util::Result<std::unique_ptr<Client>> NewClient(const kube::Interface& connectio
   std::string url = fmt::format("{}:{}", host, port);
   log::Info(fmt::format("registry client configuration: {}", url));
   // Token lifetimes run on the connection's clock, as its other waits do.
-  if (!options.Now) options.Now = [&clock = connection.Clock()] { return clock.Now(); };
+  if (options.Clock == nullptr) options.Clock = &connection.Clock();
   return NewClientForCredentials(url, creds->Username, creds->Password, std::move(options));
 }
 
