@@ -112,8 +112,8 @@ struct listReader::Impl {
   error_code ec;
 };
 
-listReader::listReader() : impl_(new Impl) {}
-listReader::~listReader() { delete impl_; }
+listReader::listReader() : impl_(std::make_unique<Impl>()) {}
+listReader::~listReader() = default;
 
 bool listReader::Feed(std::string_view piece) {
   if (impl_->ec) return false;

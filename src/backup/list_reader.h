@@ -4,6 +4,7 @@
 // parsing the list as it arrives: ten thousand backups are some 10 MB of
 // JSON, of which a handful of short fields per object are kept.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ class listReader {
   struct Impl;
 
  private:
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Every object of the resource, in the server's order.
