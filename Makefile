@@ -28,14 +28,20 @@ build: configure
 run: binary
 	$(RELEASE)/tarvexctl manifest render examples/cluster_config.json
 
+# Each run names the tests it skipped (a tool not installed, running as root)
+# in one line after ctest's summary.
 test-release: build
-	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+	@rm -rf $(RELEASE)/skipped-tests
+	@ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS); status=$$?; \
+	  bash scripts/skipped-tests.sh $(RELEASE); exit $$status
 
 test-asan: deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	@rm -rf $(ASAN)/skipped-tests
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS); status=$$?; \
+	  bash scripts/skipped-tests.sh $(ASAN); exit $$status
 
 # Source checks that need no build: formatting, and the include graph against
 # the module table of docs/architecture.md.

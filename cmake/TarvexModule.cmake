@@ -20,6 +20,15 @@ function(tarvex_apply_options target)
   endif()
 endfunction()
 
+# tarvex_add_gtest(NAME TARGET) registers a GoogleTest binary with ctest so
+# that a run whose tests passed but some skipped reads as "Skipped", not
+# "Passed"; scripts/skipped-tests.sh then names them.
+function(tarvex_add_gtest name target)
+  add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/run-gtest.sh"
+                                "${CMAKE_BINARY_DIR}/skipped-tests/${name}.txt" $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
 function(tarvex_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
@@ -41,11 +50,12 @@ function(tarvex_module name)
   endif()
   if(tests)
     add_executable(${name}_test ${tests})
-    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} GTest::gmock_main)
+    # tarvex_test_files (tests/support/files.h): temporary directories, source files.
+    target_link_libraries(${name}_test PRIVATE tarvex_${name} ${M_TEST_DEPS} tarvex_test_files GTest::gmock_main)
     # Fixtures are found from the build tree too, outside ctest.
     target_compile_definitions(${name}_test PRIVATE TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     tarvex_apply_options(${name}_test)
-    add_test(NAME ${name}_test COMMAND ${name}_test)
+    tarvex_add_gtest(${name}_test ${name}_test)
     set_tests_properties(${name}_test PROPERTIES ENVIRONMENT "TARVEX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 endfunction()

@@ -3,31 +3,17 @@
 #include <string>
 
 #include "apis/manifest_slots.h"
+#include "encoding/node_fields.h"
 
 namespace tarvex::apis {
 namespace {
 
 using encoding::Node;
+using encoding::SetIfNotEmpty;
+using encoding::SetIfPresent;
+using encoding::SetIfTrue;
 
 enum class Form { YAML, JSON };
-
-void SetIfNotEmpty(Node& m, const std::string& key, const std::string& value) {
-  if (!value.empty()) m.Set(key, Node::String(value));
-}
-
-void SetIfTrue(Node& m, const std::string& key, bool value) {
-  if (value) m.Set(key, Node::Bool(true));
-}
-
-void SetIfPresent(Node& m, const std::string& key, const std::optional<std::string>& value) {
-  if (value.has_value()) m.Set(key, Node::String(*value));
-}
-
-Node StringList(const std::vector<std::string>& items) {
-  Node seq = Node::Sequence();
-  for (const auto& item : items) seq.Append(Node::String(item));
-  return seq;
-}
 
 Node ToNode(const S3& s3) {
   Node m = Node::Mapping();
@@ -62,7 +48,7 @@ Node ToNode(const ExternalConfiguration& ext) {
   SetIfNotEmpty(m, "TandrelURL", ext.TandrelURL);
   SetIfNotEmpty(m, "IdentityServerURL", ext.IdentityServerURL);
   SetIfNotEmpty(m, "MeteringAPIKey", ext.MeteringAPIKey);
-  if (!ext.PellCenterURLs.empty()) m.Set("PellCenterURL", StringList(ext.PellCenterURLs));
+  SetIfNotEmpty(m, "PellCenterURL", ext.PellCenterURLs);
   return m;
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/command_internal.h"
+#include "cli/exit_status.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cli {
@@ -378,6 +379,23 @@ TEST(ParserTest, TheErrorLineEscapesWhatCouldSteerTheTerminal) {
   ASSERT_FALSE(t.Exec({"fetch"}).ok());
   EXPECT_EQ(t.err.str(),
             "Error: dependency \"db\\x1b[2J\" of \"web\": Get \"http://h/\\xff\": EOF\\nError: forged\n");
+}
+
+TEST(ParserTest, AnExitStatusEndsTheCommandWithoutAnErrorLineOrUsage) {
+  Tree t;
+  auto compare = std::make_unique<Command>();
+  compare->use = "compare";
+  compare->run = [](Command& cmd, const Args&) {
+    cmd.Out() << "differences\n";
+    return NewExitStatus(1);
+  };
+  t.root->AddCommand(std::move(compare));
+  util::Status st = t.Exec({"compare"});
+  ASSERT_FALSE(st.ok());
+  ASSERT_NE(AsExitStatus(st.error()), nullptr);
+  EXPECT_EQ(AsExitStatus(st.error())->Code(), 1);
+  EXPECT_EQ(t.out.str(), "differences\n");
+  EXPECT_EQ(t.err.str(), "");
 }
 
 TEST(ParserTest, AnUnknownRootCommandSuggestsAndPointsAtHelp) {

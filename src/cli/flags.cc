@@ -11,17 +11,6 @@
 namespace tarvex::cli {
 namespace {
 
-// Go's strconv.ParseBool, whose spellings kubectl users type.
-util::Result<bool> ParseBool(const std::string& text) {
-  static const char* kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static const char* kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
-  for (const char* t : kTrue)
-    if (text == t) return true;
-  for (const char* f : kFalse)
-    if (text == f) return false;
-  return util::Errorf("strconv.ParseBool: parsing {}: invalid syntax", util::GoQuote(text));
-}
-
 // Go's strconv.ParseInt with base 0, as kubectl-family flags read numbers:
 // an optional sign, then decimal, 0x hex, 0b binary, or 0o / 0 octal.
 template <class Int>
@@ -234,6 +223,16 @@ bool IsZeroDefault(const Flag& flag) {
 }
 
 }  // namespace
+
+util::Result<bool> ParseBool(const std::string& text) {
+  static const char* kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static const char* kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  for (const char* t : kTrue)
+    if (text == t) return true;
+  for (const char* f : kFalse)
+    if (text == f) return false;
+  return util::Errorf("strconv.ParseBool: parsing {}: invalid syntax", util::GoQuote(text));
+}
 
 Flag& FlagSet::Add(std::unique_ptr<Value> owned, Value* value, const std::string& name,
                    const std::string& shorthand, const std::string& usage) {

@@ -81,6 +81,10 @@ class FlagSet {
   std::vector<std::unique_ptr<Flag>> flags_;
 };
 
+// Go's strconv.ParseBool, whose spellings kubectl users type: 1, t, T, TRUE,
+// true, True and 0, f, F, FALSE, false, False.
+util::Result<bool> ParseBool(const std::string& text);
+
 // The help lines of the given flags, aligned as kubectl prints them.
 std::string FlagUsages(const std::vector<const Flag*>& flags);
 

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/command_internal.h"
+#include "cli/exit_status.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cli {
@@ -301,7 +302,7 @@ util::Status Command::Execute(const Args& args) {
   }
 
   util::Status st = Run(cmd, rest);
-  if (!st.ok()) {
+  if (!st.ok() && AsExitStatus(st.error()) == nullptr) {
     // Messages quote outside text (names, URLs, a server's answer): escaped
     // here, it can neither steer the terminal nor forge further lines.
     cmd.Err() << "Error: " << util::TerminalSafe(st.error().Message()) << "\n";

@@ -1,17 +1,14 @@
 #include "config/file_config.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "config/merge.h"
 #include "config/raw_config_json.h"
 #include "log/logger.h"
 #include "util/go_quote.h"
+#include "util/read_file.h"
 
 namespace tarvex::config {
 
@@ -38,41 +35,10 @@ GetterOption WithWarnings(std::ostream& out) {
   return [&out](FileConfig& f) { f.SetWarnings(&out); };
 }
 
-namespace {
-
-// strerror's text as an error phrase: "no such file or directory".
-std::string ErrnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
-util::Result<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return util::Errorf("open {}: {}", path, ErrnoText(errno));
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return util::Errorf("read {}: {}", path, ErrnoText(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-}  // namespace
-
 util::Result<std::optional<RawConfig>> LoadFile(const std::string& path,
                                                 std::vector<std::string>* unknownKeys) {
   log::Debug(fmt::format("loading data from file: {}", path));
-  auto content = ReadWholeFile(path);
+  auto content = util::ReadFile(path);
   if (!content.ok()) {
     return util::Wrapf(util::Wrapf(content.error(), "failed to read from file {}: {}", path),
                        "failed to load from file {}: {}", path);

@@ -3,43 +3,30 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "support/files.h"
 
 namespace tarvex::config {
 namespace {
 
-namespace fs = std::filesystem;
-
-class FileConfigTest : public testing::Test {
+class FileConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::path(testing::TempDir()) / "file_config_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p.string();
-  }
+  std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
 
   util::Result<RawConfig> Load(const std::string& config_file, const std::string& defaults_file = "") {
     FileConfig loader;
     return loader.GetConfig({WithDefaultsFile(defaults_file), WithConfigFile(config_file)});
   }
 
-  fs::path dir_;
+  tarvex::testing::TempDir dir_;
 };
 
 TEST_F(FileConfigTest, NoFileGivesTheBaseWithTandrelAndPlatformEnabled) {
   auto raw = Load("");
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(*raw, NewBaseConfig());
-  EXPECT_THAT(raw->GetEnabledProducts(), testing::ElementsAre("tandrel", "platform"));
+  EXPECT_THAT(raw->GetEnabledProducts(), ::testing::ElementsAre("tandrel", "platform"));
   EXPECT_TRUE(raw->Tandrel->RawTestFerro.Enabled);
   EXPECT_TRUE(raw->Tandrel->RawUpdateServer.Enabled);
 }
@@ -95,14 +82,14 @@ TEST_F(FileConfigTest, ConfigFileWinsOverDefaultsFileWhereTheRulesLetIt) {
 }
 
 TEST_F(FileConfigTest, UnreadableFileFailsWithThePath) {
-  std::string missing = (dir_ / "missing.json").string();
+  std::string missing = dir_.Path("missing.json");
   auto raw = Load(missing);
   ASSERT_FALSE(raw.ok());
   EXPECT_EQ(raw.error().Message(), "failed to load from file " + missing + ": failed to read from file " +
                                        missing + ": open " + missing + ": no such file or directory");
-  raw = Load(dir_.string());  // a directory
+  raw = Load(dir_.path());  // a directory
   ASSERT_FALSE(raw.ok());
-  EXPECT_THAT(raw.error().Message(), testing::HasSubstr("failed to read from file"));
+  EXPECT_THAT(raw.error().Message(), ::testing::HasSubstr("failed to read from file"));
 }
 
 TEST_F(FileConfigTest, UnknownKeysOfEachFileAreWarnedOfWithThePathAsGiven) {
@@ -126,9 +113,10 @@ TEST_F(FileConfigTest, LoadingStopsAtTheFirstFailingFile) {
   std::string defaults = Write("defaults.json", R"({"tandrel": {"enabled": 1}})");
   auto raw = Load(Write("config.json", "{}"), defaults);
   ASSERT_FALSE(raw.ok());
-  EXPECT_THAT(raw.error().Message(),
-              testing::HasSubstr("defaults.json: failed to unmarshall data: cannot decode number into field "
-                                 "tandrel.enabled of type bool"));
+  EXPECT_THAT(
+      raw.error().Message(),
+      ::testing::HasSubstr("defaults.json: failed to unmarshall data: cannot decode number into field "
+                           "tandrel.enabled of type bool"));
 }
 
 TEST_F(FileConfigTest, EveryCallReadsTheFilesAgain) {

@@ -2,13 +2,11 @@
 
 #include <boost/json.hpp>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "encoding/json_syntax.h"
 #include "encoding/json_value.h"
 #include "log/logger.h"
+#include "util/read_file.h"
 #include "util/strings.h"
 
 namespace tarvex::deps {
@@ -57,25 +55,6 @@ util::Status decodeEntry(const json::value& v, const std::string& where, Depende
   return util::Ok();
 }
 
-std::string errnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-util::Result<std::string> readFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return util::Errorf("open {}: {}", path, errnoText(errno));
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  int err = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (err != 0) return util::Errorf("read {}: {}", path, errnoText(err));
-  return text;
-}
-
 }  // namespace
 
 util::Result<DependencyGraph> DecodeDependencyGraph(std::string_view text) {
@@ -102,7 +81,7 @@ util::Result<DependencyGraph> DecodeDependencyGraph(std::string_view text) {
 
 util::Result<DependencyGraph> LoadDependencyGraphFile(const std::string& path) {
   log::Debug(fmt::format("loading dependency graph from file: {}", path));
-  auto read = readFile(path);
+  auto read = util::ReadFile(path);
   if (!read.ok()) return util::Wrapf(read.error(), "failed to read from file {}: {}", path);
   const std::string& text = *read;
   DependencyGraph graph;

@@ -11,6 +11,7 @@
 #include "encoding/json_writer.h"
 #include "encoding/yaml_reader.h"
 #include "encoding/yaml_scalar.h"
+#include "support/files.h"
 
 namespace tarvex::encoding {
 namespace {
@@ -195,26 +196,15 @@ std::string PythonWithYAML() {
   return "";
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "yaml_writer_test.XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using tarvex::testing::TempDir;
 
 // Reads yaml with PyYAML's safe loader (YAML 1.1) and returns the document
 // as compact JSON, or with per_item, each item of the top-level sequence as
 // one line of compact JSON.
 std::string ReadWithPyYAML(const std::string& python, const std::string& yaml, bool per_item = false) {
   TempDir dir;
-  auto in = dir.path() / "in.yaml";
-  auto out = dir.path() / "out.json";
+  auto in = dir.Path("in.yaml");
+  auto out = dir.Path("out.json");
   std::ofstream(in, std::ios::binary) << yaml;
   std::string script =
       "import yaml,sys,json\n"
@@ -222,14 +212,11 @@ std::string ReadWithPyYAML(const std::string& python, const std::string& yaml, b
       "for x in (d if PER_ITEM else [d]):\n"
       "  sys.stdout.write(json.dumps(x, separators=(',',':'), ensure_ascii=True) + '\\n')\n";
   script.replace(script.find("PER_ITEM"), 8, per_item ? "True" : "False");
-  auto py = dir.path() / "read.py";
+  auto py = dir.Path("read.py");
   std::ofstream(py) << script;
-  std::string cmd = python + " " + py.string() + " < " + in.string() + " > " + out.string();
+  std::string cmd = python + " " + py + " < " + in + " > " + out;
   if (std::system(cmd.c_str()) != 0) return "<python failed>";
-  std::ifstream f(out, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return tarvex::testing::ReadFile(out);
 }
 
 // Python's json writes every character outside ASCII as \uXXXX; so do we for

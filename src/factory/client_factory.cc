@@ -1,17 +1,33 @@
 #include "factory/client_factory.h"
 
+#include "argo/client.h"
+#include "backup/client.h"
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
+#include "util/clock.h"
 
 namespace tarvex::factory {
 
 util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
   if (kubeClient) return kubeClient;
-  auto made = new_kube_client_ ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
-                               : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext);
+  auto made = new_kube_client_
+                  ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
+                  : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock);
   if (!made.ok()) return NewLoadError("kubernetes", made.error());
   kubeClient = std::move(*made);
   return kubeClient;
+}
+
+util::Clock& ClientFactory::Clock() { return opts_.Clock != nullptr ? *opts_.Clock : util::SystemClock(); }
+
+util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
+  if (argoClient) return argoClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = argo::NewForConfig((*conn)->RESTConfig());
+  if (!made.ok()) return NewLoadError("argocd", made.error());
+  argoClient = std::move(*made);
+  return argoClient;
 }
 
 util::Result<std::shared_ptr<kube::Interface>> ClientFactory::KubeClient() {
@@ -39,6 +55,17 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
   if (!made.ok()) return NewLoadError("registry", made.error());
   registryClient = std::move(*made);
   return registryClient;
+}
+
+util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
+    const std::vector<backup::Option>& options) {
+  if (backupClient) return backupClient;
+  auto conn = connection();
+  if (!conn.ok()) return conn.error();
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  if (!made.ok()) return NewLoadError("backup", made.error());
+  backupClient = std::move(*made);
+  return backupClient;
 }
 
 }  // namespace tarvex::factory

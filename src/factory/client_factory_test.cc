@@ -81,6 +81,26 @@ TEST_F(ClientFactoryTest, ConnectionFailuresAreKubernetesLoadErrorsAndNotCached)
   EXPECT_TRUE(factory_.KubeClient().ok());
 }
 
+TEST_F(ClientFactoryTest, ArgoClientSharesTheConnectionAndIsKeptOnceBuilt) {
+  opts_.KubeConfigPath = path_;
+  auto argo = factory_.ArgoClient();
+  ASSERT_TRUE(argo.ok()) << argo.error().Message();
+  ASSERT_TRUE(factory_.KubeClient().ok());
+  auto again = factory_.ArgoClient();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(argo->get(), again->get());
+  EXPECT_EQ(builds_, 1);
+}
+
+TEST_F(ClientFactoryTest, ArgoClientWithoutAConnectionIsAKubernetesLoadErrorOnly) {
+  opts_.KubeConfigPath = (dir_ / "missing").string();
+  auto argo = factory_.ArgoClient();
+  ASSERT_FALSE(argo.ok());
+  EXPECT_THAT(argo.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
+  EXPECT_THAT(argo.error().Message(), ::testing::Not(::testing::HasSubstr("argocd")));
+  EXPECT_EQ(argo.error().As<LoadError>()->Client, "kubernetes");
+}
+
 TEST_F(ClientFactoryTest, RegistryClientNamesTheConnectionFailureInsideItsOwn) {
   std::string missing = (dir_ / "missing").string();
   opts_.KubeConfigPath = missing;

@@ -2,13 +2,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "backup/interface.h"
 #include "cncf/longhorn/interface.h"
 #include "kube/client.h"
 #include "util/error.h"
 
+namespace tarvex::argo {
+class Interface;
+}
 namespace tarvex::cncf::registry {
 class OCIClient;
+}
+
+namespace tarvex::util {
+class Clock;
 }
 
 namespace tarvex::factory {
@@ -18,6 +27,8 @@ namespace tarvex::factory {
 struct Options {
   std::string KubeConfigPath;
   std::string KubeContext;
+  // What the clients' waits and timers run on; nullptr: the system clock.
+  util::Clock* Clock = nullptr;
 };
 
 // Hands out the clients that talk to the cluster, each built on first
@@ -27,12 +38,20 @@ class Factory {
  public:
   virtual ~Factory() = default;
 
+  // The Argo CD client.
+  virtual util::Result<std::shared_ptr<argo::Interface>> ArgoClient() = 0;
+  // The backup client; options count only when it is first built.
+  virtual util::Result<std::shared_ptr<backup::Interface>> BackupClient(
+      const std::vector<backup::Option>& options) = 0;
   // The Kubernetes connection.
   virtual util::Result<std::shared_ptr<kube::Interface>> KubeClient() = 0;
   // The Longhorn checker.
   virtual util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() = 0;
   // The client of the cluster's own image registry.
   virtual util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() = 0;
+
+  // The clock of the commands' own waits; the clients' clock.
+  virtual util::Clock& Clock();
 };
 
 }  // namespace tarvex::factory

@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "kube/rest_transport.h"
 #include "log/logger.h"
+#include "util/os_error.h"
 
 namespace tarvex::kube {
 
 Client::Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport)
     : config_(std::move(config)), transport_(transport), typed_(transport), dynamic_(transport) {}
+
+util::Clock& Client::Clock() const { return transport_->Clock(); }
 
 util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfig& config) {
   auto transport = RestTransport::New(config);
@@ -20,7 +22,8 @@ util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfi
 }
 
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
-                                                    const InClusterEnvironment& in_cluster) {
+                                                    const InClusterEnvironment& in_cluster,
+                                                    util::Clock* clock) {
   LoadingRules rules = DefaultLoadingRules();
   ConfigOverrides overrides;
   if (const char* master = std::getenv("KUBERNETES_MASTER"); master != nullptr)
@@ -34,9 +37,7 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       int err = errno;
-      std::string why = std::strerror(err);
-      if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-      util::Error cause = util::Errorf("stat {}: {}", path, why);
+      util::Error cause = util::PathError("stat", path, err);
       if (err == ENOENT) return util::Wrapf(cause, "did not find kubeconfig path {}: {}", path);
       return util::Wrapf(cause, "error loading path {}: {}", path);
     }
@@ -45,6 +46,7 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
   }
   auto config = ResolveRestConfig(rules, overrides, in_cluster);
   if (!config.ok()) return config.error();
+  config->Clock = clock;
   auto transport = RestTransport::New(*config);
   if (!transport.ok()) return transport.error();
   std::shared_ptr<Client> client(new Client(std::move(*config), std::move(*transport)));

@@ -21,6 +21,9 @@ class Interface {
   virtual const kube::DynamicClient& DynamicClient() const = 0;
   virtual const kube::TypedClient& RESTClient() const = 0;
   virtual const kube::RestConfig& RESTConfig() const = 0;
+  // The clock the connection's waits run on; what a caller waiting on its
+  // watches measures time with too.
+  virtual util::Clock& Clock() const = 0;
 };
 
 class Client : public Interface {
@@ -28,6 +31,7 @@ class Client : public Interface {
   const kube::DynamicClient& DynamicClient() const override { return dynamic_; }
   const kube::TypedClient& RESTClient() const override { return typed_; }
   const kube::RestConfig& RESTConfig() const override { return config_; }
+  util::Clock& Clock() const override;
 
   // The kubeconfig path and context the connection was made with ("" when
   // the standard rules or the current context were used).
@@ -40,7 +44,8 @@ class Client : public Interface {
  private:
   friend util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path,
                                                              const std::string& context,
-                                                             const InClusterEnvironment& in_cluster);
+                                                             const InClusterEnvironment& in_cluster,
+                                                             util::Clock* clock);
   Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport);
 
   kube::RestConfig config_;
@@ -55,8 +60,10 @@ class Client : public Interface {
 // exactly `path` when given ("did not find kubeconfig path %s: %w", "error
 // loading path %s: %w"), `context` overriding the current context, and the
 // in-cluster fallback. Logs "using kubecontext: %s" / "using kubeconfig: %s"
-// at info level. No request is sent.
+// at info level. No request is sent. The connection runs on `clock`
+// (RestConfig::Clock; nullptr: the system clock).
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
-                                                    const InClusterEnvironment& in_cluster = {});
+                                                    const InClusterEnvironment& in_cluster = {},
+                                                    util::Clock* clock = nullptr);
 
 }  // namespace tarvex::kube

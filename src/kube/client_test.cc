@@ -15,6 +15,7 @@
 #include "kube/objects.h"
 #include "kubeserver/cert_gen.h"
 #include "log/logger.h"
+#include "support/fake_clock.h"
 #include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::kube {
@@ -301,13 +302,21 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
   }
 }
 
-TEST_F(ClientTest, MissingPluginShowsTheInstallHint) {
-  auto who = WhoAmIWith(
-      "    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: no-such-plugin-anywhere\n"
-      "      interactiveMode: Never\n      installHint: \"apt-get install the-plugin\"\n");
+TEST_F(ClientTest, MissingPluginShowsTheInstallHintOncePerProcess) {
+  std::string config =
+      "    exec:\n      apiVersion: client.authentication.k8s.io/v1\n      command: "
+      "no-such-plugin-with-hint\n"
+      "      interactiveMode: Never\n      installHint: \"apt-get install the-plugin\"\n";
+  auto who = WhoAmIWith(config);
   ASSERT_FALSE(who.ok());
   EXPECT_THAT(who.error().Message(),
               ::testing::EndsWith("client-go-credential-plugins\n\napt-get install the-plugin"));
+  // Another connection of the same process: the failure alone.
+  auto again = WhoAmIWith(config);
+  ASSERT_FALSE(again.ok());
+  EXPECT_THAT(
+      again.error().Message(),
+      ::testing::EndsWith(": getting credentials: exec: executable no-such-plugin-with-hint not found"));
 }
 
 TEST_F(ClientTest, APIErrorsCarryReasonAndServerMessage) {
@@ -454,29 +463,35 @@ TEST_F(ClientTest, OverloadedServersAreAskedAgainAfterRetryAfter) {
       return MakeResponse(429,
                           R"({"kind":"Status","status":"Failure","reason":"TooManyRequests",)"
                           R"("message":"Too many requests, please try again later.","code":429})",
-                          "application/json", {{"Retry-After", "0"}});
+                          "application/json", {{"Retry-After", "7"}});
     }
     if (req.target.find("/down") != std::string::npos) {
-      return MakeResponse(503, "upstream connect error", "text/plain", {{"Retry-After", "0"}});
+      return MakeResponse(503, "upstream connect error", "text/plain", {{"Retry-After", "2"}});
     }
     if (req.target.find("/limited") != std::string::npos) {
       return MakeResponse(429, "slow down", "text/plain");  // no Retry-After: not repeated
     }
     return MakeResponse(200, R"({"kind":"Secret","metadata":{"name":"busy"}})");
   });
-  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  tarvex::testing::FakeClock clock;
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "", {}, &clock);
   ASSERT_TRUE(client.ok()) << client.error().Message();
   auto secrets = (*client)->RESTClient().Secrets("default");
+  tarvex::testing::TimePassing time_passes(clock);
 
+  util::Clock::TimePoint start = clock.Now();
   auto busy = secrets.Get("busy");
   ASSERT_TRUE(busy.ok()) << busy.error().Message();
   EXPECT_EQ(plan->calls, 3);
+  EXPECT_EQ(clock.Now() - start, std::chrono::seconds(14));  // twice the seven seconds asked for
 
   plan->calls = 0;
+  start = clock.Now();
   auto down = secrets.Get("down");
   ASSERT_FALSE(down.ok());
   EXPECT_EQ(down.error().Message(), "the server is currently unable to handle the request");
   EXPECT_EQ(plan->calls, 11);  // the first try and ten more
+  EXPECT_EQ(clock.Now() - start, std::chrono::seconds(20));
 
   plan->calls = 0;
   auto limited = secrets.Update(json::object{{"metadata", {{"name", "limited"}}}});

@@ -1,21 +1,17 @@
 #include "kube/exec_credential.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "kube/objects.h"
-
-extern char** environ;
+#include "util/process.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
@@ -52,6 +48,14 @@ std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::str
   return std::chrono::system_clock::from_time_t(t);
 }
 
+// True the first time a missing plugin is reported in this process.
+bool FirstMissingReport(const std::string& command) {
+  static std::mutex mu;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> lock(mu);
+  return reported.insert(command).second;
+}
+
 std::string ExecInfo(const RestConfig& config, bool interactive) {
   const ExecConfig& e = *config.Exec;
   json::object spec;
@@ -83,65 +87,39 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
     return util::Error::New("exec plugin cannot support interactive mode: standard input is not a terminal");
   }
 
-  std::vector<std::string> env_strings;
-  for (char** p = environ; p != nullptr && *p != nullptr; ++p) {
-    std::string entry = *p;
+  util::ProcessSpec spec;
+  spec.Program = e.Command;
+  spec.Args = e.Args;
+  std::vector<std::string> env;
+  for (std::string& entry : util::Environ()) {
     std::string name = entry.substr(0, entry.find('='));
     bool overridden = name == "KUBERNETES_EXEC_INFO";
     for (const auto& [k, v] : e.Env) overridden = overridden || k == name;
-    if (!overridden) env_strings.push_back(std::move(entry));
+    if (!overridden) env.push_back(std::move(entry));
   }
-  for (const auto& [k, v] : e.Env) env_strings.push_back(k + "=" + v);
-  env_strings.push_back("KUBERNETES_EXEC_INFO=" + ExecInfo(config, interactive));
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arg_strings{e.Command};
-  arg_strings.insert(arg_strings.end(), e.Args.begin(), e.Args.end());
-  std::vector<char*> argv;
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return util::Errorf("exec: {}", std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!interactive) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, e.Command.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  if (rc != 0) {
-    close(out_pipe[0]);
-    if (rc == ENOENT || rc == EACCES) {
-      std::string text = "exec: executable " + e.Command + " not found" + kInstallHelp;
-      if (!e.InstallHint.empty()) text += "\n\n" + e.InstallHint;
+  for (const auto& [k, v] : e.Env) env.push_back(k + "=" + v);
+  env.push_back("KUBERNETES_EXEC_INFO=" + ExecInfo(config, interactive));
+  spec.Env = std::move(env);
+  spec.Stdin = interactive ? util::ProcessInput::Inherit() : util::ProcessInput::Null();
+  std::string output;
+  spec.Stdout = util::ProcessOutput::Text(&output);
+  auto ran = util::RunProcess(spec);
+  if (!ran.ok()) {
+    const auto* start = ran.error().As<util::ExecErrorDetail>();
+    if (start != nullptr && start->NotFound()) {
+      std::string text = "exec: executable " + e.Command + " not found";
+      // Every request of a run fails the same way, and a command such as
+      // `health check` reports each; the help is worth reading once.
+      if (FirstMissingReport(e.Command)) {
+        text += kInstallHelp;
+        if (!e.InstallHint.empty()) text += "\n\n" + e.InstallHint;
+      }
       return util::Error::New(text);
     }
-    return util::Errorf("exec: fork/exec {}: {}", e.Command, std::strerror(rc));
+    return util::Wrapf(ran.error(), "exec: {}");
   }
-  std::string output;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(out_pipe[0], buf, sizeof(buf));
-    if (n > 0) {
-      output.append(buf, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return util::Errorf("exec: executable {} failed with exit code {}", e.Command, WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) {
-    return util::Errorf("exec: executable {} failed with exit code -1", e.Command);
+  if (ran->Code != 0) {
+    return util::Errorf("exec: executable {} failed with exit code {}", e.Command, ran->Code);
   }
 
   boost::system::error_code ec;

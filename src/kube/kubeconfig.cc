@@ -15,6 +15,7 @@
 #include "kube/server_url.h"
 #include "transport/url.h"
 #include "util/error_list.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace fs = std::filesystem;
@@ -24,14 +25,6 @@ namespace {
 std::string Lower1(std::string s) {
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
   return s;
-}
-
-util::Result<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Errorf("open {}: {}", path, Lower1(std::strerror(errno)));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // The hint is printed to the terminal: escape sequences in a kubeconfig
@@ -73,7 +66,7 @@ util::Result<KubeConfig> LoadKubeConfigFile(const std::string& path) {
   auto fail = [&](const util::Error& e) {
     return util::Wrapf(e, "error loading config file \"{}\": {}", path);
   };
-  auto text = ReadFile(path);
+  auto text = util::ReadFile(path);
   if (!text.ok()) return fail(text.error());
   fs::path dir = fs::absolute(fs::path(path)).parent_path();
   auto cfg = DecodeKubeConfig(*text, dir.string());
@@ -128,7 +121,7 @@ util::Result<RestConfig> InClusterConfig(const InClusterEnvironment& env) {
   RestConfig cfg;
   cfg.Host = "https://" + h + ":" + port;
   std::string token_file = (fs::path(env.ServiceAccountDir) / "token").string();
-  auto token = ReadFile(token_file);
+  auto token = util::ReadFile(token_file);
   if (!token.ok()) return token.error();
   cfg.BearerToken = *token;
   cfg.BearerTokenFile = token_file;
@@ -357,7 +350,7 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
     rc.BearerToken = user.Token;
     rc.BearerTokenFile = user.TokenFile;
     if (user.Token.empty() && !user.TokenFile.empty()) {
-      auto token = ReadFile(user.TokenFile);
+      auto token = util::ReadFile(user.TokenFile);
       if (!token.ok()) return token.error();
       rc.BearerToken = *token;
     }

@@ -411,3 +411,80 @@ users:
 
 }  // namespace
 }  // namespace tarvex::kube
+
+namespace tarvex::kube {
+namespace {
+
+TEST_F(KubeconfigTest, CredentialsAndTLSSettingsAreOnlyReadForAnHTTPSServer) {
+  Write("t/ca.crt", "ca");
+  struct Case {
+    std::string server;
+    std::string host;
+    bool credentials;
+  };
+  std::vector<Case> cases = {
+      {"https://k:6443/pfx?x=1", "https://k:6443/pfx", true},
+      {"http://k:8080", "http://k:8080", false},
+      {"k:6443", "http://k:6443", false},  // no scheme: plain HTTP, whatever the CA says
+  };
+  for (const auto& c : cases) {
+    std::string path = Write("t/config",
+                             "current-context: c\n"
+                             "contexts: [{name: c, context: {cluster: k, user: u}}]\n"
+                             "clusters: [{name: k, cluster: {server: \"" +
+                                 c.server +
+                                 "\", certificate-authority: ca.crt, tls-server-name: api}}]\n"
+                                 "users: [{name: u, user: {tokenFile: missing-token, as: jane}}]\n");
+    LoadingRules rules;
+    rules.ExplicitPath = path;
+    auto cfg = ResolveRestConfig(rules, {}, NoCluster());
+    if (c.credentials) {
+      // The token file is read at once, as kubectl does.
+      ASSERT_FALSE(cfg.ok()) << c.server;
+      EXPECT_EQ(cfg.error().Message(),
+                "open " + (dir_ / "t/missing-token").string() + ": no such file or directory");
+      continue;
+    }
+    ASSERT_TRUE(cfg.ok()) << c.server << ": " << cfg.error().Message();
+    EXPECT_EQ(cfg->Host, c.host);
+    EXPECT_EQ(cfg->BearerTokenFile, "") << c.server;
+    EXPECT_EQ(cfg->TLS.CAFile, "") << c.server;
+    EXPECT_EQ(cfg->TLS.ServerName, "") << c.server;
+    EXPECT_EQ(cfg->Impersonate.UserName, "jane") << c.server;  // not a credential: sent as kubectl does
+  }
+}
+
+TEST_F(KubeconfigTest, KubernetesMasterIsTheDefaultServer) {
+  ConfigOverrides defaults{"", "http://master:8080"};
+  auto none = ResolveRestConfig(DefaultLoadingRules(), defaults, NoCluster());
+  ASSERT_TRUE(none.ok()) << none.error().Message();
+  EXPECT_EQ(none->Host, "http://master:8080");
+
+  // A cluster without a server takes it; one with a server keeps its own.
+  setenv(
+      "KUBECONFIG",
+      Write("m/config",
+            "current-context: c\ncontexts: [{name: c, context: {cluster: k}}, {name: d, context: {cluster: "
+            "j}}]\nclusters: [{name: k, cluster: {insecure-skip-tls-verify: true}}, {name: j, cluster: "
+            "{server: \"https://j\"}}]\n")
+          .c_str(),
+      1);
+  auto filled = ResolveRestConfig(DefaultLoadingRules(), defaults, NoCluster());
+  ASSERT_TRUE(filled.ok()) << filled.error().Message();
+  EXPECT_EQ(filled->Host, "http://master:8080");
+  auto own = ResolveRestConfig(DefaultLoadingRules(), {"d", "http://master:8080"}, NoCluster());
+  ASSERT_TRUE(own.ok());
+  EXPECT_EQ(own->Host, "https://j");
+
+  // Inside a pod, the service account wins over the bare default.
+  unsetenv("KUBECONFIG");
+  Write("serviceaccount/token", "sa-token");
+  setenv("KUBERNETES_SERVICE_HOST", "10.96.0.1", 1);
+  setenv("KUBERNETES_SERVICE_PORT", "443", 1);
+  auto pod = ResolveRestConfig(DefaultLoadingRules(), defaults, {(dir_ / "serviceaccount").string()});
+  ASSERT_TRUE(pod.ok()) << pod.error().Message();
+  EXPECT_EQ(pod->Host, "https://10.96.0.1:443");
+}
+
+}  // namespace
+}  // namespace tarvex::kube

@@ -1,6 +1,8 @@
 #include "kube/oidc_auth.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +11,7 @@
 #include "kube/server_url.h"
 #include "transport/http_client.h"
 #include "util/base64.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace {
@@ -122,11 +125,9 @@ util::Result<std::unique_ptr<OIDCAuthProvider>> OIDCAuthProvider::New(const Auth
     if (!pem.ok()) return pem.error();
     options.TLS.CAPEM = *pem;
   } else if (std::string path = get("idp-certificate-authority"); !path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return util::Errorf("open {}: no such file or directory", path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    options.TLS.CAPEM = ss.str();
+    auto pem = util::ReadFile(path);
+    if (!pem.ok()) return pem.error();
+    options.TLS.CAPEM = std::move(*pem);
   }
   std::unique_ptr<OIDCAuthProvider> p(new OIDCAuthProvider());
   p->cfg_ = config.Config;

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace tarvex::util {
+class Clock;
+}
+
 namespace tarvex::kube {
 
 // A client.authentication.k8s.io exec credential plugin.
@@ -69,6 +73,9 @@ struct RestConfig {
   // The cluster entry, handed to exec plugins that ask for it.
   std::string ClusterServer;
   std::string ClusterCAData;
+  // What the connection's waits (Retry-After, watch back-off, watch
+  // timeouts) and credential expiry run on; nullptr: util::SystemClock().
+  util::Clock* Clock = nullptr;
 };
 
 }  // namespace tarvex::kube

@@ -4,29 +4,18 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "kube/server_url.h"
 #include "transport/url.h"
+#include "util/clock.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
 
 namespace {
-
-util::Result<std::string> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::string why = std::strerror(errno);
-    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-    return util::Errorf("open {}: {}", path, why);
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string TrimSpace(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -107,7 +96,9 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
           "for further details");
     }
     if (name != "oidc") return util::Errorf("no Auth Provider found for name \"{}\"", name);
-    auto oidc = OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile, config.AuthProviderUser);
+    util::Clock& clock = t->clock_;
+    auto oidc = OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile, config.AuthProviderUser,
+                                      [&clock] { return clock.WallNow(); });
     if (!oidc.ok()) return oidc.error();
     t->oidc_ = std::move(*oidc);
   }
@@ -131,7 +122,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (!config.TLS.CAData.empty()) {
     tls.CAPEM = config.TLS.CAData;
   } else if (!config.TLS.CAFile.empty()) {
-    auto ca = ReadAll(config.TLS.CAFile);
+    auto ca = util::ReadFile(config.TLS.CAFile);
     if (!ca.ok()) return ca.error();
     tls.CAPEM = *ca;
   }
@@ -141,7 +132,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (!config.TLS.CertData.empty()) {
     tls.CertPEM = config.TLS.CertData;
   } else if (!config.TLS.CertFile.empty()) {
-    auto c = ReadAll(config.TLS.CertFile);
+    auto c = util::ReadFile(config.TLS.CertFile);
     if (!c.ok()) return c.error();
     tls.CertPEM = *c;
   }
@@ -150,7 +141,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (has_cert && !config.TLS.KeyData.empty()) {
     tls.KeyPEM = config.TLS.KeyData;
   } else if (has_cert && !config.TLS.KeyFile.empty()) {
-    auto k = ReadAll(config.TLS.KeyFile);
+    auto k = util::ReadFile(config.TLS.KeyFile);
     if (!k.ok()) return k.error();
     tls.KeyPEM = *k;
   }
@@ -162,6 +153,9 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   return t;
 }
+
+RestTransport::RestTransport(RestConfig config)
+    : config_(std::move(config)), clock_(config_.Clock != nullptr ? *config_.Clock : util::SystemClock()) {}
 
 std::string RestTransport::URL(std::string_view path) const { return config_.Host + std::string(path); }
 
@@ -180,8 +174,7 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
                                     std::string* authorization) {
   std::lock_guard<std::mutex> lock(mu_);
   if (config_.Exec) {
-    bool expired =
-        exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= std::chrono::system_clock::now();
+    bool expired = exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= clock_.WallNow();
     if (!exec_cred_ || expired) {
       auto cred = RunExecPlugin(config_);
       if (!cred.ok()) return util::Wrapf(cred.error(), "getting credentials: {}");
@@ -200,7 +193,7 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
     if (!exec_cred_->Token.empty()) *authorization = "Bearer " + exec_cred_->Token;
   } else if (!config_.BearerTokenFile.empty()) {
     // The file may be rotated under us (service-account tokens are).
-    auto token = ReadAll(config_.BearerTokenFile);
+    auto token = util::ReadFile(config_.BearerTokenFile);
     std::string text = token.ok() ? TrimSpace(*token) : "";
     if (!text.empty()) {
       *authorization = "Bearer " + text;
@@ -262,7 +255,7 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method, c
     // after a while; the Go client waits and sends the request again.
     if (auto wait = RetryAfterSeconds(*res);
         wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
     return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), method);

@@ -49,12 +49,15 @@ class RestTransport {
   util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
                       const transport::CancelToken& cancel);
 
+  // The clock of the connection's waits (RestConfig::Clock).
+  util::Clock& Clock() const { return clock_; }
+
   // Opens a WebSocket to the path with our credentials.
   util::Result<std::unique_ptr<transport::WebSocket>> DialWebSocket(
       const std::string& path, const std::vector<std::string>& protocols);
 
  private:
-  explicit RestTransport(RestConfig config) : config_(std::move(config)) {}
+  explicit RestTransport(RestConfig config);
 
   // The HTTP client and the Authorization header for the next request,
   // running the exec plugin when its credential is missing or expired.
@@ -66,6 +69,7 @@ class RestTransport {
                            const util::Error& cause) const;
 
   RestConfig config_;
+  util::Clock& clock_;
   transport::ClientOptions base_options_;
   std::mutex mu_;
   std::shared_ptr<transport::HttpClient> http_;

@@ -12,6 +12,7 @@
 #include "kube/objects.h"
 #include "kube/query.h"
 #include "kube/rest_transport.h"
+#include "util/clock.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
@@ -32,7 +33,10 @@ std::string Key(const json::object& obj) { return NamespaceOf(obj) + "/" + Name(
 class WatcherImpl : public Watcher {
  public:
   WatcherImpl(ResourceClient resource, std::shared_ptr<RestTransport> transport, ListOptions options)
-      : resource_(std::move(resource)), transport_(std::move(transport)), options_(std::move(options)) {
+      : resource_(std::move(resource)),
+        transport_(std::move(transport)),
+        clock_(transport_->Clock()),
+        options_(std::move(options)) {
     rv_ = options_.ResourceVersion;
   }
 
@@ -47,7 +51,7 @@ class WatcherImpl : public Watcher {
 
   util::Result<std::optional<WatchEvent>> Next(std::chrono::milliseconds timeout) override {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait_for(lock, timeout, [this] { return !queue_.empty() || stopped_ || ended_; });
+    clock_.WaitFor(lock, cv_, timeout, [this] { return !queue_.empty() || stopped_ || ended_; });
     if (stopped_) return ErrWatchStopped();
     if (!queue_.empty()) {
       WatchEvent ev = std::move(queue_.front());
@@ -89,7 +93,7 @@ class WatcherImpl : public Watcher {
   bool Backoff(int failures) {
     std::unique_lock<std::mutex> lock(mu_);
     auto delay = std::chrono::milliseconds(200) * (1 << std::min(failures, 4));
-    cv_.wait_for(lock, delay, [this] { return stopped_; });
+    clock_.WaitFor(lock, cv_, delay, [this] { return stopped_; });
     return !stopped_;
   }
 
@@ -245,6 +249,7 @@ class WatcherImpl : public Watcher {
 
   ResourceClient resource_;
   std::shared_ptr<RestTransport> transport_;
+  util::Clock& clock_;
   ListOptions options_;
   std::string rv_;
   bool relist_ = false;

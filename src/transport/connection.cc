@@ -67,7 +67,7 @@ std::string AlertOrReasonText(const boost::system::error_code& ec) {
 // OpenSSL's reasons for a first record that is not TLS at all.
 bool NotATLSRecord(const std::string& reason) {
   return reason == "wrong version number" || reason == "packet length too long" || reason == "http request" ||
-         reason == "https proxy request" || reason == "record layer failure";
+         reason == "https proxy request";
 }
 
 // As Go decides: bytes that begin an HTTP response come from a plain-HTTP
@@ -256,22 +256,24 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
 // A tunnel through a SOCKS5 proxy; the target is then spoken to as if
 // directly (origin-form requests, TLS end to end).
 util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
-                       std::chrono::milliseconds dial_bound) {
+                       const Bounds& bounds) {
   std::string where = "socks connect tcp " + proxy.HostPort() + "->" + target.HostPort() + ": ";
-  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, dial_bound); !st.ok()) {
+  if (auto st = ConnectTCP(conn, proxy.Host, proxy.Port, bounds.Dial); !st.ok()) {
     return util::WrapText(st.error(), where + st.error().Message());
   }
   Socks5IO io;
-  io.write = [&conn](std::string_view bytes) -> util::Status {
-    boost::system::error_code ec;
-    net::write(*conn.tcp, net::buffer(bytes.data(), bytes.size()), ec);
+  // Bounded as a request's bytes are: a proxy gone silent ends the dial.
+  io.write = [&conn, &bounds](std::string_view bytes) -> util::Status {
+    auto ec = RunFor(conn, bounds.ReadIdle, [&](auto handler) {
+      net::async_write(*conn.tcp, net::buffer(bytes.data(), bytes.size()), handler);
+    });
     if (ec) return util::Error::New(IOErrorText(ec, conn, "write"));
     return util::Ok();
   };
-  io.read = [&conn](size_t n) -> util::Result<std::string> {
+  io.read = [&conn, &bounds](size_t n) -> util::Result<std::string> {
     std::string out(n, '\0');
-    boost::system::error_code ec;
-    net::read(*conn.tcp, net::buffer(out), ec);
+    auto ec = RunFor(conn, bounds.ReadIdle,
+                     [&](auto handler) { net::async_read(*conn.tcp, net::buffer(out), handler); });
     if (ec == net::error::eof) return util::Error::New("unexpected EOF");
     if (ec) return util::Error::New(IOErrorText(ec, conn, "read"));
     return out;
@@ -288,7 +290,7 @@ util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const st
     auto proxy = ParseProxyURL(proxy_url);
     if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
     if (proxy->Scheme == "socks5") {
-      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds.Dial));
+      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds));
       if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
       return conn;
     }

@@ -53,6 +53,8 @@ util::Status GzipReader::Feed(std::string_view in, std::string* out) {
   return util::Ok();
 }
 
+bool GzipReader::Finished() const { return state_->done; }
+
 util::Result<std::string> Gunzip(std::string_view data) {
   GzipReader reader;
   std::string out;

@@ -20,6 +20,9 @@ class GzipReader {
 
   // Appends the inflated bytes of `in` to *out.
   util::Status Feed(std::string_view in, std::string* out);
+  // True once the end of the compressed stream was read: a body that stops
+  // before it was cut short.
+  bool Finished() const;
 
  private:
   struct State;

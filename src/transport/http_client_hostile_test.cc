@@ -18,6 +18,7 @@
 #include "kubeserver/cert_gen.h"
 #include "transport/http_client.h"
 #include "transport/testsupport/loopback_server.h"
+#include "transport/websocket.h"
 
 namespace tarvex::transport {
 namespace {
@@ -161,6 +162,27 @@ TEST(HostileServerTest, AProxyThatNeverAnswersTheTunnelRequestEndsTheDial) {
   EXPECT_EQ(res.error().Message(),
             "Get \"https://api.example:6443/version\": proxyconnect tcp: net/http: timeout awaiting response "
             "headers");
+}
+
+TEST(HostileServerTest, ASilentSOCKSProxyEndsTheDial) {
+  ScriptedServer mute([](int) {}, /*accept=*/false);
+  ClientOptions o = Quick();
+  o.ProxyURL = "socks5://127.0.0.1:" + std::to_string(mute.Port());
+  HttpClient client(o);
+  auto res = client.Do({"GET", "https://api.example:6443/version", {}, ""});
+  ASSERT_FALSE(res.ok());
+  EXPECT_THAT(
+      res.error().Message(),
+      ::testing::MatchesRegex("Get \"https://api.example:6443/version\": socks connect tcp 127\\.0\\.0\\.1:" +
+                              std::to_string(mute.Port()) + "->api\\.example:6443: .*i/o timeout"));
+}
+
+TEST(HostileServerTest, AnUpgradeThatIsNeverAnsweredEndsLikeARequest) {
+  ScriptedServer mute([](int) {}, /*accept=*/false);
+  std::string url = mute.URL("http", "/api/v1/namespaces/ns/pods/p/exec?command=sh");
+  auto ws = DialWebSocket(Quick(), {url, {}, {"v4.channel.k8s.io"}});
+  ASSERT_FALSE(ws.ok());
+  EXPECT_EQ(ws.error().Message(), "Get \"" + url + "\": net/http: timeout awaiting response headers");
 }
 
 TEST(HostileServerTest, AHeadSentAByteAtATimeIsStillBoundedAsAWhole) {
@@ -363,6 +385,11 @@ TEST(HeaderFieldTest, ValuesThatWouldAddHeadersAreRefusedBeforeSending) {
     // The value may be a credential: it is never repeated.
     EXPECT_THAT(res.error().Message(), Not(HasSubstr("T1"))) << c.want;
   }
+  // The exec and attach streams send the same credentials.
+  auto ws = DialWebSocket(Quick(), {url, {{"Authorization", "Bearer T1\r\nX-Injected: yes"}}, {}});
+  ASSERT_FALSE(ws.ok());
+  EXPECT_EQ(ws.error().Message(),
+            "Get \"" + url + "\": net/http: invalid header field value for \"Authorization\"");
   EXPECT_TRUE(server->Requests().empty());
   // A tab is allowed inside a value, as in Go.
   auto tab = client.Do({"GET", url, {{"X-Note", "a\tb"}}, ""});

@@ -66,3 +66,30 @@ TEST(ProxyFromEnvironment, ChoosesBySchemeAndHonoursNoProxy) {
 
 }  // namespace
 }  // namespace tarvex::transport
+
+namespace tarvex::transport {
+namespace {
+
+TEST(ParseProxyURL, SocksProxiesDefaultToPort1080) {
+  struct Case {
+    std::string url;
+    std::string scheme, host_port, user;
+  };
+  std::vector<Case> cases = {
+      {"socks5://proxy", "socks5", "proxy:1080", ""},
+      {"SOCKS5://bob:pw@proxy:9050", "socks5", "proxy:9050", "bob:pw"},
+      {"socks5://[::1]", "socks5", "[::1]:1080", ""},
+      {"http://proxy", "http", "proxy:80", ""},
+      {"proxy:3128", "http", "proxy:3128", ""},
+  };
+  for (const auto& c : cases) {
+    auto u = ParseProxyURL(c.url);
+    ASSERT_TRUE(u.ok()) << c.url << ": " << u.error().Message();
+    EXPECT_EQ(u->Scheme, c.scheme) << c.url;
+    EXPECT_EQ(u->HostPort(), c.host_port) << c.url;
+    EXPECT_EQ(u->UserInfo, c.user) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace tarvex::transport

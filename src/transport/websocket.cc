@@ -20,7 +20,10 @@ class WebSocketImpl : public WebSocket {
   WebSocketImpl(std::unique_ptr<Connection> conn, Next&& next)
       : conn_(std::move(conn)), ws_(std::move(next)) {}
 
-  util::Status Upgrade(const ParsedURL& target, const WebSocketRequest& request) {
+  // The upgrade is a request like any other and its answer is bounded as
+  // one; the stream that follows may stay quiet (exec output).
+  util::Status Upgrade(const ParsedURL& target, const WebSocketRequest& request,
+                       std::chrono::milliseconds bound) {
     std::string protocols;
     for (const auto& p : request.Protocols) protocols += (protocols.empty() ? "" : ", ") + p;
     auto headers = request.Headers;
@@ -33,7 +36,14 @@ class WebSocketImpl : public WebSocket {
     boost::system::error_code ec;
     bool default_port = (target.TLS() && target.Port == "443") || (!target.TLS() && target.Port == "80");
     std::string host = target.Host.find(':') != std::string::npos ? "[" + target.Host + "]" : target.Host;
-    ws_.handshake(res, default_port ? host : target.HostPort(), target.Target, ec);
+    auto& lowest = beast::get_lowest_layer(ws_);
+    if (bound.count() > 0) lowest.expires_after(bound);
+    ws_.async_handshake(res, default_port ? host : target.HostPort(), target.Target,
+                        [&ec](const boost::system::error_code& e) { ec = e; });
+    conn_->ioc.restart();
+    conn_->ioc.run();
+    lowest.expires_never();
+    if (ec == beast::error::timeout) return util::Error::New("net/http: timeout awaiting response headers");
     if (ec) {
       if (res.result_int() != 0 && res.result_int() != 101) {
         Response r;
@@ -114,17 +124,19 @@ util::Result<std::unique_ptr<WebSocket>> Open(const ClientOptions& options, cons
   }
   auto conn = Dial(*target, proxy, *tls, options.Limits);
   if (!conn.ok()) return fail(conn.error());
-  if ((*conn)->tls) {
-    auto next = std::move(*(*conn)->tls);
+  // The streams move out of the connection but their moved-from shells stay
+  // in it, so they go before the io_context they were made on (a stream
+  // left on this frame would outlive it when the upgrade fails).
+  Connection& c = **conn;
+  if (c.tls) {
     auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn),
-                                                                                    std::move(next));
-    auto st = ws->Upgrade(*target, request);
+                                                                                    std::move(*c.tls));
+    auto st = ws->Upgrade(*target, request, options.Limits.ResponseHeader);
     if (!st.ok()) return fail(st.error());
     return std::unique_ptr<WebSocket>(std::move(ws));
   }
-  auto next = std::move(*(*conn)->tcp);
-  auto ws = std::make_unique<WebSocketImpl<beast::tcp_stream>>(std::move(*conn), std::move(next));
-  auto st = ws->Upgrade(*target, request);
+  auto ws = std::make_unique<WebSocketImpl<beast::tcp_stream>>(std::move(*conn), std::move(*c.tcp));
+  auto st = ws->Upgrade(*target, request, options.Limits.ResponseHeader);
   if (!st.ok()) return fail(st.error());
   return std::unique_ptr<WebSocket>(std::move(ws));
 }

@@ -3,56 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "kubeserver/kube_server.h"
+#include "support/healthy_cluster.h"
 #include "support/kube_cluster.h"
 #include "support/run_binary.h"
 
 namespace tarvex {
 namespace {
 
-namespace json = boost::json;
 using kubeserver::KubeServer;
-using std::chrono::milliseconds;
 using testing::RunTarvex;
-
-std::string Fixture(const std::string& path) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/" + path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-kubeserver::ResourceType ClusterKind(std::string group, std::string kind, std::string plural) {
-  kubeserver::ResourceType t;
-  t.group = std::move(group);
-  t.version = "v1beta1";
-  t.kind = std::move(kind);
-  t.plural = std::move(plural);
-  t.namespaced = false;
-  return t;
-}
-
-const char* kCluster = R"([
-  {"apiVersion":"v1","kind":"Node","metadata":{"name":"cp-1"},
-   "status":{"conditions":[{"type":"Ready","status":"True"}]}},
-  {"apiVersion":"apps/v1","kind":"Deployment","metadata":{"name":"cilium-operator","namespace":"kube-system"},
-   "spec":{"replicas":1},"status":{"replicas":1,"readyReplicas":1}},
-  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"etcd-cp-1","namespace":"kube-system",
-   "labels":{"component":"etcd","tier":"control-plane"}},"status":{"phase":"Running"}},
-  {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"istio-system"}},
-  {"apiVersion":"apps/v1","kind":"Deployment",
-   "metadata":{"name":"istiod","namespace":"istio-system","labels":{"operator.istio.io/version":"1.20.3"}},
-   "spec":{"template":{"spec":{"containers":[
-     {"name":"discovery","image":"registry.local:30500/rancher/mirrored-istio-pilot:1.20.3"}]}}}},
-  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-6cf8d4f9cb-wm7x6","namespace":"istio-system",
-   "labels":{"app":"istiod"}},"status":{"phase":"Running","conditions":[{"type":"Ready","status":"True"}]}}
-])";
 
 class HealthBinaryTest : public ::testing::Test {
  protected:
@@ -62,39 +25,7 @@ class HealthBinaryTest : public ::testing::Test {
     ASSERT_TRUE(server_.WriteKubeconfig(kubeconfig_).ok());
   }
 
-  // Every component healthy; Gatekeeper enforcing; pods of deployments run
-  // and go with their deployment.
-  void SeedHealthyCluster() {
-    ASSERT_TRUE(server_.Seed(json::parse(kCluster)).ok());
-    auto answer = [this](const char* ns, std::vector<std::string> command, std::string fixture) {
-      server_.AddExecHandler({ns, "", std::move(command)}, [fixture](const kubeserver::ExecRequest&) {
-        return kubeserver::ExecResult{Fixture(fixture), "", 0, milliseconds(0)};
-      });
-    };
-    answer("kube-system", {"sh", "-c"}, "etcd/testdata/etcd_healthy.txt");
-    answer("istio-system", {"sh", "-c", "istioctl ps"}, "istio/testdata/ps_synced.txt");
-    answer("istio-system", {"sh", "-c", "istioctl analyze -A"}, "istio/testdata/analyze_clean.txt");
-    server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
-    server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
-    server_.AddController(testing::PodsGoWithTheirDeployment());
-    server_.RegisterResource(
-        ClusterKind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates"));
-    server_.RegisterResource(ClusterKind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest"));
-    server_.SetAdmission([this](
-                             const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
-      if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != "gatekeeper-test-namespace")
-        return std::nullopt;
-      if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk").ok())
-        return std::nullopt;
-      const auto& md = r.object.at("metadata").as_object();
-      if (md.contains("labels") && md.at("labels").as_object().contains("gatekeeper")) return std::nullopt;
-      kubeserver::ApiStatus denied;
-      denied.code = 403;
-      denied.reason = "Forbidden";
-      denied.message = "admission webhook \"validation.gatekeeper.sh\" denied the request";
-      return denied;
-    });
-  }
+  void SeedHealthyCluster() { testing::SeedHealthyCluster(server_); }
 
   KubeServer server_;
   testing::TempDir dir_;
@@ -151,6 +82,7 @@ TEST_F(HealthBinaryTest, CheckOnAHealthyClusterExitsZero) {
             "\u2714 [NODE_READY] All the nodes are ready\n"
             "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
             "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
+            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
             "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
             "\u2714 [ISTIOD_READY] All the istio pods are ready\n");
 }
@@ -172,7 +104,7 @@ TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
   for (const auto& c : cases) {
     server_.ClearRequests();
     std::string path = dir_.path() + "/hostile-kubeconfig";
-    std::ofstream(path) << server_.Kubeconfig(c.token) << c.user_extra;
+    dir_.Write("hostile-kubeconfig", server_.Kubeconfig(c.token) + c.user_extra);
     auto r = RunTarvex({"health", "check", "--kubeconfig", path});
     EXPECT_EQ(r.status, 1) << c.want << "\n" << r.err;
     EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
@@ -184,6 +116,27 @@ TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
   }
 }
 
+TEST_F(HealthBinaryTest, AMissingCredentialPluginsHelpIsPrintedOnceNotInEveryProbeLine) {
+  std::string path = dir_.path() + "/plugin-kubeconfig";
+  std::ofstream(path) << "apiVersion: v1\nkind: Config\nclusters:\n- name: c\n  cluster:\n    server: "
+                      << server_.Url()
+                      << "\ncontexts:\n- name: x\n  context: {cluster: c, user: u}\ncurrent-context: x\n"
+                         "users:\n- name: u\n  user:\n    exec:\n"
+                         "      apiVersion: client.authentication.k8s.io/v1\n"
+                         "      command: tarvex-missing-plugin\n      installHint: install it with apt\n"
+                         "      interactiveMode: Never\n";
+  auto r = RunTarvex({"health", "check", "--kubeconfig", path});
+  EXPECT_EQ(r.status, 1) << r.err;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = r.out.find(what); at != std::string::npos; at = r.out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("exec: executable tarvex-missing-plugin not found"), 3u) << r.out;
+  EXPECT_EQ(count("credential plugin that is not installed"), 1u) << r.out;
+  EXPECT_EQ(count("install it with apt"), 1u) << r.out;
+}
+
 TEST_F(HealthBinaryTest, CheckOfAMissingOperatorPrintsAllLinesThenFailsWithoutUsage) {
   SeedHealthyCluster();
   ASSERT_TRUE(server_.DeleteObject("apps/v1", "Deployment", "kube-system", "cilium-operator").ok());
@@ -193,7 +146,7 @@ TEST_F(HealthBinaryTest, CheckOfAMissingOperatorPrintsAllLinesThenFailsWithoutUs
       r.out.starts_with("\u274C [CILIUM_OPERATOR_EXISTS] The Cilium Operator is missing\n"
                         "\u2714 [NODE_EXISTS] The nodes are present\n"))
       << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8);
   EXPECT_EQ(r.err, "Error: health check was unsuccessful, check output for more details\n");
 }
 

@@ -18,10 +18,7 @@ using testing::RunTarvex;
 using ::testing::StartsWith;
 using testing::TempDir;
 
-std::string example(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  return std::string(root != nullptr ? root : TARVEX_SOURCE_DIR) + "/examples/" + name;
-}
+std::string example(const std::string& name) { return testing::SourcePath("examples/" + name); }
 
 // No kubeconfig anywhere: these commands must not look for one.
 RunOptions noCluster() {

@@ -243,5 +243,26 @@ TEST(CompletionTest, EveryShellGetsAScript) {
   EXPECT_EQ(RunTarvex({"completion", "tcsh"}).status, 1);
 }
 
+TEST(OutputTest, AFullDiskIsReportedWithTheSystemsReasonAndNoUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  };
+  std::vector<Case> cases = {
+      {{"version"}, "Error: cannot write version: write /dev/stdout: no space left on device\n"},
+      {{"sso", "generate-connector", "-t", "ldap"},
+       "Error: failed to write the example connector: error writing output: write /dev/stdout: no space left "
+       "on device\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", testing::TarvexBinary()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = testing::Run("/bin/sh", args);
+    std::string label = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 1) << label;
+    EXPECT_EQ(r.err, c.want) << label;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -21,11 +21,6 @@ namespace {
 
 using testing::RunTarvex;
 
-std::string SourceDir() {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  return root ? root : TARVEX_SOURCE_DIR;
-}
-
 std::string KubeServerBinary() {
   const char* path = std::getenv("TARVEX_KUBESERVER");
   return path ? path : TARVEX_KUBESERVER_BINARY;
@@ -69,7 +64,7 @@ class ServerProcess {
 
 class TryWithoutClusterTest : public ::testing::Test {
  protected:
-  std::string Example(const std::string& name) { return SourceDir() + "/examples/" + name; }
+  std::string Example(const std::string& name) { return testing::SourcePath("examples/" + name); }
   testing::TempDir dir_;
 };
 

@@ -230,7 +230,8 @@ ObjectStore& KubeServer::Store() { return state_->store; }
 
 void KubeServer::RegisterResource(ResourceType type) { state_->catalog.Add(std::move(type)); }
 
-util::Result<json::object> KubeServer::CreateObject(const json::object& object) {
+util::Result<json::object> KubeServer::CreateObject(const json::object& object,
+                                                    bool keep_creation_timestamp) {
   std::string api_version = object.contains("apiVersion") && object.at("apiVersion").is_string()
                                 ? std::string(object.at("apiVersion").get_string())
                                 : "";
@@ -241,7 +242,7 @@ util::Result<json::object> KubeServer::CreateObject(const json::object& object) 
   if (!type) return util::Errorf("no kind {} is registered for {}", kind, api_version);
   std::string ns = StringAt(object, "metadata", "namespace");
   if (ns.empty() && type->namespaced) ns = "default";
-  auto made = state_->store.Create(*type, ns, object);
+  auto made = state_->store.Create(*type, ns, object, false, keep_creation_timestamp);
   if (made.ok() && type->group == "apiextensions.k8s.io") InstallCrd(state_->catalog, state_->store, *made);
   return made;
 }
@@ -274,7 +275,7 @@ util::Status KubeServer::Seed(const json::value& objects) {
   std::stable_sort(items.begin(), items.end(),
                    [&](const json::object& a, const json::object& b) { return rank(a) < rank(b); });
   for (const auto& item : items) {
-    auto made = CreateObject(item);
+    auto made = CreateObject(item, true);
     if (made.ok()) continue;
     bool existing_namespace = item.at("kind") == "Namespace" && StatusOf(made.error()).code == 409;
     if (!existing_namespace) {
@@ -366,6 +367,7 @@ std::string KubeServer::ServeFile(const std::string& path, std::string body,
 
 void KubeServer::HoldNamespace(const std::string& name) { state_->store.HoldNamespace(name); }
 void KubeServer::ReleaseNamespace(const std::string& name) { state_->store.ReleaseNamespace(name); }
+void KubeServer::CloseWatches() { state_->store.CloseAllWatchesBut(state_->controller_watcher); }
 
 std::vector<RecordedRequest> KubeServer::Requests() const {
   std::lock_guard lock(state_->mu);

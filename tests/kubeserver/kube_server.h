@@ -99,10 +99,13 @@ class KubeServer {
   ObjectStore& Store();
   // Adds a custom resource kind to discovery and storage.
   void RegisterResource(ResourceType type);
-  // Creates one object, or every object of a List or a JSON array.
+  // Creates one object, or every object of a List or a JSON array; a
+  // metadata.creationTimestamp an object brings is kept.
   util::Status Seed(const boost::json::value& objects);
   // Creates an object, found by its apiVersion and kind.
-  util::Result<boost::json::object> CreateObject(const boost::json::object& object);
+  // keep_creation_timestamp: as Seed does.
+  util::Result<boost::json::object> CreateObject(const boost::json::object& object,
+                                                 bool keep_creation_timestamp = false);
   util::Result<boost::json::object> GetObject(const std::string& api_version, const std::string& kind,
                                               const std::string& ns, const std::string& name);
   util::Result<std::vector<boost::json::object>> ListObjects(const std::string& api_version,
@@ -134,6 +137,9 @@ class KubeServer {
   // A namespace deleted while held stays Terminating until released.
   void HoldNamespace(const std::string& name);
   void ReleaseNamespace(const std::string& name);
+  // Ends every client's open watch, as an API server does when it restarts
+  // (the controllers keep theirs); clients resume from their last version.
+  void CloseWatches();
 
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();

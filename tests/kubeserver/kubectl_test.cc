@@ -223,7 +223,7 @@ TEST_F(KubectlTest, CreateApplyAndDeleteChangeTheServer) {
 TEST_F(KubectlTest, WatchShowsLaterChangesAndEndsAtTheRequestTimeout) {
   int n = ++runs_;
   pid_t pid = Start({"get", "configmaps", "-n", "ferro", "--watch", "--output-watch-events", "-o", "name",
-                     "--request-timeout=3s"},
+                     "--request-timeout=1s"},
                     "", n);
   // Wait (bounded) until kubectl's watch is open, then change something.
   bool watching = false;

@@ -193,7 +193,8 @@ util::Status ObjectStore::CheckNamespace(const ResourceType& type, const std::st
   return util::Ok();
 }
 
-void ObjectStore::StampNew(const ResourceType& type, const std::string& ns, json::object& object) {
+void ObjectStore::StampNew(const ResourceType& type, const std::string& ns, json::object& object,
+                           bool keep_creation_timestamp) {
   object["apiVersion"] = type.GroupVersion();
   object["kind"] = type.kind;
   json::object& md = Metadata(object);
@@ -204,7 +205,9 @@ void ObjectStore::StampNew(const ResourceType& type, const std::string& ns, json
   }
   md["uid"] = NewUid();
   md["resourceVersion"] = std::to_string(++rv_);
-  md["creationTimestamp"] = NowTimestamp();
+  if (!keep_creation_timestamp || !md.contains("creationTimestamp") ||
+      !md.at("creationTimestamp").is_string())
+    md["creationTimestamp"] = NowTimestamp();
   md.erase("deletionTimestamp");
   if (HasSpecGeneration(type)) md["generation"] = 1;
   if (type.group.empty() && type.plural == "namespaces") {
@@ -219,7 +222,8 @@ void ObjectStore::StampNew(const ResourceType& type, const std::string& ns, json
 }
 
 util::Result<json::object> ObjectStore::Create(const ResourceType& type, const std::string& ns,
-                                               json::object object, bool dry_run) {
+                                               json::object object, bool dry_run,
+                                               bool keep_creation_timestamp) {
   std::lock_guard lock(mu_);
   json::object& md = Metadata(object);
   std::string name = StringAt(object, "metadata", "name");
@@ -245,7 +249,7 @@ util::Result<json::object> ObjectStore::Create(const ResourceType& type, const s
       st.message = "object is being deleted: " + st.message;
     return StatusError(st);
   }
-  StampNew(type, ns, object);
+  StampNew(type, ns, object, keep_creation_timestamp);
   if (dry_run) {
     --rv_;
     Metadata(object).erase("resourceVersion");
@@ -568,6 +572,15 @@ void ObjectStore::CloseAllWatches() {
   std::lock_guard lock(mu_);
   for (const auto& w : watchers_) w->Close();
   watchers_.clear();
+}
+
+void ObjectStore::CloseAllWatchesBut(const std::shared_ptr<Watcher>& keep) {
+  std::lock_guard lock(mu_);
+  for (const auto& w : watchers_)
+    if (w != keep) w->Close();
+  watchers_.erase(
+      std::remove_if(watchers_.begin(), watchers_.end(), [&](const auto& w) { return w != keep; }),
+      watchers_.end());
 }
 
 }  // namespace tarvex::kubeserver

@@ -86,8 +86,11 @@ class ObjectStore {
 
   // With dry_run, every write below checks and answers as usual but stores
   // nothing (?dryRun=All).
+  // keep_creation_timestamp keeps a metadata.creationTimestamp the object
+  // brings (seeding the objects of an older cluster).
   util::Result<boost::json::object> Create(const ResourceType& type, const std::string& ns,
-                                           boost::json::object object, bool dry_run = false);
+                                           boost::json::object object, bool dry_run = false,
+                                           bool keep_creation_timestamp = false);
   util::Result<boost::json::object> Get(const ResourceType& type, const std::string& ns,
                                         const std::string& name) const;
   util::Result<ListResult> List(const ResourceType& type, const std::string& ns,
@@ -116,6 +119,8 @@ class ObjectStore {
   std::shared_ptr<Watcher> WatchAll();
   void Unwatch(const std::shared_ptr<Watcher>& watcher);
   void CloseAllWatches();
+  // Closes every watch but keep.
+  void CloseAllWatchesBut(const std::shared_ptr<Watcher>& keep);
 
   // A namespace deleted while held stays Terminating until released.
   void HoldNamespace(const std::string& name);
@@ -132,7 +137,8 @@ class ObjectStore {
 
   util::Status CheckNamespace(const ResourceType& type, const std::string& ns, const std::string& name) const;
   void Record(const std::string& bucket, std::string type, const boost::json::object& object, uint64_t rv);
-  void StampNew(const ResourceType& type, const std::string& ns, boost::json::object& object);
+  void StampNew(const ResourceType& type, const std::string& ns, boost::json::object& object,
+                bool keep_creation_timestamp);
   util::Result<boost::json::object> StoreUpdated(const ResourceType& type, const std::string& key,
                                                  boost::json::object& old, boost::json::object updated,
                                                  bool status_only, bool dry_run);

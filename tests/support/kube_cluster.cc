@@ -15,6 +15,12 @@ void KubeClusterTest::SetUp() {
 
 void KubeClusterTest::TearDown() { server_.Stop(); }
 
+std::shared_ptr<kube::Client> KubeClusterTest::ConnectOn(util::Clock& clock) {
+  auto connection = kube::NewKubeClient(kubeconfig_, "", {}, &clock);
+  EXPECT_TRUE(connection.ok()) << connection.error().Message();
+  return connection.ok() ? *connection : nullptr;
+}
+
 kubeserver::ResourceType CustomResource(std::string group, std::string version, std::string kind,
                                         std::string plural, bool namespaced) {
   kubeserver::ResourceType t;

@@ -21,6 +21,8 @@ class KubeClusterTest : public ::testing::Test {
   // Starts the server, writes its kubeconfig and connects.
   void SetUp() override;
   void TearDown() override;
+  // Another connection to the server, whose waits run on `clock`.
+  std::shared_ptr<kube::Client> ConnectOn(util::Clock& clock);
 
   kubeserver::KubeServer server_;
   TempDir dir_;

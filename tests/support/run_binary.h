@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace tarvex::testing {
 
 struct RunOptions {
@@ -33,23 +35,5 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 // The built tarvexctl binary (from TARVEX_BINARY, set by ctest).
 std::string TarvexBinary();
 RunResult RunTarvex(const std::vector<std::string>& args, const RunOptions& options = {});
-
-// A fresh directory under the system's temporary directory, removed when the
-// object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Writes a file below the directory and returns its path.
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
 
 }  // namespace tarvex::testing

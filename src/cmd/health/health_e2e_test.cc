@@ -5,15 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cmd/health/health.h"
 #include "factory/client_factory.h"
 #include "kubeserver/kube_server.h"
+#include "support/fake_clock.h"
+#include "support/healthy_cluster.h"
 #include "support/kube_cluster.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -22,46 +23,7 @@ namespace json = boost::json;
 using kubeserver::KubeServer;
 using std::chrono::milliseconds;
 
-kubeserver::ResourceType Kind(std::string group, std::string kind, std::string plural, bool namespaced) {
-  return testing::CustomResource(std::move(group), "v1beta1", std::move(kind), std::move(plural), namespaced);
-}
-
-using tarvex::testing::Forbidden;
-
-std::string Fixture(const std::string& path) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-const char* kHealthyCluster = R"([
-  {"apiVersion":"v1","kind":"Node","metadata":{"name":"cp-1"},
-   "status":{"conditions":[{"type":"MemoryPressure","status":"False"},{"type":"Ready","status":"True"}]}},
-  {"apiVersion":"v1","kind":"Node","metadata":{"name":"worker-1"},
-   "status":{"conditions":[{"type":"Ready","status":"True"}]}},
-  {"apiVersion":"apps/v1","kind":"Deployment","metadata":{"name":"cilium-operator","namespace":"kube-system"},
-   "spec":{"replicas":2},"status":{"replicas":2,"readyReplicas":2}},
-  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"etcd-cp-1","namespace":"kube-system",
-   "labels":{"component":"etcd","tier":"control-plane"}},"status":{"phase":"Running"}},
-  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"etcd-cp-2","namespace":"kube-system",
-   "labels":{"component":"etcd","tier":"control-plane"}},"status":{"phase":"Running"}},
-  {"apiVersion":"v1","kind":"Namespace","metadata":{"name":"istio-system"}},
-  {"apiVersion":"apps/v1","kind":"Deployment",
-   "metadata":{"name":"istiod","namespace":"istio-system","labels":{"operator.istio.io/version":"1.20.3"}},
-   "spec":{"template":{"spec":{"containers":[
-     {"name":"discovery","image":"registry.local:30500/rancher/mirrored-istio-pilot:1.20.3"}]}}}},
-  {"apiVersion":"v1","kind":"Pod","metadata":{"name":"istiod-6cf8d4f9cb-wm7x6","namespace":"istio-system",
-   "labels":{"app":"istiod"}},"status":{"phase":"Running","conditions":[{"type":"Ready","status":"True"}]}}
-])";
-
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class HealthE2ETest : public tarvex::testing::KubeClusterTest {
  protected:
@@ -70,57 +32,13 @@ class HealthE2ETest : public tarvex::testing::KubeClusterTest {
     options_.KubeConfigPath = kubeconfig_;
   }
 
-  // A healthy cluster: every component present and ready, etcd members that
-  // answer healthy, Gatekeeper enforcing, a Deployment controller whose pods run.
-  // `more` is seeded with it, before any controller runs.
   void SeedHealthyCluster(bool pods_run = true, const char* more = "[]") {
-    ASSERT_TRUE(server_.Seed(json::parse(kHealthyCluster)).ok());
-    ASSERT_TRUE(server_.Seed(json::parse(more)).ok());
-    server_.AddExecHandler({"kube-system", "", {"sh", "-c"}}, [](const kubeserver::ExecRequest& r) {
-      EXPECT_TRUE(r.tty);
-      return kubeserver::ExecResult{Fixture("etcd/testdata/etcd_healthy.txt"), "", 0, milliseconds(0)};
-    });
-    server_.AddExecHandler(
-        {"istio-system", "", {"sh", "-c", "istioctl ps"}}, [](const kubeserver::ExecRequest&) {
-          return kubeserver::ExecResult{Fixture("istio/testdata/ps_synced.txt"), "", 0, milliseconds(0)};
-        });
-    server_.AddExecHandler(
-        {"istio-system", "", {"sh", "-c", "istioctl analyze -A"}}, [](const kubeserver::ExecRequest&) {
-          return kubeserver::ExecResult{Fixture("istio/testdata/analyze_clean.txt"), "", 0, milliseconds(0)};
-        });
-    server_.AddController(kubeserver::DeploymentsCreatePods(milliseconds(0)));
-    if (pods_run) server_.AddController(kubeserver::PodsBecomeRunning(milliseconds(0)));
-    server_.AddController(tarvex::testing::PodsGoWithTheirDeployment());
-    server_.RegisterResource(
-        Kind("templates.gatekeeper.sh", "ConstraintTemplate", "constrainttemplates", false));
-    server_.RegisterResource(Kind("constraints.gatekeeper.sh", "gklabeltest", "gklabeltest", false));
-    server_.SetAdmission([this](
-                             const kubeserver::AdmissionRequest& r) -> std::optional<kubeserver::ApiStatus> {
-      if (r.operation != "CREATE" || r.type.plural != "pods" || r.ns != "gatekeeper-test-namespace")
-        return std::nullopt;
-      if (!server_.GetObject("constraints.gatekeeper.sh/v1beta1", "gklabeltest", "", "ns-must-have-gk").ok())
-        return std::nullopt;
-      const auto& md = r.object.at("metadata").as_object();
-      if (md.contains("labels") && md.at("labels").as_object().contains("gatekeeper")) return std::nullopt;
-      return Forbidden(
-          "admission webhook \"validation.gatekeeper.sh\" denied the request: "
-          "[ns-must-have-gk] you must provide labels: {\"gatekeeper\"}");
-    });
+    tarvex::testing::SeedHealthyCluster(server_, {.podsRun = pods_run, .more = more});
   }
 
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
     factory::ClientFactory f(options_);
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewHealthCommand(in, out, err, f, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewHealthCommand, f, args);
   }
 
   // Every object a health test creates that is still there.
@@ -189,7 +107,8 @@ TEST_F(HealthE2ETest, CheckOnAnUnhealthyClusterPrintsEveryFindingThenFails) {
                       /*status_only=*/true)
                   .ok());
   server_.AddExecHandler({"kube-system", "etcd-cp-1", {"sh", "-c"}}, [](const kubeserver::ExecRequest&) {
-    return kubeserver::ExecResult{Fixture("etcd/testdata/etcd_unhealthy.txt"), "", 1, milliseconds(0)};
+    return kubeserver::ExecResult{
+        tarvex::testing::ReadSourceFile("src/cncf/etcd/testdata/etcd_unhealthy.txt"), "", 1, milliseconds(0)};
   });
   server_.AddExecHandler({"kube-system", "etcd-cp-2", {"sh", "-c"}}, [](const kubeserver::ExecRequest&) {
     return kubeserver::ExecResult{
@@ -239,7 +158,15 @@ TEST_F(HealthE2ETest, TestOnAHealthyClusterSucceedsAndLeavesNothingBehind) {
 // The one test that lets the validation wait run its full course.
 TEST_F(HealthE2ETest, TestWithAValidationPodThatNeverRunsWarnsTwiceAndFails) {
   SeedHealthyCluster(/*pods_run=*/false);
+  // The validation pod's wait is the one wait of the run; moving the clock
+  // past its twenty seconds lets it time out at once.
+  tarvex::testing::FakeClock clock;
+  options_.Clock = &clock;
+  std::thread time_passes([&] {
+    if (clock.AwaitWaiters(1)) clock.Advance(std::chrono::seconds(20));
+  });
   Outcome r = Execute({"health", "test"});
+  time_passes.join();
   ASSERT_FALSE(r.status.ok());
   EXPECT_EQ(r.out,
             "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"

@@ -6,6 +6,7 @@
 
 #include "cmd/health/check.h"
 #include "cmd/health/test.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -16,6 +17,10 @@ namespace probe = tarvex::health;
 class NoClusterFactory : public factory::Factory {
  public:
   int asked = 0;
+  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
+    ADD_FAILURE() << "the health commands do not read Argo CD";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ++asked;
     return util::Error::New(
@@ -31,28 +36,18 @@ class NoClusterFactory : public factory::Factory {
     ADD_FAILURE() << "the health commands do not use the registry";
     return util::Error::New("unexpected");
   }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the health commands do not back up";
+    return util::Error::New("unexpected");
+  }
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class HealthCommandTest : public ::testing::Test {
  protected:
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewHealthCommand(in, out, err, factory_, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewHealthCommand, factory_, args);
   }
   NoClusterFactory factory_;
 };

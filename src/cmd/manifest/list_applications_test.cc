@@ -133,12 +133,7 @@ TEST_F(ListApplicationsTest, PipelineErrorsPrintNothing) {
 }
 
 // The examples shipped beside the sources.
-std::string examplePath(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::filesystem::path base = root != nullptr ? std::filesystem::path(root)
-                                               : std::filesystem::path(__FILE__).parent_path() / "../../..";
-  return (base / "examples" / name).string();
-}
+std::string examplePath(const std::string& name) { return tarvex::testing::SourcePath("examples/" + name); }
 
 TEST_F(ListApplicationsTest, ExampleConfigurationPassesWithAndWithoutTheExampleGraph) {
   options_.noHeaders = true;

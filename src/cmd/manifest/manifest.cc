@@ -1,5 +1,7 @@
 #include "cmd/manifest/manifest.h"
 
+#include "cmd/manifest/apply.h"
+#include "cmd/manifest/diff.h"
 #include "cmd/manifest/list_applications.h"
 #include "cmd/manifest/render.h"
 
@@ -19,6 +21,8 @@ std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream&
   cmd->silence_usage = true;
   cmd->AddCommand(NewRenderCommand(in, out, err, f, g));
   cmd->AddCommand(NewListApplicationsCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDiffCommand(in, out, err, f, g));
+  cmd->AddCommand(NewApplyCommand(in, out, err, f, g));
   return cmd;
 }
 

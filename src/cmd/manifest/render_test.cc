@@ -12,6 +12,7 @@
 #include "cmd/manifest/test_support_test.h"
 #include "cmd/manifest/values_tree.h"
 #include "cmd/manifest/yaml_readback_test.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
@@ -20,31 +21,15 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace tarvex::cmd::manifest::testing;
 
-struct Run {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Run = tarvex::testing::CommandRun;
 
 // Runs "tarvexctl manifest ..." in this process over the process's
 // registries.
 Run runManifest(const cli::Args& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
   TestFactory tf;
-  factory::Factory& f = tf.factory;
-  cmd::GlobalOptions g;
-  cli::Command root;
-  root.use = "tarvexctl";
-  root.silence_usage = true;
-  root.SetIn(in);
-  root.SetOut(out);
-  root.SetErr(err);
-  root.AddCommand(NewManifestCommand(in, out, err, f, g));
   cli::Args full = {"manifest"};
   full.insert(full.end(), args.begin(), args.end());
-  auto status = root.Execute(full);
-  return {status, out.str(), err.str()};
+  return tarvex::testing::RunCommand(NewManifestCommand, tf.factory, full, {.silenceUsage = true});
 }
 
 std::string message(const util::Status& s) { return s.ok() ? "ok" : s.error().Message(); }

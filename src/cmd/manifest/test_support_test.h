@@ -14,31 +14,11 @@
 #include "apis/manifest.h"
 #include "extensions/registry.h"
 #include "factory/client_factory.h"
+#include "support/files.h"
 
 namespace tarvex::cmd::manifest::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tarvex_manifest_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Write(const std::string& name, const std::string& content) const {
-    auto p = (path_ / name).string();
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using tarvex::testing::TempDir;
 
 struct FuncRawValidator : extensions::RawValidator {
   explicit FuncRawValidator(std::function<util::ErrorList(const config::RawConfig&)> f) : f(std::move(f)) {}

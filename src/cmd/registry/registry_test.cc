@@ -6,6 +6,7 @@
 
 #include "cncf/registry/client.h"
 #include "registry/docker_registry.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::registry {
 namespace {
@@ -16,6 +17,14 @@ using tarvex::testing::DockerRegistry;
 // built); every other client is a mistake here.
 class RegistryFactory : public factory::Factory {
  public:
+  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
+    ADD_FAILURE() << "the registry commands ask only for the registry client";
+    return util::Error::New("unexpected");
+  }
+  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
+    ADD_FAILURE() << "the registry commands ask only for the registry client";
+    return util::Error::New("unexpected");
+  }
   util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
     ADD_FAILURE() << "the registry commands ask only for the registry client";
     return util::Error::New("unexpected");
@@ -35,11 +44,7 @@ class RegistryFactory : public factory::Factory {
   int asked = 0;
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 class RegistryCommandTest : public ::testing::Test {
  protected:
@@ -58,17 +63,7 @@ class RegistryCommandTest : public ::testing::Test {
   }
   std::string Manifest(const std::string& json) { return dir_.Write("images.json", json); }
   Outcome Execute(const cli::Args& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    cmd::GlobalOptions g;
-    cli::Command root;
-    root.use = "tarvexctl";
-    root.SetIn(in);
-    root.SetOut(out);
-    root.SetErr(err);
-    root.AddCommand(NewRegistryCommand(in, out, err, factory_, g));
-    util::Status s = root.Execute(args);
-    return {s, out.str(), err.str()};
+    return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
 
   tarvex::testing::TempDir dir_;

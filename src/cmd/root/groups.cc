@@ -1,6 +1,7 @@
 #include "cmd/root/groups.h"
 
 #include "catalog/register.h"
+#include "cmd/backup/snapshot.h"
 #include "cmd/health/health.h"
 #include "cmd/manifest/manifest.h"
 #include "cmd/registry/registry.h"
@@ -16,6 +17,7 @@ void AddCommandGroups(cli::Command& root, std::istream& in, std::ostream& out, s
   root.AddCommand(registry::NewRegistryCommand(in, out, err, f, g));
   root.AddCommand(version::NewVersionCommand(in, out, err, f, g));
   root.AddCommand(manifest::NewManifestCommand(in, out, err, f, g));
+  root.AddCommand(backup::NewSnapshotCommand(in, out, err, f, g));
   root.AddCommand(sso::NewSSOCommand(in, out, err, f, g));
   root.AddCommand(health::NewHealthCommand(in, out, err, f, g));
 }

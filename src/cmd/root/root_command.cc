@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/exit_status.h"
 #include "cmd/root/groups.h"
 #include "cmd/root/logging.h"
 #include "cmd/util/iostreams.h"
@@ -62,7 +63,10 @@ int Main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostrea
   }
   auto root = NewRootCommand(in, out, err);
   cli::Args args(argv + 1, argv + argc);
-  return root->Execute(args).ok() ? 0 : 1;
+  util::Status st = root->Execute(args);
+  if (st.ok()) return 0;
+  if (const cli::ExitStatus* exit = cli::AsExitStatus(st.error())) return exit->Code();
+  return 1;
 }
 
 }  // namespace tarvex::cmd

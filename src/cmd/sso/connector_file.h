@@ -12,7 +12,4 @@ namespace tarvex::cmd::sso {
 // "could not unmarshall the connector file: %w".
 util::Result<dex::Connector> connectorFromFile(const std::string& path);
 
-// The whole of a file, or the error of the call that failed ("open x: ...").
-util::Result<std::string> readFile(const std::string& path);
-
 }  // namespace tarvex::cmd::sso

@@ -8,6 +8,8 @@
 #include "cmd/sso/connector_file.h"
 #include "cmd/sso/os_error.h"
 #include "log/logger.h"
+#include "util/clean_path.h"
+#include "util/read_file.h"
 
 namespace tarvex::cmd::sso {
 namespace {
@@ -55,7 +57,7 @@ util::Status overlaysOptions::Run() const {
     log::Debug(fmt::format("processing rbac file {}", argocdRBAC));
     struct stat st {};
     if (::stat(argocdRBAC.c_str(), &st) != 0) return OSError("stat", argocdRBAC, errno);
-    auto contents = readFile(argocdRBAC);
+    auto contents = util::ReadFile(argocdRBAC);
     if (!contents.ok())
       return util::Wrapf(contents.error(), "failed to read the RBAC file {}: {}", argocdRBAC);
     policy = std::move(*contents);
@@ -68,8 +70,8 @@ util::Status overlaysOptions::Run() const {
     return util::Wrapf(secret.error(), "failed to generate a random client secret for ArgoCD: {}");
   log::Debug("successfully generated client secret for ArgoCD");
 
-  const std::string dexOverlay = CleanJoin({kustomizeRoot, "dex", dexBase + "-sso"});
-  const std::string argocdOverlay = CleanJoin({kustomizeRoot, "argocd", argocdBase + "-sso"});
+  const std::string dexOverlay = util::CleanJoin({kustomizeRoot, "dex", dexBase + "-sso"});
+  const std::string argocdOverlay = util::CleanJoin({kustomizeRoot, "argocd", argocdBase + "-sso"});
 
   Kustomization dexKustomization;
   dexKustomization.Namespace = "dex";
@@ -93,11 +95,12 @@ util::Status overlaysOptions::Run() const {
 
   const std::vector<outputFile> files = {
       {std::make_shared<sso::dexConfig>(dexConfig(*secret, *connector)), "config.yaml",
-       CleanJoin({dexOverlay, "config"})},
+       util::CleanJoin({dexOverlay, "config"})},
       {std::make_shared<kustomization>(std::move(dexKustomization)), "kustomization.yaml", dexOverlay},
-      {std::make_shared<argocdOIDC>(std::move(oidc)), "oidc.config", CleanJoin({argocdOverlay, "config"})},
+      {std::make_shared<argocdOIDC>(std::move(oidc)), "oidc.config",
+       util::CleanJoin({argocdOverlay, "config"})},
       {std::make_shared<sso::argocdRBAC>(std::move(policy)), "policy.csv",
-       CleanJoin({argocdOverlay, "config"})},
+       util::CleanJoin({argocdOverlay, "config"})},
       {std::make_shared<kustomization>(std::move(argocdKustomization)), "kustomization.yaml", argocdOverlay},
   };
   // Every file is complete before any is replaced: on a failure, the
@@ -107,7 +110,8 @@ util::Status overlaysOptions::Run() const {
     log::Debug(fmt::format("creating file {} at {}", file.name, file.path));
     auto status = file.stage(pending);
     if (!status.ok()) {
-      return util::Wrapf(status.error(), "failed to create file {}: {}", CleanJoin({file.path, file.name}));
+      return util::Wrapf(status.error(), "failed to create file {}: {}",
+                         util::CleanJoin({file.path, file.name}));
     }
   }
   std::string failed;

@@ -32,8 +32,10 @@ const char kSmallConnector[] =
 
 class GenOverlaysTest : public ::testing::Test {
  protected:
-  std::string root() const { return (dir_.path() / "out").string(); }
-  std::filesystem::path at(const std::string& rel) const { return dir_.path() / "out" / rel; }
+  std::string root() const { return dir_.Path("out"); }
+  std::filesystem::path at(const std::string& rel) const {
+    return std::filesystem::path(dir_.Path("out")) / rel;
+  }
 
   cli::Args Args(const std::string& connector, std::vector<std::string> extra = {}) const {
     cli::Args args = {"generate-overlays",
@@ -266,7 +268,7 @@ TEST_F(GenOverlaysTest, GeneratedDexConfigurationIsValidAndKeepsTheConnector) {
 
 TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   std::string good = dir_.Write("c.yaml", kSmallConnector);
-  std::string missing = (dir_.path() / "missing.csv").string();
+  std::string missing = dir_.Path("missing.csv");
   std::string unknown = dir_.Write("unknown.yaml", "type: LDAP\nid: x\n");
   std::string broken = dir_.Write("broken.yaml", "type: ldap\nconfig: [\n");
   std::string wrong_shape = dir_.Write("shape.yaml", "type: ldap\nconfig:\n- host\n");
@@ -279,9 +281,9 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
               ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + ",*" + prev + "]\n";
   }
   std::string many_aliases = dir_.Write("laughs.yaml", laughs);
-  std::string no_file = (dir_.path() / "nope.yaml").string();
-  std::filesystem::create_directories(dir_.path() / "policy-dir");
-  std::string policy_dir = (dir_.path() / "policy-dir").string();
+  std::string no_file = dir_.Path("nope.yaml");
+  std::filesystem::create_directories(dir_.Path("policy-dir"));
+  std::string policy_dir = dir_.Path("policy-dir");
   struct Case {
     cli::Args args;
     std::shared_ptr<RandomSource> random;
@@ -472,7 +474,7 @@ TEST_F(GenOverlaysTest, KustomizeBuildsBothOverlays) {
     return n->kind() == encoding::Node::Kind::String ? n->AsString() : "";
   };
   auto build = [&](const std::string& overlay) {
-    std::string out = (dir_.path() / (overlay + ".built.yaml")).string();
+    std::string out = dir_.Path(overlay + ".built.yaml");
     std::string cmd = "kubectl kustomize " + at(overlay + "/ha-sso").string() + " > " + out + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::string text = ReadAll(out);

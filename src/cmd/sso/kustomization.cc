@@ -1,25 +1,26 @@
 #include "cmd/sso/kustomization.h"
 
-#include "cmd/sso/node_fields.h"
+#include "encoding/node_fields.h"
 
 namespace tarvex::cmd::sso {
 
 using encoding::Node;
+using encoding::SetIfNotEmpty;
 
 Node ToNode(const ConfigMapGeneratorArgs& g) {
   Node n = Node::Mapping();
-  SetText(n, "name", g.Name);
-  SetText(n, "behavior", g.Behavior);
-  SetTexts(n, "files", g.Files);
+  SetIfNotEmpty(n, "name", g.Name);
+  SetIfNotEmpty(n, "behavior", g.Behavior);
+  SetIfNotEmpty(n, "files", g.Files);
   return n;
 }
 
 Node ToNode(const Kustomization& k) {
   Node n = Node::Mapping();
-  SetText(n, "apiVersion", k.APIVersion);
-  SetText(n, "kind", k.Kind);
-  SetText(n, "namespace", k.Namespace);
-  SetTexts(n, "resources", k.Resources);
+  SetIfNotEmpty(n, "apiVersion", k.APIVersion);
+  SetIfNotEmpty(n, "kind", k.Kind);
+  SetIfNotEmpty(n, "namespace", k.Namespace);
+  SetIfNotEmpty(n, "resources", k.Resources);
   if (!k.ConfigMapGenerator.empty()) {
     Node& generators = n.Set("configMapGenerator", Node::Sequence());
     for (const auto& g : k.ConfigMapGenerator) generators.Append(ToNode(g));

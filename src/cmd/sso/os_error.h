@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "util/clean_path.h"
 #include "util/error.h"
 
 namespace tarvex::cmd::sso {
@@ -10,8 +11,7 @@ namespace tarvex::cmd::sso {
 // "open connector.yaml: no such file or directory".
 util::Error OSError(const std::string& op, const std::string& path, int errnum);
 
-// The directory and file name joined with "/" and cleaned as a path:
-// repeated separators and "." elements dropped, ".." resolved lexically.
-std::string CleanJoin(std::initializer_list<std::string> parts);
+// Paths of the files the sso commands write are joined as Go joins them.
+using util::CleanJoin;
 
 }  // namespace tarvex::cmd::sso

@@ -16,33 +16,33 @@ using testing::Tree;
 
 TEST(OutputFileTest, CreatesDirectoriesAndOwnerOnlyFiles) {
   TempDir dir;
-  std::string path = (dir.path() / "a" / "b" / "c").string();
+  std::string path = dir.Path("a/b/c");
   outputFile file{std::make_shared<argocdRBAC>("p, x\n"), "policy.csv", path};
   // Even a permissive umask must not make the file readable by others.
   mode_t old = ::umask(0);
   auto status = file.marshalWrite();
   ::umask(old);
   ASSERT_TRUE(status.ok()) << status.error().Message();
-  EXPECT_EQ(ReadAll(dir.path() / "a/b/c/policy.csv"), "p, x\n");
-  EXPECT_EQ(Mode(dir.path() / "a/b/c/policy.csv"), 0600u);
-  EXPECT_EQ(Mode(dir.path() / "a/b"), 0777u);
+  EXPECT_EQ(ReadAll(dir.Path("a/b/c/policy.csv")), "p, x\n");
+  EXPECT_EQ(Mode(dir.Path("a/b/c/policy.csv")), 0600u);
+  EXPECT_EQ(Mode(dir.Path("a/b")), 0777u);
 
   // A second write truncates, and narrows a file that others could read.
-  ::chmod((dir.path() / "a/b/c/policy.csv").c_str(), 0644);
+  ::chmod(dir.Path("a/b/c/policy.csv").c_str(), 0644);
   outputFile shorter{std::make_shared<argocdRBAC>(""), "policy.csv", path};
   ASSERT_TRUE(shorter.marshalWrite().ok());
-  EXPECT_EQ(ReadAll(dir.path() / "a/b/c/policy.csv"), "");
-  EXPECT_EQ(Mode(dir.path() / "a/b/c/policy.csv"), 0600u);
+  EXPECT_EQ(ReadAll(dir.Path("a/b/c/policy.csv")), "");
+  EXPECT_EQ(Mode(dir.Path("a/b/c/policy.csv")), 0600u);
 }
 
 TEST(OutputFileTest, ReportsADirectoryThatCannotBeMade) {
   TempDir dir;
   dir.Write("blocker", "not a directory");
-  std::string blocked = (dir.path() / "blocker" / "sub").string();
+  std::string blocked = dir.Path("blocker/sub");
   outputFile file{std::make_shared<argocdRBAC>("x"), "policy.csv", blocked};
   auto status = file.marshalWrite();
   ASSERT_FALSE(status.ok());
-  std::string b = (dir.path() / "blocker").string();
+  std::string b = dir.Path("blocker");
   EXPECT_EQ(status.error().Message(), "failed to ensure path " + blocked +
                                           " for policy.csv: failed to create path " + blocked + ": mkdir " +
                                           b + ": not a directory");
@@ -51,37 +51,37 @@ TEST(OutputFileTest, ReportsADirectoryThatCannotBeMade) {
 TEST(OutputFileTest, ReportsAFileThatCannotBeWritten) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
   TempDir dir;
-  std::filesystem::create_directories(dir.path() / "ro");
-  ::chmod((dir.path() / "ro").c_str(), 0500);
-  outputFile denied{std::make_shared<argocdRBAC>("x"), "policy.csv", (dir.path() / "ro").string()};
+  std::filesystem::create_directories(dir.Path("ro"));
+  ::chmod(dir.Path("ro").c_str(), 0500);
+  outputFile denied{std::make_shared<argocdRBAC>("x"), "policy.csv", dir.Path("ro")};
   auto status = denied.marshalWrite();
   ASSERT_FALSE(status.ok());
-  std::string full = (dir.path() / "ro" / "policy.csv").string();
+  std::string full = dir.Path("ro/policy.csv");
   EXPECT_EQ(status.error().Message(),
             "failed to write file " + full + ": open " + full + ": permission denied");
 }
 
 TEST(OutputFileTest, ALinkToADeviceIsReplacedAndTheDeviceKeepsItsMode) {
   TempDir dir;
-  std::string device = (dir.path() / "null").string();
+  std::string device = dir.Path("null");
   // A node of our own for /dev/null's device, so no shared file is at stake.
   if (::mknod(device.c_str(), S_IFCHR | 0644, ::makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device";
-  std::filesystem::create_directories(dir.path() / "out");
-  std::filesystem::create_symlink(device, dir.path() / "out" / "policy.csv");
-  outputFile file{std::make_shared<argocdRBAC>("p, x\n"), "policy.csv", (dir.path() / "out").string()};
+  std::filesystem::create_directories(dir.Path("out"));
+  std::filesystem::create_symlink(device, dir.Path("out/policy.csv"));
+  outputFile file{std::make_shared<argocdRBAC>("p, x\n"), "policy.csv", dir.Path("out")};
   auto status = file.marshalWrite();
   ASSERT_TRUE(status.ok()) << status.error().Message();
   struct stat st {};
   ASSERT_EQ(::stat(device.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "out" / "policy.csv"));
-  EXPECT_EQ(ReadAll(dir.path() / "out" / "policy.csv"), "p, x\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.Path("out/policy.csv")));
+  EXPECT_EQ(ReadAll(dir.Path("out/policy.csv")), "p, x\n");
 }
 
 TEST(OutputFileTest, AFullDiskOnALaterFileLeavesEveryDestinationAsItWas) {
   TempDir dir;
-  std::string out = (dir.path() / "out").string();
+  std::string out = dir.Path("out");
   dir.Write("out/a.yaml", "old a\n");
   dir.Write("out/b.yaml", "old b\n");
   int writes = 0;
@@ -101,12 +101,12 @@ TEST(OutputFileTest, AFullDiskOnALaterFileLeavesEveryDestinationAsItWas) {
     std::string full = out + "/b.yaml";
     EXPECT_EQ(status.error().Message(),
               "failed to write file " + full + ": write " + full + ": no space left on device");
-    EXPECT_EQ(ReadAll(dir.path() / "out/a.yaml"), "old a\n");
+    EXPECT_EQ(ReadAll(dir.Path("out/a.yaml")), "old a\n");
   }
   // Nothing was committed: the staged files went with `pending`.
-  EXPECT_EQ(ReadAll(dir.path() / "out/a.yaml"), "old a\n");
-  EXPECT_EQ(ReadAll(dir.path() / "out/b.yaml"), "old b\n");
-  EXPECT_EQ(Tree(dir.path() / "out"), (std::vector<std::string>{"a.yaml", "b.yaml"}));
+  EXPECT_EQ(ReadAll(dir.Path("out/a.yaml")), "old a\n");
+  EXPECT_EQ(ReadAll(dir.Path("out/b.yaml")), "old b\n");
+  EXPECT_EQ(Tree(dir.Path("out")), (std::vector<std::string>{"a.yaml", "b.yaml"}));
 }
 
 TEST(OutputFileTest, MarshalSortsKeysAndWritesEmptyValues) {
@@ -129,9 +129,9 @@ TEST(OutputFileTest, MarshalSortsKeysAndWritesEmptyValues) {
 
 TEST(OutputFileTest, EnsurePathAcceptsExistingDirectories) {
   TempDir dir;
-  EXPECT_TRUE(ensurePath(dir.path().string()).ok());
-  EXPECT_TRUE(ensurePath((dir.path() / "x/./y").string()).ok());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "x/y"));
+  EXPECT_TRUE(ensurePath(dir.path()).ok());
+  EXPECT_TRUE(ensurePath(dir.Path("x/./y")).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("x/y")));
 }
 
 }  // namespace

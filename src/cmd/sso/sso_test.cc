@@ -27,20 +27,11 @@ TEST(SSOCommandTest, GroupHoldsTheThreeCommandsInOrder) {
 }
 
 TEST(SSOCommandTest, AloneItPrintsItsHelp) {
-  std::istringstream in;
-  std::ostringstream out, err;
   testing::NoClusterFactory f;
-  GlobalOptions g;
-  cli::Command root;
-  root.use = "tarvexctl";
-  root.SetIn(in);
-  root.SetOut(out);
-  root.SetErr(err);
-  root.AddCommand(NewSSOCommand(in, out, err, f, g));
-  auto status = root.Execute({"sso"});
-  ASSERT_TRUE(status.ok()) << status.error().Message();
-  EXPECT_NE(out.str().find("Manage SSO for Plinthor components"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("generate-overlays"), std::string::npos);
+  auto r = tarvex::testing::RunCommand(NewSSOCommand, f, {"sso"});
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_NE(r.out.find("Manage SSO for Plinthor components"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("generate-overlays"), std::string::npos);
 }
 
 }  // namespace

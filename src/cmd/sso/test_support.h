@@ -20,43 +20,14 @@
 #include "cmd/sso/generate_rbac.h"
 #include "cmd/sso/rand_secret.h"
 #include "factory/client_factory.h"
+#include "support/files.h"
+#include "support/run_command.h"
 
 namespace tarvex::cmd::sso::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "sso_test.XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Undo any permission a test took away, then remove everything.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& contents) const {
-    auto p = path_ / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << contents;
-    return p.string();
-  }
+using tarvex::testing::TempDir;
 
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+inline std::string ReadAll(const std::filesystem::path& p) { return tarvex::testing::ReadFile(p.string()); }
 
 inline unsigned Mode(const std::filesystem::path& p) {
   struct stat st {};
@@ -113,35 +84,24 @@ class FailingSource : public RandomSource {
   }
 };
 
-struct Outcome {
-  util::Status status;
-  std::string out;
-  std::string err;
-};
+using Outcome = tarvex::testing::CommandRun;
 
 // Runs "tarvexctl sso ARGS..." with the three commands of the group; random
 // replaces the secure source of generate-overlays when given.
 inline Outcome RunSSO(const cli::Args& args, std::shared_ptr<RandomSource> random = nullptr) {
-  std::istringstream in;
-  std::ostringstream out, err;
   NoClusterFactory f;
-  GlobalOptions g;
-  cli::Command root;
-  root.use = "tarvexctl";
-  root.silence_usage = true;
-  root.SetIn(in);
-  root.SetOut(out);
-  root.SetErr(err);
-  auto group = std::make_unique<cli::Command>();
-  group->use = "sso";
-  group->AddCommand(NewGenConnectorCommand(in, out, err, f, g));
-  group->AddCommand(NewGenRBACCommand(in, out, err, f, g));
-  group->AddCommand(NewGenOverlaysCommand(in, out, err, f, g, std::move(random)));
-  root.AddCommand(std::move(group));
+  auto group = [&random](std::istream& in, std::ostream& out, std::ostream& err, factory::Factory& f,
+                         GlobalOptions& g) {
+    auto sso = std::make_unique<cli::Command>();
+    sso->use = "sso";
+    sso->AddCommand(NewGenConnectorCommand(in, out, err, f, g));
+    sso->AddCommand(NewGenRBACCommand(in, out, err, f, g));
+    sso->AddCommand(NewGenOverlaysCommand(in, out, err, f, g, std::move(random)));
+    return sso;
+  };
   cli::Args full = {"sso"};
   full.insert(full.end(), args.begin(), args.end());
-  util::Status status = root.Execute(full);
-  return {status, out.str(), err.str()};
+  return tarvex::testing::RunCommand(group, f, full, {.silenceUsage = true});
 }
 
 }  // namespace tarvex::cmd::sso::testing

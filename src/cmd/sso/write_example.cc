@@ -1,14 +1,12 @@
 #include "cmd/sso/write_example.h"
 
+#include "cmd/util/write_output.h"
+
 namespace tarvex::cmd::sso {
 
 util::Status writeExample(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) {
-    out.clear();
-    return util::Wrapf(util::Error::New("the output stream refused the text"), "error writing output: {}");
-  }
+  util::Status written = WriteOutput(out, text);
+  if (!written.ok()) return util::Wrapf(written.error(), "error writing output: {}");
   return util::Ok();
 }
 

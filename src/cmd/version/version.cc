@@ -1,7 +1,9 @@
 #include "cmd/version/version.h"
 
 #include <ostream>
+#include <sstream>
 
+#include "cmd/util/write_output.h"
 #include "util/tabwriter.h"
 
 namespace tarvex::cmd::version {
@@ -20,12 +22,15 @@ std::string buildVersion(const BuildInfo& v) {
 }
 
 util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
-  util::TabWriter w(out);
+  std::ostringstream lines;
+  util::TabWriter w(lines);
   w.Row({"Version:", buildVersion(v)});
   w.Row({"GitCommit:", v.gitCommit});
   w.Row({"BuildDate:", v.buildDate});
   w.Row({"GitTreeState:", v.gitTreeState});
-  if (!w.Flush()) return util::Error::New("cannot write version");
+  w.Flush();
+  util::Status written = WriteOutput(out, lines.str());
+  if (!written.ok()) return util::Wrapf(written.error(), "cannot write version: {}");
   return util::Ok();
 }
 
@@ -38,7 +43,12 @@ std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& 
   cmd->use = "version";
   cmd->short_desc = kVersionShort;
   cmd->args = cli::NoArgs();
-  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
+  cmd->run = [o](cli::Command& self, const cli::Args&) {
+    // Arguments were checked before: a failure now is the system's (a full
+    // disk, a closed pipe), not a misuse to answer with the usage.
+    self.silence_usage = true;
+    return o->Run();
+  };
   return cmd;
 }
 

@@ -158,7 +158,7 @@ util::Status Client::waitPodRunning(std::chrono::milliseconds timeout) {
     options.LabelSelector = std::string("app=") + kValidationPodLabel;
     return client_->RESTClient().Pods(o.namespace_).Watch(options);
   };
-  return WaitPodRunning(createPodWatcher, timeout);
+  return WaitPodRunning(createPodWatcher, timeout, client_->Clock());
 }
 
 }  // namespace tarvex::cncf::istio

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kubeserver/kube_server.h"
+#include "support/fake_clock.h"
 #include "support/kube_cluster.h"
 
 namespace tarvex::cncf::istio {
@@ -21,12 +22,7 @@ using std::chrono::milliseconds;
 using tarvex::testing::Forbidden;
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name,
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return tarvex::testing::ReadSourceFile("src/cncf/istio/testdata/" + name);
 }
 
 json::object Obj(const std::string& text) { return json::parse(text).as_object(); }
@@ -69,13 +65,10 @@ class IstioClusterTest : public tarvex::testing::KubeClusterTest {
                            });
   }
 
-  // A pod that runs ends the wait at once, so only the tests whose pod never
-  // runs shorten the timer; the others keep room for a slow machine.
-  Client NewTestClient(milliseconds wait = milliseconds(20000)) {
-    ValidationDeploymentOptions options;
-    options.watcherTimeout = wait;
-    return Client(connection_, options);
-  }
+  // A pod that runs ends the wait at once, so these keep the standard wait.
+  Client NewTestClient() { return Client(connection_, ValidationDeploymentOptions{}); }
+  // A client on a connection whose time the test moves.
+  Client NewFakeTimeClient() { return Client(ConnectOn(clock_), ValidationDeploymentOptions{}); }
 
   // The objects of the validation that are still in the cluster.
   std::vector<std::string> Leftovers() {
@@ -111,6 +104,7 @@ class IstioClusterTest : public tarvex::testing::KubeClusterTest {
   }
 
   std::atomic<int> execs_{0};
+  tarvex::testing::FakeClock clock_;
 };
 
 std::vector<std::string> Lines(const health::Report& r) {
@@ -194,7 +188,14 @@ TEST_F(IstioClusterTest, OutputRulesDecideTheTwoResults) {
 }
 
 TEST_F(IstioClusterTest, PodThatNeverRunsGivesTwoWarningsAndIsRemoved) {
-  auto report = NewTestClient(milliseconds(300)).Test();
+  const util::Clock::TimePoint start = clock_.Now();
+  std::thread time_passes([&] {
+    if (clock_.AwaitWaiters(1)) clock_.Advance(std::chrono::seconds(20));
+  });
+  auto report = NewFakeTimeClient().Test();
+  time_passes.join();
+  // The whole standard wait went by: the pod had its twenty seconds.
+  EXPECT_EQ(clock_.Now() - start, std::chrono::seconds(20));
   EXPECT_EQ(Lines(report),
             (std::vector<std::string>{
                 "ISTIO_SYNC_STATUS 2 Unable to create validation pod to perform the check",
@@ -210,8 +211,11 @@ TEST_F(IstioClusterTest, AWatchThatKeepsFailingEndsTheWaitInTime) {
   fault.path_prefix = "/api/v1/namespaces/istio-system/pods";
   fault.status = 500;
   server_.AddFault(fault);
-  Client client = NewTestClient(milliseconds(300));
-  util::Status s = client.createIstioValidationPod();
+  Client client = NewFakeTimeClient();
+  util::Status s = [&] {
+    tarvex::testing::TimePassing time_passes(clock_);
+    return client.createIstioValidationPod();
+  }();
   ASSERT_FALSE(s.ok());
   EXPECT_TRUE(s.error().Message().starts_with("failed to verify validation pod status as running : "))
       << s.error().Message();

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "support/files.h"
 
 namespace tarvex::cncf::istio {
 namespace {
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::string path = std::string(root ? root : TARVEX_SOURCE_DIR) + "/src/cncf/istio/testdata/" + name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return tarvex::testing::ReadSourceFile("src/cncf/istio/testdata/" + name);
 }
 
 TEST(OutputLinesTest, SplitsAtLineFeedsAndDropsOneCarriageReturn) {

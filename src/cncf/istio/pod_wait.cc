@@ -4,15 +4,14 @@
 
 namespace tarvex::cncf::istio {
 
-util::Status WaitPodRunning(const WatchOpener& open, std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeout;
+util::Status WaitPodRunning(const WatchOpener& open, std::chrono::milliseconds timeout, util::Clock& clock) {
+  const util::Clock::TimePoint deadline = clock.Now() + timeout;
   auto watcher = open();
   if (!watcher.ok()) return util::Wrapf(watcher.error(), "cannot watch validation pods: {}");
   std::unique_ptr<kube::Watcher> watch = std::move(*watcher);
   util::Status outcome = util::Error::New("timed out waiting for running event from pod");
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now());
     if (left <= std::chrono::milliseconds::zero()) break;
     auto event = watch->Next(left);
     if (!event.ok()) {

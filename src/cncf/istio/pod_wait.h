@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kube/watch.h"
+#include "util/clock.h"
 #include "util/error.h"
 
 namespace tarvex::cncf::istio {
@@ -16,7 +17,8 @@ using WatchOpener = std::function<util::Result<std::unique_ptr<kube::Watcher>>()
 // event from pod". Events that carry no running pod (pending pods, ERROR
 // events, bookmarks) are passed over. A watch that cannot be opened, or that
 // ends for good before the time is up, fails at once with its error. The
-// watch is always stopped.
-util::Status WaitPodRunning(const WatchOpener& open, std::chrono::milliseconds timeout);
+// watch is always stopped. Time is read from `clock`, which should be the
+// one the watch waits on.
+util::Status WaitPodRunning(const WatchOpener& open, std::chrono::milliseconds timeout, util::Clock& clock);
 
 }  // namespace tarvex::cncf::istio

@@ -4,7 +4,8 @@
 
 #include <boost/json/parse.hpp>
 #include <deque>
-#include <thread>
+
+#include "support/fake_clock.h"
 
 namespace tarvex::cncf::istio {
 namespace {
@@ -12,18 +13,19 @@ namespace {
 using std::chrono::milliseconds;
 
 // A watch that hands out scripted steps: an event, an end of the stream, or
-// silence for the rest of the caller's timeout.
+// silence for the rest of the caller's timeout, which moves the clock on.
 class ScriptedWatcher : public kube::Watcher {
  public:
   struct Step {
     std::optional<kube::WatchEvent> event;
     std::optional<util::Error> end;
   };
-  ScriptedWatcher(std::deque<Step> steps, bool* stopped) : steps_(std::move(steps)), stopped_(stopped) {}
+  ScriptedWatcher(std::deque<Step> steps, bool* stopped, testing::FakeClock* clock)
+      : steps_(std::move(steps)), stopped_(stopped), clock_(clock) {}
 
   util::Result<std::optional<kube::WatchEvent>> Next(milliseconds timeout) override {
     if (steps_.empty()) {
-      std::this_thread::sleep_for(timeout);
+      clock_->Advance(timeout);
       return std::optional<kube::WatchEvent>();
     }
     Step s = std::move(steps_.front());
@@ -36,6 +38,7 @@ class ScriptedWatcher : public kube::Watcher {
  private:
   std::deque<Step> steps_;
   bool* stopped_;
+  testing::FakeClock* clock_;
 };
 
 ScriptedWatcher::Step Event(std::string type, std::string json) {
@@ -71,10 +74,12 @@ TEST(WaitPodRunningTest, EndsOnARunningPodOrWithAnErrorWithinTheTimeout) {
   };
   for (WaitCase& c : cases) {
     bool stopped = false;
+    testing::FakeClock clock;
+    const util::Clock::TimePoint start = clock.Now();
     auto open = [&]() -> util::Result<std::unique_ptr<kube::Watcher>> {
-      return std::unique_ptr<kube::Watcher>(std::make_unique<ScriptedWatcher>(c.steps, &stopped));
+      return std::unique_ptr<kube::Watcher>(std::make_unique<ScriptedWatcher>(c.steps, &stopped, &clock));
     };
-    util::Status s = WaitPodRunning(open, milliseconds(30));
+    util::Status s = WaitPodRunning(open, std::chrono::seconds(20), clock);
     if (c.want_error.empty()) {
       EXPECT_TRUE(s.ok()) << c.name << ": " << s.error().Message();
     } else {
@@ -82,6 +87,10 @@ TEST(WaitPodRunningTest, EndsOnARunningPodOrWithAnErrorWithinTheTimeout) {
       EXPECT_EQ(s.error().Message(), c.want_error) << c.name;
     }
     EXPECT_TRUE(stopped) << c.name;
+    // A timeout comes when the whole wait has passed, not before.
+    if (c.want_error.rfind("timed out", 0) == 0) {
+      EXPECT_EQ(clock.Now() - start, std::chrono::seconds(20)) << c.name;
+    }
   }
 }
 
@@ -89,7 +98,8 @@ TEST(WaitPodRunningTest, AWatchThatCannotBeOpenedFails) {
   auto open = []() -> util::Result<std::unique_ptr<kube::Watcher>> {
     return util::Error::New("pods is forbidden");
   };
-  util::Status s = WaitPodRunning(open, milliseconds(20000));
+  testing::FakeClock clock;
+  util::Status s = WaitPodRunning(open, milliseconds(20000), clock);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().Message(), "cannot watch validation pods: pods is forbidden");
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
+#include <sstream>
 
+#include "log/logger.h"
 #include "registry/docker_registry.h"
+#include "util/base64.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -149,6 +153,35 @@ TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
       std::string::npos)
       << msg;
   EXPECT_NE(msg.find("UNAUTHORIZED"), std::string::npos) << msg;
+}
+
+TEST_P(RealRegistryTest, DebugLogCarriesNoCredentialOrToken) {
+  StartRegistry();
+  Push("app", "1.0");
+  Push("app", "2.0");
+  std::ostringstream logged;
+  log::SetOutput(logged, false);
+  log::SetLevel(log::Level::Debug);
+  auto client = NewTestClient();
+  auto tags = client->GetTags();
+  auto deleted = client->DeleteTag("app:1.0");
+  auto failed = NewTestClient("wrong-Pa55word")->DeleteTag("app:2.0");
+  log::SetLevel(log::Level::Error);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  ASSERT_FALSE(failed.ok());
+  const std::string text = logged.str();
+  // The steps are there, the secrets are not.
+  EXPECT_NE(text.find("deleted tag app:1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("adding tag list"), std::string::npos) << text;
+  for (const std::string& secret :
+       {registry_->Options().password, std::string("wrong-Pa55word"),
+        util::Base64Encode(registry_->Options().username + ":" + registry_->Options().password),
+        std::string("Bearer "), std::string("eyJ")}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
+    EXPECT_EQ(failed.error().Message().find(secret), std::string::npos) << secret;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Auth, RealRegistryTest,

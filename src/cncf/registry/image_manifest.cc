@@ -1,55 +1,20 @@
 #include "cncf/registry/image_manifest.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "encoding/json_reader.h"
 #include "encoding/json_writer.h"
 #include "log/logger.h"
+#include "util/os_error.h"
+#include "util/read_file.h"
 
 namespace tarvex::cncf::registry {
 namespace {
 
 constexpr const char* kOnDemandGroup = "ondemand";
-// A release manifest lists a few hundred images; anything this large is
-// not one, and reading it whole would only exhaust memory.
-constexpr size_t kMaxManifestBytes = 64u << 20;
-
-std::string errnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-util::Result<std::string> readWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return util::Errorf("open {}: {}", path, errnoText(errno));
-  std::string data;
-  char buf[64 * 1024];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return util::Errorf("read {}: {}", path, errnoText(err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-    if (data.size() > kMaxManifestBytes) {
-      ::close(fd);
-      return util::Errorf("read {}: file is larger than {} MiB", path, kMaxManifestBytes >> 20);
-    }
-  }
-  ::close(fd);
-  return data;
-}
-
 }  // namespace
 
 util::Result<std::vector<std::string>> unmarshallUnstructured(std::string_view body) {
@@ -90,13 +55,13 @@ util::Result<std::vector<std::string>> LoadManifest(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
-    auto cause = util::Errorf("stat {}: {}", path, errnoText(err));
+    util::Error cause = util::PathError("stat", path, err);
     if (err == ENOENT) return util::Wrapf(cause, "did not find manifest path {}: {}", path);
     return util::Wrapf(cause, "error loading path {}: {}", path);
   }
   if (S_ISDIR(st.st_mode))
     return util::Errorf("path needs to be a file, cannot load manifest from directory {}", path);
-  auto data = readWhole(path);
+  auto data = util::ReadFile(path);
   if (!data.ok()) return util::Wrapf(data.error(), "unable to read file {}: {}", path);
   auto entries = unmarshallUnstructured(*data);
   if (!entries.ok()) return util::Wrapf(entries.error(), "could not load manifest at {}:{}", path);

@@ -240,6 +240,17 @@ void LoopbackServer::Serve(int fd, int number) {
     ::shutdown(fd, SHUT_RDWR);
     return;
   }
+  if (ssl_ctx_ == nullptr) {
+    // A TLS handshake sent to a plain server is answered as HTTP servers
+    // answer it, so that the client fails at once instead of waiting for a
+    // server hello.
+    unsigned char first = 0;
+    if (::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16) {
+      ch.Write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
   std::string cn;
   if (ssl_ctx_ != nullptr) {
     ch.ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "backup/client_fixture_test.h"
+#include "backup/records.h"
+#include "encoding/json_writer.h"
+#include "util/timestamp.h"
+
+namespace tarvex::backup {
+namespace {
+
+using tarvex::testing::VeleroObject;
+
+class ListBackupTest : public VeleroClusterTest {};
+
+std::vector<std::string> Names(const ListOutput& out) {
+  std::vector<std::string> names;
+  for (const auto& b : out.Items) names.push_back(b.Name);
+  return names;
+}
+
+TEST_F(ListBackupTest, EmptyNamespaceListsNothing) {
+  auto out = client_->ListBackup({});
+  ASSERT_TRUE(out.ok()) << out.error().Message();
+  EXPECT_EQ(out->Namespace, "velero");
+  EXPECT_TRUE(out->Items.empty());
+}
+
+TEST_F(ListBackupTest, OldestResourceFirstAndPhaseFilterIgnoresCase) {
+  // Listed by name by the server; the creation times say otherwise.
+  Seed(VeleroObject("Backup", "a-newest", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:01Z",
+                    "2027-12-31T09:00:01Z"));
+  Seed(VeleroObject("Backup", "b-oldest", "Completed", "2026-12-29T09:00:00Z", "2026-12-29T09:00:01Z"));
+  Seed(VeleroObject("Backup", "c-middle", "Failed", "2026-12-30T09:00:00Z"));
+  Seed(VeleroObject("Backup", "d-new", "", "2026-12-30T10:00:00Z"));
+  auto all = client_->ListBackup({});
+  ASSERT_TRUE(all.ok()) << all.error().Message();
+  EXPECT_EQ(Names(*all), (std::vector<std::string>{"b-oldest", "c-middle", "d-new", "a-newest"}));
+  auto completed = client_->ListBackup({[](backupListOption& o) { o.status = "completed"; }});
+  ASSERT_TRUE(completed.ok());
+  EXPECT_EQ(Names(*completed), (std::vector<std::string>{"b-oldest", "a-newest"}));
+}
+
+TEST_F(ListBackupTest, RecordsHoldStartAndExpiryWhenVeleroSetThem) {
+  Seed(VeleroObject("Backup", "done", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:05Z",
+                    "2027-12-31T09:00:05Z"));
+  Seed(VeleroObject("Backup", "waiting", "New", "2026-12-31T09:01:00Z"));
+  auto out = client_->ListBackup({});
+  ASSERT_TRUE(out.ok());
+  ASSERT_EQ(out->Items.size(), 2u);
+  const Backup& done = out->Items[0];
+  ASSERT_TRUE(done.Creation && done.Expiration);
+  EXPECT_EQ(util::FormatRFC3339(*done.Creation), "2026-12-31T09:00:05Z");
+  EXPECT_EQ(util::FormatRFC3339(*done.Expiration), "2027-12-31T09:00:05Z");
+  EXPECT_FALSE(out->Items[1].Creation);
+  EXPECT_FALSE(out->Items[1].Expiration);
+}
+
+TEST_F(ListBackupTest, JSONFormLeavesOutWhatIsEmpty) {
+  Seed(VeleroObject("Backup", "done", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:05Z"));
+  Seed(VeleroObject("Backup", "fresh", "", "2026-12-31T09:01:00Z"));
+  auto out = client_->ListBackup({});
+  ASSERT_TRUE(out.ok());
+  encoding::JSONOptions compact;
+  compact.indent = 0;
+  EXPECT_EQ(
+      encoding::ToJSON(ListOutputNode(*out), compact),
+      R"({"Namespace":"velero","items":[{"name":"done","status":"Completed","creation":"2026-12-31T09:00:05Z"},{"name":"fresh"}]})"
+      "\n");
+}
+
+TEST_F(ListBackupTest, FailureNamesTheNamespace) {
+  server_.AddFault({"GET", "/apis/velero.io/v1/namespaces/velero/backups", {}, 503, "etcd is unavailable"});
+  auto out = client_->ListBackup({});
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().Message(),
+            "cannot list backup from namespace velero: unable to perform the operation");
+}
+
+}  // namespace
+}  // namespace tarvex::backup

@@ -1,0 +1,69 @@
+#include "backup/records.h"
+
+#include "kube/objects.h"
+#include "util/timestamp.h"
+
+namespace tarvex::backup {
+namespace {
+
+std::optional<Time> timeField(const boost::json::object& obj, std::string_view field) {
+  std::string text = kube::StringField(obj, {"status", field});
+  if (text.empty()) return std::nullopt;
+  auto t = util::ParseRFC3339(text);
+  if (!t.ok()) return std::nullopt;
+  return *t;
+}
+
+void setText(encoding::Node& node, const char* key, const std::string& value) {
+  if (!value.empty()) node.Set(key, encoding::Node::String(value));
+}
+
+void setTime(encoding::Node& node, const char* key, const std::optional<Time>& value) {
+  if (value) node.Set(key, encoding::Node::String(util::FormatRFC3339(*value)));
+}
+
+}  // namespace
+
+Backup backupRecord(const boost::json::object& backup) {
+  return Backup{kube::Name(backup), kube::StringField(backup, {"status", "phase"}),
+                timeField(backup, "startTimestamp"), timeField(backup, "expiration")};
+}
+
+Restore restoreRecord(const boost::json::object& restore) {
+  return Restore{kube::Name(restore), kube::StringField(restore, {"status", "phase"}),
+                 timeField(restore, "startTimestamp"), timeField(restore, "completionTimestamp")};
+}
+
+encoding::Node ListOutputNode(const ListOutput& list) {
+  encoding::Node out = encoding::Node::Mapping();
+  out.Set("Namespace", encoding::Node::String(list.Namespace));
+  encoding::Node items = encoding::Node::Sequence();
+  for (const Backup& b : list.Items) {
+    encoding::Node item = encoding::Node::Mapping();
+    setText(item, "name", b.Name);
+    setText(item, "status", b.Status);
+    setTime(item, "creation", b.Creation);
+    setTime(item, "expiration", b.Expiration);
+    items.Append(std::move(item));
+  }
+  out.Set("items", std::move(items));
+  return out;
+}
+
+encoding::Node RestoreListOutputNode(const RestoreListOutput& list) {
+  encoding::Node out = encoding::Node::Mapping();
+  out.Set("Namespace", encoding::Node::String(list.Namespace));
+  encoding::Node items = encoding::Node::Sequence();
+  for (const Restore& r : list.Items) {
+    encoding::Node item = encoding::Node::Mapping();
+    setText(item, "name", r.Name);
+    setText(item, "status", r.Status);
+    setTime(item, "start_time", r.CreationTime);
+    setTime(item, "completion_time", r.CompletionTime);
+    items.Append(std::move(item));
+  }
+  out.Set("items", std::move(items));
+  return out;
+}
+
+}  // namespace tarvex::backup

@@ -1,0 +1,42 @@
+#pragma once
+
+// The records the client hands out, made from Velero's objects, and their
+// JSON form (keys as the records name them; empty values left out).
+
+#include <algorithm>
+#include <boost/json/object.hpp>
+#include <string>
+#include <vector>
+
+#include "backup/interface.h"
+#include "encoding/node.h"
+
+namespace tarvex::backup {
+
+Backup backupRecord(const boost::json::object& backup);
+Restore restoreRecord(const boost::json::object& restore);
+
+encoding::Node ListOutputNode(const ListOutput& list);
+encoding::Node RestoreListOutputNode(const RestoreListOutput& list);
+
+// A record with the creation time of its resource, for ordering.
+template <class Record>
+struct Created {
+  std::string creationTimestamp;  // metadata.creationTimestamp as written
+  Record record;
+};
+
+// Orders by the resources' creation times, oldest first. RFC 3339 texts in
+// UTC with whole seconds, as the API server writes them, order as their
+// times do.
+template <class Record>
+std::vector<Record> sortByCreation(std::vector<Created<Record>> items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.creationTimestamp < b.creationTimestamp; });
+  std::vector<Record> out;
+  out.reserve(items.size());
+  for (auto& i : items) out.push_back(std::move(i.record));
+  return out;
+}
+
+}  // namespace tarvex::backup

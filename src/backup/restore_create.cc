@@ -1,0 +1,58 @@
+#include <boost/json/array.hpp>
+
+#include "backup/client.h"
+#include "backup/completion_watch.h"
+#include "backup/errors.h"
+#include "backup/velero_objects.h"
+#include "log/logger.h"
+
+namespace tarvex::backup {
+namespace json = boost::json;
+
+namespace {
+
+const WaitKind kRestoreWait{
+    "restore",       "registering restore wait event handlers", "restore wait handler started",
+    "ticket ticket", "restore completed with status: {}",       "itemsRestored"};
+
+json::object restoreObject(const std::string& name, const std::string& ns, const restoreOption& o) {
+  json::object spec;
+  spec["backupName"] = o.backupName;
+  setList(spec, "excludedNamespaces", o.excludedNamespaces);
+  setList(spec, "includedNamespaces", o.includedNamespaces);
+  setList(spec, "includedResources", o.includedResources);
+  setList(spec, "excludedResources", o.excludedResources);
+  if (o.includeClusterResources) spec["includeClusterResources"] = *o.includeClusterResources;
+  if (o.preserveNodePorts) spec["preserveNodePorts"] = *o.preserveNodePorts;
+  return veleroObject("Restore", name, ns, std::move(spec));
+}
+
+}  // namespace
+
+util::Status Client::Restore(const std::string& name, const std::vector<RestoreOptionHandler>& handlers) {
+  restoreOption o;
+  for (const auto& h : handlers) h(o);
+  log::Debug(fmt::format("preparing for restore: {} backupName: {} at namespace: {}", name, o.backupName,
+                         namespace_));
+  auto restores = resource("restores");
+  std::unique_ptr<CompletionWatch> watch;
+  if (o.wait) watch = CompletionWatch::Start(restores, name, kRestoreWait);
+
+  log::Debug("creating restore request");
+  auto created = restores.Create(restoreObject(name, namespace_, o));
+  if (!created.ok()) {
+    log::Error(fmt::format("restore {} creation failed at namespace {}: {}", name, namespace_,
+                           created.error().Message()));
+    return util::Wrapf(matchCustomError(created.error()), "cannot restore: {}");
+  }
+  log::Debug("restore requested submitted successfully");
+  if (!watch) return util::Ok();
+  auto waited = watch->Wait(o.progress);
+  if (!waited.ok()) {
+    log::Error(fmt::format("restore {} wait for completion failed at namespace {}: {}", name, namespace_,
+                           waited.error().Message()));
+  }
+  return waited;
+}
+
+}  // namespace tarvex::backup

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <boost/json/serialize.hpp>
+
+#include "backup/client_fixture_test.h"
+#include "backup/errors.h"
+
+namespace tarvex::backup {
+namespace {
+
+namespace json = boost::json;
+
+class RestoreTest : public VeleroClusterTest {};
+
+RestoreOptionHandler From(std::string backup) {
+  return [backup](restoreOption& o) { o.backupName = backup; };
+}
+RestoreOptionHandler Wait() {
+  return [](restoreOption& o) { o.wait = true; };
+}
+
+TEST_F(RestoreTest, RestoreCarriesExactlyTheOptionsGiven) {
+  struct Case {
+    const char* name;
+    std::optional<bool> cluster_resources;
+    std::optional<bool> node_ports;
+    const char* want_spec;
+  } cases[] = {
+      {"plain", std::nullopt, std::nullopt, R"({"backupName":"nightly","excludedNamespaces":["velero"]})"},
+      {"ports-false", std::nullopt, false,
+       R"({"backupName":"nightly","excludedNamespaces":["velero"],"preserveNodePorts":false})"},
+      {"both", true, true,
+       R"({"backupName":"nightly","excludedNamespaces":["velero"],"includeClusterResources":true,"preserveNodePorts":true})"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(
+        client_
+            ->Restore(c.name, {From("nightly"), [](restoreOption& o) { o.excludedNamespaces = {"velero"}; },
+                               [&](restoreOption& o) {
+                                 o.includeClusterResources = c.cluster_resources;
+                                 o.preserveNodePorts = c.node_ports;
+                               }})
+            .ok());
+    json::object r = Stored("Restore", c.name);
+    EXPECT_EQ(json::serialize(r.at("spec")), c.want_spec) << c.name;
+    EXPECT_EQ(kube::StringField(r, {"metadata", "generateName"}), c.name);
+  }
+}
+
+TEST_F(RestoreTest, WaitEndsWithTheFinalPhase) {
+  velero_.SetFinalPhase("partial", "PartiallyFailed");
+  auto partial = client_->Restore("partial", {From("nightly"), Wait()});
+  ASSERT_FALSE(partial.ok());
+  EXPECT_EQ(partial.error().Message(), "restore PartiallyFailed");
+  EXPECT_TRUE(client_->Restore("done", {From("nightly"), Wait()}).ok());
+  EXPECT_EQ(kube::StringField(Stored("Restore", "done"), {"status", "phase"}), "Completed");
+}
+
+TEST_F(RestoreTest, WaitHoldsAcrossAnExpiredVersionAndEndsOnDeletion) {
+  velero_.SetBeforeFinish([](kubeserver::KubeServer& server, const std::string& name) {
+    server.Store().CompactHistory();
+    server.CloseWatches();
+    if (name == "gone") {
+      (void)server.DeleteObject("velero.io/v1", "Restore", "velero", name);
+      return false;
+    }
+    return true;
+  });
+  auto expired = client_->Restore("expired", {From("nightly"), Wait()});
+  EXPECT_TRUE(expired.ok()) << expired.error().Message();
+  // Deleted while the watch was down: only the fresh list shows it is gone.
+  auto gone = client_->Restore("gone", {From("nightly"), Wait()});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().Message(), "resource delete");
+}
+
+TEST_F(RestoreTest, TakenNameIsReportedAsSuch) {
+  ASSERT_TRUE(client_->Restore("r", {From("nightly")}).ok());
+  auto again = client_->Restore("r", {From("nightly")});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().Message(), "cannot restore: name already exists");
+}
+
+}  // namespace
+}  // namespace tarvex::backup

@@ -1,0 +1,21 @@
+#include "cmd/backup/backup.h"
+
+#include "cmd/backup/backup_create.h"
+#include "cmd/backup/backup_disable.h"
+#include "cmd/backup/backup_enable.h"
+
+namespace tarvex::cmd::backup {
+
+std::unique_ptr<cli::Command> NewBackupCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                               factory::Factory& f, cmd::GlobalOptions& g) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "backup";
+  cmd->short_desc = "Back up the snapshot of Ferro Suite";
+  cmd->args = cli::NoArgs();
+  cmd->AddCommand(NewCreateCommand(in, out, err, f, g));
+  cmd->AddCommand(NewEnableCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDisableCommand(in, out, err, f, g));
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::backup

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "cli/command.h"
+#include "cmd/util/iostreams.h"
+#include "factory/factory.h"
+
+namespace tarvex::cmd::backup {
+
+// snapshot backup: create, enable, disable.
+std::unique_ptr<cli::Command> NewBackupCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                               factory::Factory& f, cmd::GlobalOptions& g);
+
+}  // namespace tarvex::cmd::backup

@@ -1,0 +1,107 @@
+#include "cmd/backup/backup_create.h"
+
+#include <boost/json/serialize.hpp>
+
+#include "cmd/backup/snapshot_fixture_test.h"
+
+namespace tarvex::cmd::backup {
+namespace {
+
+namespace json = boost::json;
+
+class BackupCreateCommandTest : public SnapshotCommandTest {
+ protected:
+  json::object Spec(const std::string& name) { return Stored("Backup", name)["spec"].as_object(); }
+};
+
+TEST_F(BackupCreateCommandTest, ConfirmsWithoutALineFeed) {
+  auto o = Run({"backup", "create", "b"});
+  ASSERT_TRUE(o.status.ok()) << o.message();
+  EXPECT_EQ(o.out, "The backup request is submitted successfully");
+  json::object spec = Spec("b");
+  EXPECT_EQ(spec.at("ttl"), "8760h0m0s");
+  EXPECT_EQ(spec.at("csiSnapshotTimeout"), "2h0m0s");
+  EXPECT_EQ(spec.at("includeClusterResources"), true);
+}
+
+TEST_F(BackupCreateCommandTest, ExcludedNamespacesComeFromFlagsSettingsOrDefaults) {
+  auto defaults = Run({"backup", "create", "no-settings"});
+  ASSERT_TRUE(defaults.status.ok()) << defaults.message();
+  EXPECT_EQ(json::serialize(Spec("no-settings").at("excludedNamespaces")),
+            R"(["redis-system","security-system","velero","rook-ceph"])");
+  SeedDRConfig();
+  ASSERT_TRUE(Run({"backup", "create", "settings"}).status.ok());
+  EXPECT_EQ(json::serialize(Spec("settings").at("excludedNamespaces")), R"(["velero","kube-system"])");
+  ASSERT_TRUE(Run({"backup", "create", "flags", "--exclude-namespaces", "a,b", "--exclude-namespaces=c"})
+                  .status.ok());
+  EXPECT_EQ(json::serialize(Spec("flags").at("excludedNamespaces")), R"(["a","b","c"])");
+}
+
+TEST_F(BackupCreateCommandTest, IncludeClusterResourcesHasThreeStates) {
+  struct Case {
+    std::vector<std::string> flag;
+    const char* want;  // the field as sent, "absent", or the error
+  } cases[] = {
+      {{}, "true"},
+      {{"--include-cluster-resources="}, "absent"},
+      {{"--include-cluster-resources=F"}, "false"},
+      {{"--include-cluster-resources", "0"}, "false"},
+      {{"--include-cluster-resources=auto"},
+       "invalid argument \"auto\" for \"--include-cluster-resources\" flag: strconv.ParseBool: parsing "
+       "\"auto\": "
+       "invalid syntax"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "b" + std::to_string(n++);
+    std::vector<std::string> args = {"backup", "create", name};
+    args.insert(args.end(), c.flag.begin(), c.flag.end());
+    auto o = Run(args);
+    if (!o.status.ok()) {
+      EXPECT_EQ(o.message(), c.want);
+      EXPECT_TRUE(Stored("Backup", name).empty());
+      continue;
+    }
+    json::object spec = Spec(name);
+    std::string got = spec.contains("includeClusterResources")
+                          ? json::serialize(spec.at("includeClusterResources"))
+                          : "absent";
+    EXPECT_EQ(got, c.want) << name;
+  }
+}
+
+TEST_F(BackupCreateCommandTest, WaitReportsTheFinalPhase) {
+  velero_.SetFinalPhase("partial", "PartiallyFailed");
+  auto partial = Run({"backup", "create", "partial", "--wait"});
+  EXPECT_EQ(partial.message(), "could not create snapshot: backup PartiallyFailed");
+  EXPECT_EQ(partial.out, "");
+  auto taken = Run({"backup", "create", "partial"});
+  EXPECT_EQ(taken.message(), "could not create snapshot: cannot create backup: name already exists");
+  auto done = Run({"backup", "create", "done", "-w"});
+  ASSERT_TRUE(done.status.ok()) << done.message();
+  EXPECT_EQ(kube::StringField(Stored("Backup", "done"), {"status", "phase"}), "Completed");
+  // The error stream is no terminal here: no progress line.
+  EXPECT_EQ(done.err, "");
+}
+
+TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
+  factory::ClientFactory f(opts_);
+  std::istringstream in;
+  std::ostringstream out, err;
+  createOptions o(cmd::IOStreams{in, out, err}, f);
+  o.name = "watched";
+  o.wait = true;
+  o.errIsTerminal = [](const std::ostream&) { return true; };
+  auto t0 = std::chrono::steady_clock::time_point();
+  int calls = 0;
+  o.now = [&] { return t0 + std::chrono::seconds(calls++); };
+  ASSERT_TRUE(o.Run().ok());
+  std::string e = err.str();
+  EXPECT_NE(e.find("\rbackup watched: InProgress, 4/8 items backed up, "), std::string::npos) << e;
+  EXPECT_NE(e.find("\rbackup watched: Completed, 8/8 items backed up, "), std::string::npos) << e;
+  EXPECT_EQ(e.substr(e.size() - 4), "\r\x1b[K");
+  EXPECT_EQ(out.str(), "The backup request is submitted successfully");
+}
+
+}  // namespace
+}  // namespace tarvex::cmd::backup

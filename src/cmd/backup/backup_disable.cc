@@ -1,0 +1,46 @@
+#include "cmd/backup/backup_disable.h"
+
+#include "cmd/backup/backup_client.h"
+#include "log/logger.h"
+
+namespace tarvex::cmd::backup {
+namespace bk = tarvex::backup;
+
+namespace {
+constexpr const char* kDisableShort = "Disable the periodical snapshot backup of the cluster";
+}  // namespace
+
+util::Status disableOptions::Run() {
+  auto kube = getKubeClient(factory);
+  if (!kube.ok()) return kube.error();
+  auto read = secrets::GetBackupConfig((*kube)->RESTClient());
+  if (!read.ok()) return read.error();
+  config = *read;
+  log::Debug("executing disable run method");
+  auto client = getBackupClient(factory, namespace_);
+  if (!client.ok()) return client.error();
+  auto disabled = (*client)->Disable({
+      [n = config.ScheduleName](bk::scheduleOption& o) { o.name = n; },
+      [p = config.BackupNamePrefix](bk::scheduleOption& o) { o.prefixName = p; },
+  });
+  if (!disabled.ok()) return util::Wrapf(disabled.error(), "could not disable backup: {}");
+  log::Debug("scheduled backup disabled successfully");
+  streams.Out << "The periodic backup disabled successfully" << std::flush;
+  return util::Ok();
+}
+
+std::unique_ptr<cli::Command> NewDisableCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                factory::Factory& f, cmd::GlobalOptions&) {
+  auto o = std::make_shared<disableOptions>(cmd::IOStreams{in, out, err}, f);
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "disable";
+  cmd->short_desc = kDisableShort;
+  cmd->args = cli::NoArgs();
+  cmd->silence_usage = true;
+  cmd->Flags().String(&o->namespace_, "namespace", "n", "namespace scope for the backups");
+  cmd->Flags().MarkHidden("namespace");
+  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::backup

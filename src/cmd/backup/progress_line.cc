@@ -1,0 +1,38 @@
+#include "cmd/backup/progress_line.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "util/duration.h"
+
+namespace tarvex::cmd::backup {
+
+bool isTerminal(const std::ostream& stream) { return &stream == &std::cerr && isatty(STDERR_FILENO) == 1; }
+
+progressLine::progressLine(std::ostream& err, std::string what, std::string verb, Now now)
+    : err_(err), what_(std::move(what)), verb_(std::move(verb)), now_(std::move(now)), start_(now_()) {}
+
+tarvex::backup::ProgressFunc progressLine::Func() {
+  return [this](const tarvex::backup::Progress& p) { Update(p); };
+}
+
+void progressLine::Update(const tarvex::backup::Progress& p) {
+  std::string line = what_ + ": " + (p.Phase.empty() ? "waiting for Velero" : p.Phase);
+  if (p.ItemsTotal)
+    line += ", " + std::to_string(p.ItemsDone.value_or(0)) + "/" + std::to_string(*p.ItemsTotal) + " items " +
+            verb_;
+  auto waited = std::chrono::floor<std::chrono::seconds>(now_() - start_);
+  line += ", " + util::FormatDuration(waited);
+  // Back to the start of the line, then erase what an older, longer one left.
+  err_ << '\r' << line << "\x1b[K" << std::flush;
+  shown_ = true;
+}
+
+void progressLine::Clear() {
+  if (!shown_) return;
+  err_ << "\r\x1b[K" << std::flush;
+  shown_ = false;
+}
+
+}  // namespace tarvex::cmd::backup

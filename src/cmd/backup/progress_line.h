@@ -1,0 +1,42 @@
+#pragma once
+
+// While a backup or restore is awaited on a terminal: one line on the error
+// stream that rewrites itself with the phase, the items done of the total
+// (where Velero reports them) and the time waited, and is erased at the end.
+// Nothing is written unless the stream is a terminal.
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "backup/interface.h"
+
+namespace tarvex::cmd::backup {
+
+// True when the stream is the process's standard error and that is a terminal.
+bool isTerminal(const std::ostream& stream);
+
+class progressLine {
+ public:
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+
+  // what: "backup nightly"; verb: "backed up" or "restored".
+  progressLine(std::ostream& err, std::string what, std::string verb, Now now);
+
+  // A backup client progress function that updates this line.
+  tarvex::backup::ProgressFunc Func();
+  void Update(const tarvex::backup::Progress& p);
+  // Erases the line, when one was written.
+  void Clear();
+
+ private:
+  std::ostream& err_;
+  std::string what_;
+  std::string verb_;
+  Now now_;
+  std::chrono::steady_clock::time_point start_;
+  bool shown_ = false;
+};
+
+}  // namespace tarvex::cmd::backup

@@ -1,0 +1,23 @@
+#include "cmd/backup/restore.h"
+
+#include "cmd/backup/restore_create.h"
+#include "cmd/backup/restore_delete.h"
+#include "cmd/backup/restore_history.h"
+#include "cmd/backup/restore_logs.h"
+
+namespace tarvex::cmd::backup {
+
+std::unique_ptr<cli::Command> NewRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                factory::Factory& f, cmd::GlobalOptions& g) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "restore";
+  cmd->short_desc = "Restore the cluster from the snapshot";
+  cmd->args = cli::NoArgs();
+  cmd->AddCommand(NewRestoreCreateCommand(in, out, err, f, g));
+  cmd->AddCommand(NewRestoreHistoryCommand(in, out, err, f, g));
+  cmd->AddCommand(NewRestoreLogCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDeleteRestoreCommand(in, out, err, f, g));
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::backup

@@ -1,0 +1,51 @@
+#include "cmd/backup/restore_logs.h"
+
+#include "cmd/backup/backup_client.h"
+
+namespace tarvex::cmd::backup {
+namespace bk = tarvex::backup;
+
+namespace {
+constexpr const char* kLogsShort = "Show the logs for the restore operation";
+constexpr const char* kLogsLong =
+    "Show the logs for the restore operation\n\nNAME - The name of the restore to show the logs for. \n\t\t";
+}  // namespace
+
+util::Status restoreLogOptions::Complete(const cli::Args& args) {
+  name = args[0];
+  return util::Ok();
+}
+
+util::Status restoreLogOptions::Run() {
+  auto client = getBackupClient(factory, namespace_);
+  if (!client.ok()) return client.error();
+  auto kube = getKubeClient(factory);
+  if (!kube.ok()) return kube.error();
+  std::ostream* out = &streams.Out;
+  auto logs = (*client)->RestoreLogs(name, {
+                                               [k = *kube](bk::restoreLogOptions& o) { o.kubeClient = k; },
+                                               [out](bk::restoreLogOptions& o) { o.out = out; },
+                                           });
+  if (!logs.ok()) return util::Wrapf(logs.error(), "could not get restore logs: {}");
+  return util::Ok();
+}
+
+std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                   factory::Factory& f, cmd::GlobalOptions&) {
+  auto o = std::make_shared<restoreLogOptions>(cmd::IOStreams{in, out, err}, f);
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "logs NAME";
+  cmd->short_desc = kLogsShort;
+  cmd->long_desc = kLogsLong;
+  cmd->args = cli::ExactArgs(1);
+  cmd->silence_usage = true;
+  cmd->Flags().String(&o->namespace_, "namespace", "n", "Namespace scope to get logs");
+  cmd->Flags().MarkHidden("namespace");
+  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    return o->Run();
+  };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::backup

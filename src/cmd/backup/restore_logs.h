@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "cmd/util/iostreams.h"
+#include "factory/factory.h"
+
+namespace tarvex::cmd::backup {
+
+// The options of `snapshot restore logs NAME`.
+struct restoreLogOptions {
+  restoreLogOptions(cmd::IOStreams s, factory::Factory& f) : streams(s), factory(f) {}
+
+  cmd::IOStreams streams;
+  factory::Factory& factory;
+  std::string name;
+  std::string namespace_ = "velero";
+
+  util::Status Complete(const cli::Args& args);
+  util::Status Run();
+};
+
+std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                   factory::Factory& f, cmd::GlobalOptions& g);
+
+}  // namespace tarvex::cmd::backup

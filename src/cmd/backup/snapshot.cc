@@ -1,0 +1,23 @@
+#include "cmd/backup/snapshot.h"
+
+#include "cmd/backup/backup.h"
+#include "cmd/backup/delete.h"
+#include "cmd/backup/list.h"
+#include "cmd/backup/restore.h"
+
+namespace tarvex::cmd::backup {
+
+std::unique_ptr<cli::Command> NewSnapshotCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                                 factory::Factory& f, cmd::GlobalOptions& g) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "snapshot";
+  cmd->short_desc = "Manage snapshots";
+  cmd->args = cli::NoArgs();
+  cmd->AddCommand(NewBackupCommand(in, out, err, f, g));
+  cmd->AddCommand(NewRestoreCommand(in, out, err, f, g));
+  cmd->AddCommand(NewListCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDeleteCommand(in, out, err, f, g));
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::backup

@@ -1,0 +1,182 @@
+#include "cmd/manifest/diff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "apis/manifest_encoding.h"
+#include "cli/exit_status.h"
+#include "cmd/manifest/diff_process.h"
+#include "cmd/manifest/live_manifest.h"
+#include "cmd/manifest/secret_mask.h"
+#include "encoding/yaml_writer.h"
+
+namespace tarvex::cmd::manifest {
+namespace {
+
+constexpr char kDiffShort[] =
+    "Load the configuration provided as argument, and compare it to the configuration found live in the "
+    "cluster.";
+
+constexpr char kDiffLong[] = R"(
+        Diff configurations specified by file name between the current cluster
+        configuration, and the configuration as it would be if applied.
+
+        The output is always YAML.
+
+        By default, the "diff" command available in your path will be
+        run with the "-u" (unified diff), "-N" (treat absent files as empty) options, and 
+        "--color" (color output). Add the "--no-color" flag to disable color output.
+
+        Exit status:
+         0
+        No differences were found.
+         1
+        Differences were found.
+         >1
+        tarvexctl or diff failed with an error.
+)";
+
+constexpr char kDiffExample[] = R"(
+        # Diff manifest found in input.json
+        tarvexctl manifest diff input.json
+        
+        # Diff manifest found in input.json, using the configuration found in cluster.kubeconfig
+        tarvexctl manifest diff input.json --kubeconfig cluster.kubeconfig
+)";
+
+// $TMPDIR, else /tmp, as os.TempDir gives it: a TMPDIR that is no
+// directory is reported rather than replaced.
+std::string temporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string("/tmp");
+}
+
+// A new file "diff-<random>" holding text, closed; its path goes into file
+// as soon as it exists, so that the caller removes it on every path.
+util::Status writeTempFile(const std::string& text, std::string& file) {
+  std::string name = temporaryDirectory() + "/diff-XXXXXXXXXX";
+  int fd = ::mkstemp(name.data());  // 0600, a random part that is new
+  if (fd < 0)
+    return util::Wrapf(util::Errorf("open {}: {}", name, std::strerror(errno)),
+                       "cannot create temporary file: {}");
+  file = name;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      return util::Wrapf(util::Errorf("write {}: {}", name, std::strerror(e)),
+                         "cannot write manifest content: {}");
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    return util::Wrapf(util::Errorf("close {}: {}", name, std::strerror(errno)),
+                       "cannot write manifest content: {}");
+  }
+  return util::Ok();
+}
+
+std::string manifestYAML(const encoding::Node& tree) {
+  return encoding::ToYAML(tree, {.indent_sequences = true});
+}
+
+}  // namespace
+
+DiffPair::~DiffPair() {
+  for (const std::string& f : {From.File, To.File}) {
+    if (!f.empty()) ::unlink(f.c_str());
+  }
+}
+
+util::Status writeDiffPair(const apis::Manifest& live, const apis::Manifest& desired, bool show_secrets,
+                           DiffPair& pair) {
+  encoding::Node from = apis::ManifestToYAMLNode(live);
+  encoding::Node to = apis::ManifestToYAMLNode(desired);
+  if (!show_secrets) maskSecrets(from, to);
+  pair.From.Manifest = &live;
+  pair.To.Manifest = &desired;
+  if (auto s = writeTempFile(manifestYAML(from), pair.From.File); !s.ok()) {
+    return util::Wrapf(s.error(), "cannot create differ object: {}");
+  }
+  if (auto s = writeTempFile(manifestYAML(to), pair.To.File); !s.ok()) {
+    return util::Wrapf(s.error(), "cannot create differ object: {}");
+  }
+  return util::Ok();
+}
+
+std::vector<std::string> DiffExecutable::Arguments(const DiffPair& pair) const {
+  std::vector<std::string> args{"-u", "-N", "--label", "live", "--label", "new"};
+  if (!noColor) args.push_back("--color");
+  args.push_back(pair.From.File);
+  args.push_back(pair.To.File);
+  return args;
+}
+
+util::Result<int> DiffExecutable::Run(const DiffPair& pair) const {
+  return Exec("diff", Arguments(pair), ioStreams.Out, ioStreams.Err);
+}
+
+util::Status diffManifestOptions::Complete(const cli::Args& args) {
+  path = args.at(0);
+  if (!filePath.empty()) loader.depsLoader = std::make_shared<deps::FileDependencyGraph>(filePath);
+  return util::Ok();
+}
+
+util::Status diffManifestOptions::Run() {
+  auto manifests = loadDesiredAndLive(loader, factory, observerGetter, path);
+  if (!manifests.ok()) return manifests.error();
+
+  util::Result<int> status = 0;
+  int interrupted = 0;
+  {
+    // From the first file on, an interrupt is held until the files are gone.
+    interruptForwarding forwarding;
+    DiffPair pair;
+    TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests->live, manifests->desired, showSecrets, pair));
+    if (interruptForwarding::Received() == 0) status = diff.Run(pair);
+    interrupted = interruptForwarding::Received();
+  }
+  if (interrupted != 0) return cli::NewExitStatus(128 + interrupted);
+  if (!status.ok()) return util::Wrapf(status.error(), "failed to run \"diff\": {}");
+  if (*status == 0) return util::Ok();
+  if (*status == 1) return cli::NewExitStatus(1);
+  if (*status > 128) {
+    return util::Wrapf(util::Errorf("signal: {}", strsignal(*status - 128)), "failed to run \"diff\": {}");
+  }
+  return util::Wrapf(util::Errorf("exit status {}", *status), "failed to run \"diff\": {}");
+}
+
+std::unique_ptr<cli::Command> NewDiffCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                             factory::Factory& f, cmd::GlobalOptions&) {
+  auto o = std::make_shared<diffManifestOptions>(cmd::IOStreams{in, out, err}, f);
+  o->observerGetter = [](const std::string& name) { return extensions::GetObserver(name); };
+  o->diff.Exec = runProcess;
+
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = "diff PATH";
+  cmd->short_desc = kDiffShort;
+  cmd->long_desc = kDiffLong;
+  cmd->example = kDiffExample;
+  cmd->args = cli::ExactArgs(1);
+  cmd->silence_usage = true;
+  cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
+  cmd->Flags().Bool(&o->diff.noColor, "no-color", "", "disable color output");
+  cmd->Flags().Bool(
+      &o->showSecrets, "show-secrets", "",
+      "if true, write connection strings and keys into the compared files instead of masking them");
+  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    return o->Run();
+  };
+  return cmd;
+}
+
+}  // namespace tarvex::cmd::manifest

@@ -1,0 +1,257 @@
+// How the client picks its scheme and where its credentials may go, against
+// small loopback servers that record what reaches them.
+
+#include "cncf/registry/session.h"
+
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include "registry/docker_registry.h"
+#include "transport/testsupport/loopback_server.h"
+#include "util/base64.h"
+
+namespace tarvex::cncf::registry {
+namespace {
+
+using transport::testsupport::LoopbackServer;
+using transport::testsupport::MakeResponse;
+using transport::testsupport::RawRequest;
+using transport::testsupport::RawResponse;
+using transport::testsupport::ServerOptions;
+
+constexpr const char* kPassword = "n0t-f0r-the-wire";
+
+ServerOptions plainHTTP() {
+  ServerOptions o;
+  o.tls = false;
+  return o;
+}
+
+ClientOptions testOptions() {
+  ClientOptions o = DefaultClientOptions();
+  o.Transport.UseEnvironmentProxy = false;
+  return o;
+}
+
+RawResponse headResponse(int status, const std::vector<std::pair<std::string, std::string>>& headers) {
+  std::string out = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") + "\r\n";
+  for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
+  out += "Content-Length: 10\r\n\r\n";
+  return RawResponse{out, false};
+}
+
+// A registry that asks for Basic credentials and serves everything.
+RawResponse basicRegistry(const RawRequest& req) {
+  if (req.headers.count("authorization") == 0)
+    return MakeResponse(401, "{}", "application/json", {{"WWW-Authenticate", "Basic realm=\"r\""}});
+  return MakeResponse(200, R"({"repositories":["app"]})");
+}
+
+bool sawPassword(const std::vector<RawRequest>& requests) {
+  std::string encoded = util::Base64Encode(std::string("operator:") + kPassword);
+  for (const auto& r : requests) {
+    for (const auto& [k, v] : r.headers)
+      if (v.find(encoded) != std::string::npos || v.find(kPassword) != std::string::npos) return true;
+    if (r.target.find(kPassword) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(SchemeTest, HostTakenForRemoteIsHttpsOnlyAndNeverGetsThePassword) {
+  LoopbackServer server(plainHTTP(), basicRegistry);
+  ASSERT_TRUE(server.Start().ok());
+  // The loopback decision taken as for a remote host, without leaving loopback.
+  ClientOptions o = testOptions();
+  o.IsLoopback = [](std::string_view) { return false; };
+  std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  auto client = NewClientForCredentials(address, "operator", kPassword, o);
+
+  auto tags = client->GetTags();
+  ASSERT_FALSE(tags.ok());
+  const std::string prefix =
+      "failed to get catalog " + address + ": failed to get catalog from registry " + address +
+      ": plain HTTP is not tried for 127.0.0.1, which is not a loopback host: Get \"https://" + address +
+      "/v2/\": ";
+  EXPECT_EQ(tags.error().Message().substr(0, prefix.size()), prefix) << tags.error().Message();
+  auto deleted = client->DeleteTag("app:1");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_NE(deleted.error().Message().find("plain HTTP is not tried for 127.0.0.1"), std::string::npos);
+
+  // Only TLS handshakes arrived: no HTTP request, so no credentials either.
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_GE(server.Connections(), 2);
+}
+
+// The machine's own name, when the resolver maps it to 127.0.0.1: a name
+// that reaches loopback but is not one by how it is written.
+std::string loopbackResolvedHostName() {
+  char name[256] = {0};
+  if (gethostname(name, sizeof name - 1) != 0 || std::string(name) == "localhost") return "";
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0) return "";
+  bool loopback = true;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    auto* in = reinterpret_cast<sockaddr_in*>(a->ai_addr);
+    if (ntohl(in->sin_addr.s_addr) != INADDR_LOOPBACK) loopback = false;
+  }
+  freeaddrinfo(found);
+  return loopback ? name : "";
+}
+
+TEST(SchemeTest, NameThatResolvesToLoopbackIsStillRemote) {
+  std::string host = loopbackResolvedHostName();
+  if (host.empty()) GTEST_SKIP() << "this machine's name does not resolve to 127.0.0.1 alone";
+  LoopbackServer server(plainHTTP(), basicRegistry);
+  ASSERT_TRUE(server.Start().ok());
+  std::string address = host + ":" + std::to_string(server.Port());
+  auto client = NewClientForCredentials(address, "operator", kPassword, testOptions());
+  auto tags = client->GetTags();
+  ASSERT_FALSE(tags.ok());
+  EXPECT_NE(
+      tags.error().Message().find("plain HTTP is not tried for " + host + ", which is not a loopback host"),
+      std::string::npos)
+      << tags.error().Message();
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(SchemeTest, LoopbackHostFallsBackToPlainHttp) {
+  LoopbackServer server(plainHTTP(), basicRegistry);
+  ASSERT_TRUE(server.Start().ok());
+  auto client = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
+                                        testOptions());
+  auto catalog = client->getCatalog();
+  ASSERT_TRUE(catalog.ok()) << catalog.error().Message();
+  EXPECT_EQ(*catalog, std::vector<std::string>{"app"});
+}
+
+TEST(TokenRealmTest, PlainHttpRealmOnARemoteHostGetsNoCredentials) {
+  LoopbackServer server(plainHTTP(), [](const RawRequest&) {
+    return MakeResponse(
+        401, "{}", "application/json",
+        {{"WWW-Authenticate",
+          R"(Bearer realm="http://tokens.example.invalid/token",service="reg",scope="registry:catalog:*")"}});
+  });
+  ASSERT_TRUE(server.Start().ok());
+  auto client = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
+                                        testOptions());
+  auto tags = client->GetTags();
+  ASSERT_FALSE(tags.ok());
+  EXPECT_NE(tags.error().Message().find("cannot get a token for scope registry:catalog:* from "
+                                        "http://tokens.example.invalid/token: refusing "
+                                        "to send the registry credentials to token realm "
+                                        "http://tokens.example.invalid/token: plain HTTP to "
+                                        "a host that is not loopback"),
+            std::string::npos)
+      << tags.error().Message();
+  EXPECT_FALSE(sawPassword(server.Requests()));
+}
+
+// An anonymous registry that pages the tags of "app" in threes.
+class PagedTagsRegistry {
+ public:
+  PagedTagsRegistry() : server_(plainHTTP(), [this](const RawRequest& r) { return Answer(r); }) {}
+  util::Status Start() { return server_.Start(); }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
+  std::string next_after_first;  // the Link of the first tags page
+
+  RawResponse Answer(const RawRequest& r) {
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.target == "/v2/_catalog") return MakeResponse(200, R"({"repositories":["app"]})");
+    if (r.target == "/v2/app/tags/list")
+      return MakeResponse(200, R"({"name":"app","tags":["1","2","3"]})", "application/json",
+                          {{"Link", next_after_first}});
+    if (r.target == "/v2/app/tags/list?last=3&n=3")
+      return MakeResponse(200, R"({"name":"app","tags":["4","5","6"]})", "application/json",
+                          {{"Link", "<http://" + Address() + "/v2/app/tags/list?last=6&n=3>; rel=\"next\""}});
+    if (r.target == "/v2/app/tags/list?last=6&n=3")
+      return MakeResponse(200, R"({"name":"app","tags":["7"]})");
+    return MakeResponse(
+        404, R"({"errors":[{"code":"NAME_UNKNOWN","message":"repository name not known to registry"}]})");
+  }
+
+ private:
+  LoopbackServer server_;
+};
+
+TEST(PagingTest, TagPagesAreFollowedRelativeOrAbsolute) {
+  PagedTagsRegistry registry;
+  registry.next_after_first = R"(</v2/app/tags/list?last=3&n=3>; rel="next")";
+  ASSERT_TRUE(registry.Start().ok());
+  auto tags = NewClientForCredentials(registry.Address(), "", "", testOptions())->GetTags();
+  ASSERT_TRUE(tags.ok()) << tags.error().Message();
+  ASSERT_EQ(tags->Repositories.size(), 1u);
+  EXPECT_EQ(tags->Repositories[0].Tags, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+}
+
+TEST(PagingTest, PageOnAnotherHostOrARepeatedPageEndsTheListing) {
+  PagedTagsRegistry registry;
+  ASSERT_TRUE(registry.Start().ok());
+  struct Case {
+    std::string link;
+    std::string error;
+  } cases[] = {
+      {R"(<https://elsewhere.example/v2/app/tags/list?last=3>; rel="next")",
+       "the registry's next page https://elsewhere.example/v2/app/tags/list?last=3 is not on http://" +
+           registry.Address()},
+      {R"(</v2/app/tags/list>; rel="next")",
+       "the registry sends page http://" + registry.Address() + "/v2/app/tags/list twice"},
+  };
+  for (const Case& c : cases) {
+    registry.next_after_first = c.link;
+    auto tags = NewClientForCredentials(registry.Address(), "", "", testOptions())->GetTags();
+    ASSERT_FALSE(tags.ok()) << c.link;
+    EXPECT_EQ(tags.error().Message(), "failed to list " + registry.Address() + "/app: " + c.error);
+  }
+}
+
+TEST(DigestTest, ManifestWithoutDigestHeaderIsDeletedByTheDigestOfItsBody) {
+  const std::string manifest =
+      R"({"schemaVersion":2,"mediaType":"application/vnd.oci.image.manifest.v1+json"})";
+  const std::string digest = tarvex::testing::Sha256Digest(manifest);
+  LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.method == "HEAD") return headResponse(200, {});
+    if (r.method == "GET") return MakeResponse(200, manifest, "application/vnd.oci.image.manifest.v1+json");
+    if (r.method == "DELETE" && r.target == "/v2/app/manifests/" + digest) return MakeResponse(202, "");
+    return MakeResponse(404, R"({"errors":[{"code":"MANIFEST_UNKNOWN","message":"manifest unknown"}]})");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  auto deleted = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "", "", testOptions())
+                     ->DeleteTag("app:1");
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  std::vector<std::string> seen;
+  for (const auto& r : server.Requests()) {
+    seen.push_back(r.method + " " + r.target);
+    if (r.target == "/v2/app/manifests/1") {
+      EXPECT_EQ(r.headers.at("accept"),
+                "application/vnd.docker.distribution.manifest.v2+json,"
+                "application/vnd.docker.distribution.manifest.list.v2+json,"
+                "application/vnd.oci.image.manifest.v1+json,application/vnd.oci.image.index.v1+json");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /v2/", "HEAD /v2/app/manifests/1", "GET /v2/app/manifests/1",
+                                            "DELETE /v2/app/manifests/" + digest}));
+}
+
+TEST(DigestTest, RefusedDeletionIsTheRegistrysReadableError) {
+  const std::string digest = "sha256:" + std::string(64, 'b');
+  LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.method == "HEAD") return headResponse(200, {{"Docker-Content-Digest", digest}});
+    return MakeResponse(405,
+                        R"({"errors":[{"code":"UNSUPPORTED","message":"The operation is unsupported."}]})");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  auto deleted = NewClientForCredentials(address, "", "", testOptions())->DeleteTag("app:1");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error().Message(), "failed to delete digest " + digest + ": DELETE http://" + address +
+                                           "/v2/app/manifests/" + digest +
+                                           ": UNSUPPORTED: The operation is unsupported.");
+}
+
+}  // namespace
+}  // namespace tarvex::cncf::registry

@@ -1,0 +1,83 @@
+#include "util/timestamp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+namespace tarvex::util {
+namespace {
+
+using std::chrono::seconds;
+
+// Sets TZ for one test and puts the old value back.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~LocalZone() {
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TimePoint At(int64_t secs, int64_t nanos = 0) {
+  return TimePoint(
+      std::chrono::duration_cast<TimePoint::duration>(seconds(secs) + std::chrono::nanoseconds(nanos)));
+}
+
+TEST(ParseRFC3339Test, ReadsWhatTheAPIServerWrites) {
+  struct Case {
+    const char* text;
+    TimePoint want;
+  } cases[] = {
+      {"2026-12-31T09:15:00Z", At(1798708500)},
+      {"2026-12-31T10:15:00+01:00", At(1798708500)},
+      {"2026-12-31T09:15:00.250Z", At(1798708500, 250000000)},
+      {"1970-01-01T00:00:00Z", At(0)},
+  };
+  for (const Case& c : cases) {
+    auto got = ParseRFC3339(c.text);
+    ASSERT_TRUE(got.ok()) << c.text;
+    EXPECT_EQ(*got, c.want) << c.text;
+  }
+  for (const char* bad :
+       {"", "2026-12-31", "2026-12-31T09:15:00", "2026-13-01T00:00:00Z", "2026-12-31T09:15:00Zx"}) {
+    EXPECT_FALSE(ParseRFC3339(bad).ok()) << bad;
+  }
+}
+
+TEST(FormatRFC3339Test, WholeSecondsInUTC) {
+  EXPECT_EQ(FormatRFC3339(At(1798708500, 999000000)), "2026-12-31T09:15:00Z");
+}
+
+TEST(FormatLocalTest, PrintsTheLocalZoneAsGoDoes) {
+  struct Case {
+    const char* tz;
+    TimePoint t;
+    const char* want;
+  } cases[] = {
+      {"UTC0", At(1798708500), "2026-12-31 09:15:00 +0000 UTC"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", At(1798708500), "2026-12-31 10:15:00 +0100 CET"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", At(1782897300), "2026-07-01 11:15:00 +0200 CEST"},
+      {"UTC0", At(1798708500, 250000000), "2026-12-31 09:15:00.25 +0000 UTC"},
+      {"UTC0", At(1798708500, 1), "2026-12-31 09:15:00.000000001 +0000 UTC"},
+  };
+  for (const Case& c : cases) {
+    LocalZone zone(c.tz);
+    EXPECT_EQ(FormatLocal(c.t), c.want) << c.tz;
+  }
+}
+
+}  // namespace
+}  // namespace tarvex::util

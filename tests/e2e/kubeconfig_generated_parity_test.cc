@@ -1,0 +1,218 @@
+// Generated kubeconfig sets (1-4 files, names reused across files, fields
+// missing) from a fixed seed, run through kubectl and tarvexctl against the
+// same recording servers (support/kubeconfig_parity.h): they must agree on
+// every set but those where kubectl prompts for a user name or falls back to
+// http://localhost:8080.
+//
+// TARVEX_KUBECONFIG_PARITY_CASES sets how many sets are generated: the
+// default run takes a sample of 100; 800 is the full run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/kubeconfig_parity.h"
+
+namespace tarvex::testing {
+namespace {
+
+// Random kubeconfig sets from a fixed seed.
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  ParityCase Next(int n) {
+    ParityCase c;
+    c.name = "generated #" + std::to_string(n);
+    int files = Pick(4) + 1;
+    for (int f = 0; f < files; ++f) c.files.push_back(File());
+    int how = Pick(10);
+    c.explicit_path = how < 2;
+    c.missing_in_list = files > 1 && how == 2;
+    if (how >= 8) c.context = Name();
+    // A default server keeps kubectl from its localhost:8080 fallback.
+    if (Chance(60)) c.env["KUBERNETES_MASTER"] = Chance(50) ? "http://{S3}" : "https://{S2}";
+    return c;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  bool Chance(int percent) { return Pick(100) < percent; }
+  std::string Name() { return std::string(1, static_cast<char>('a' + Pick(2))); }
+
+  std::string Cluster() {
+    if (Chance(8)) return "null";
+    std::vector<std::string> fields;
+    switch (Pick(9)) {
+      case 0:
+      case 1:
+        fields.push_back("server: \"https://{S" + std::to_string(Pick(3)) + "}\"");
+        break;
+      case 2:
+        fields.push_back("server: \"https://{S0}/pfx\"");
+        break;
+      case 3:
+      case 4:
+        fields.push_back("server: \"http://{S3}\"");
+        break;
+      case 5:
+        fields.push_back("server: \"{S3}\"");
+        break;
+      case 6:
+        fields.push_back("server: \"https://{S1}?q=1\"");
+        break;
+      default:
+        break;  // no server
+    }
+    switch (Pick(5)) {
+      case 0:
+      case 1:
+        fields.push_back("certificate-authority: ca.crt");
+        break;
+      case 2:
+        fields.push_back("certificate-authority-data: {CA}");
+        break;
+      case 3: {
+        // Spelled as YAML 1.1 allows, or wrongly typed.
+        static const char* const kSpellings[] = {"true", "Yes", "on", "y", "\"true\"", "1", "false", "Off"};
+        fields.push_back(std::string("insecure-skip-tls-verify: ") + kSpellings[Pick(8)]);
+        break;
+      }
+      default:
+        break;
+    }
+    if (Chance(5)) fields.push_back("tls-server-name: wrong.example");
+    if (Chance(3)) fields.push_back("server: 6443");
+    return "{" + Join(fields) + "}";
+  }
+
+  std::string User() {
+    if (Chance(5)) return "null";
+    std::vector<std::string> fields;
+    switch (Pick(8)) {
+      case 0:
+        // Now and then a token that is no text.
+        fields.push_back(Chance(10) ? "token: " + std::to_string(Pick(100000))
+                                    : "token: tok-" + std::to_string(Pick(100)));
+        break;
+      case 1:
+        fields.push_back("tokenFile: token");
+        break;
+      case 2:
+        fields.push_back("tokenFile: missing-token");
+        break;
+      case 3:
+        fields.push_back("username: bob, password: pw");
+        break;
+      case 4:
+        fields.push_back("password: pw");
+        break;
+      case 5:
+        fields.push_back("client-certificate: alice.crt, client-key: alice.key");
+        break;
+      case 6:
+        fields.push_back("client-certificate: bob.crt");
+        break;
+      case 7:
+        fields.push_back(
+            "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin-v1.sh, "
+            "interactiveMode: Never}");
+        break;
+      default:
+        break;
+    }
+    if (Chance(20)) fields.push_back("as: jane");
+    return "{" + Join(fields) + "}";
+  }
+
+  std::string File() {
+    std::string out;
+    if (Chance(60)) out += "current-context: " + Name() + "\n";
+    auto list = [&](const char* key, const char* body_key, const std::function<std::string()>& body) {
+      int n = Pick(3);
+      if (n == 0) return;
+      out += std::string(key) + ":\n";
+      std::vector<std::string> used;
+      for (int i = 0; i < n; ++i) {
+        std::string name = Name();
+        // One file naming an entry twice is refused by both; rarely useful.
+        if (std::find(used.begin(), used.end(), name) != used.end()) continue;
+        used.push_back(name);
+        out += "- name: " + name + "\n  " + body_key + ": " + body() + "\n";
+      }
+    };
+    list("clusters", "cluster", [&] { return Cluster(); });
+    list("users", "user", [&] { return User(); });
+    list("contexts", "context", [&] {
+      std::vector<std::string> fields;
+      if (Chance(85)) fields.push_back("cluster: " + Name());
+      if (Chance(92)) fields.push_back("user: " + Name());
+      return "{" + Join(fields) + "}";
+    });
+    return out;
+  }
+
+  static std::string Join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST_F(KubeconfigParityTest, GeneratedSetsAgreeWithKubectl) {
+  int count = 100;
+  if (const char* env = std::getenv("TARVEX_KUBECONFIG_PARITY_CASES"); env != nullptr && *env != '\0') {
+    count = std::max(1, std::atoi(env));
+  }
+  Generator gen(16);
+  std::vector<ParityCase> cases;
+  for (int i = 0; i < count; ++i) cases.push_back(gen.Next(i));
+  auto budget = std::chrono::seconds(count > 200 ? 900 : 120);
+  auto outcomes = RunParityCases(cases, kubectl_, budget);
+  int ran = 0, excluded = 0, agreed = 0, prompted = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!outcomes[i]) continue;
+    ++ran;
+    const Outcome& o = *outcomes[i];
+    if (o.kubectl.excluded) {
+      ++excluded;
+      if (o.kubectl.output.find("Please enter Username") != std::string::npos) ++prompted;
+      continue;
+    }
+    if (o.Agree()) {
+      ++agreed;
+      continue;
+    }
+    std::string files;
+    for (size_t f = 0; f < cases[i].files.size(); ++f)
+      files += "--- f" + std::to_string(f) + "/config\n" + cases[i].files[f];
+    ADD_FAILURE() << cases[i].name << (cases[i].explicit_path ? " (--kubeconfig)" : "")
+                  << (cases[i].context.empty() ? "" : " --context=" + cases[i].context) << "\n"
+                  << files << "  kubectl:   " << o.kubectl.Summary() << "\n"
+                  << o.kubectl.output << "\n  tarvexctl: " << o.tarvex.Summary() << "\n"
+                  << o.tarvex.output;
+    for (const Observed* obs : {&o.kubectl, &o.tarvex}) {
+      if (obs->server == 3) {
+        EXPECT_EQ(obs->authorization, "") << cases[i].name;
+      }
+    }
+  }
+  RecordProperty("ran", ran);
+  RecordProperty("excluded", excluded);
+  RecordProperty("agreed", agreed);
+  std::printf(
+      "kubeconfig parity: %d of %d sets ran, %d agreed, %d excluded (%d kubectl's prompt, %d its fallback)\n",
+      ran, count, agreed, excluded, prompted, excluded - prompted);
+  EXPECT_EQ(ran, count) << "the time bound cut the run short";
+}
+
+}  // namespace
+}  // namespace tarvex::testing

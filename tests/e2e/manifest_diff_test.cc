@@ -1,0 +1,185 @@
+// manifest diff and apply as an operator runs them: the built binary against
+// a stand-in API server with the suite installed, the system's diff (or a
+// stand-in for it on PATH), and the temporary directory watched for files
+// left behind.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/kube_cluster.h"
+#include "support/run_binary.h"
+#include "support/suite_cluster.h"
+
+namespace tarvex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::RunOptions;
+using testing::RunTarvex;
+using testing::TempDir;
+
+// The configuration and, written out by hand, the Manifest it gives: the
+// built-in base enables Tandrel and the platform.
+constexpr const char* kConfig =
+    R"({"sql_connection_string_template": "Server=db;Database=DB_NAME_PLACEHOLDER;Password=s3cret"})";
+
+apis::Manifest Desired() {
+  apis::Manifest m;
+  m.Tandrel.emplace();
+  m.Tandrel->EnableTestFerro = true;
+  m.Tandrel->EnableUpdateServer = true;
+  m.Tandrel->SQLConnectionString = "Server=db;Database=FerroSuite_Tandrel;Password=s3cret";
+  m.Platform.emplace();
+  for (const auto& sub : apis::GetAllPlatformSubcharts()) {
+    m.Platform->PlatformConnectionStrings.SetConnectionForSubChart(
+        sub, "Server=db;Database=FerroSuite_Platform;Password=s3cret");
+  }
+  return m;
+}
+
+class ManifestDiffBinaryTest : public testing::KubeClusterTest {
+ protected:
+  void SetUp() override {
+    testing::KubeClusterTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(testing::PrepareSuiteCluster(server_).ok());
+    config_ = dir_.Write("config.json", kConfig);
+    std::filesystem::create_directories(tmp_.path() + "/bin");
+  }
+  void Install(const apis::Manifest& m) {
+    ASSERT_TRUE(testing::SeedObjects(server_, testing::SuiteObjects(m)).ok());
+  }
+
+  RunOptions Options() const {
+    RunOptions o;
+    o.env["TMPDIR"] = scratch_.path();
+    o.timeout = std::chrono::seconds(30);
+    return o;
+  }
+  testing::RunResult Run(const std::vector<std::string>& args, const RunOptions& o) const {
+    std::vector<std::string> full{"manifest"};
+    full.insert(full.end(), args.begin(), args.end());
+    full.push_back(config_);
+    full.push_back("--kubeconfig");
+    full.push_back(kubeconfig_);
+    return RunTarvex(full, o);
+  }
+  // Files the runs left in their temporary directory.
+  std::vector<std::string> Left() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.path()))
+      names.push_back(e.path().filename());
+    return names;
+  }
+  // A stand-in for diff on a PATH of its own.
+  std::string FakeDiff(const std::string& script) const {
+    std::string path = tmp_.Write("bin/diff", "#!/bin/sh\n" + script);
+    ::chmod(path.c_str(), 0755);
+    return tmp_.path() + "/bin:/usr/bin:/bin";
+  }
+
+  std::string config_;
+  TempDir scratch_;  // the runs' temporary directory
+  TempDir tmp_;      // the test's own files
+};
+
+TEST_F(ManifestDiffBinaryTest, LiveEqualToDesiredExitsZeroQuietly) {
+  Install(Desired());
+  auto r = Run({"diff"}, Options());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(Left().empty());
+
+  auto apply = Run({"apply", "--dry-run"}, Options());
+  EXPECT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, "");
+}
+
+TEST_F(ManifestDiffBinaryTest, DifferencesExitOneWithoutAnErrorLineAndSecretsMasked) {
+  apis::Manifest live = Desired();
+  live.Tandrel->EnableUpdateServer = false;
+  live.Tandrel->SQLConnectionString = "Server=old;Password=0ld-s3cret";
+  live.QuilleryWeb.emplace();
+  Install(live);
+
+  auto r = Run({"diff", "--no-color"}, Options());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_THAT(r.out, HasSubstr("--- live\n+++ new\n"));
+  EXPECT_THAT(r.out, HasSubstr("-  SQLConnectionString: \"*** (before)\"\n"
+                               "+  EnableUpdateServer: true\n"
+                               "+  SQLConnectionString: \"*** (after)\"\n"));
+  EXPECT_THAT(r.out, HasSubstr("     Audit: \"***\"\n"));
+  EXPECT_THAT(r.out, HasSubstr("-QuilleryWeb: {}\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("s3cret")));
+  EXPECT_TRUE(Left().empty());
+
+  auto shown = Run({"diff", "--no-color", "--show-secrets"}, Options());
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_THAT(shown.out, HasSubstr("-  SQLConnectionString: Server=old;Password=0ld-s3cret\n"));
+
+  auto dry = Run({"apply", "--dry-run"}, Options());
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "tandrel updated (dry-run)\nquilleryweb deleted (dry-run)\n");
+
+  auto apply = Run({"apply"}, Options());
+  EXPECT_EQ(apply.status, 0) << apply.err;
+  EXPECT_EQ(apply.out, "");
+  EXPECT_EQ(
+      apply.err,
+      "Warning: the update is allowed; nothing was changed in the cluster (use --dry-run to see what would "
+      "change)\n");
+}
+
+TEST_F(ManifestDiffBinaryTest, DiffNotFoundIsAnErrorLine) {
+  Install(Desired());
+  RunOptions o = Options();
+  o.env["PATH"] = "";
+  auto r = Run({"diff"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: failed to run \"diff\": exec: \"diff\": executable file not found in $PATH\n");
+  EXPECT_TRUE(Left().empty());
+}
+
+TEST_F(ManifestDiffBinaryTest, DiffTroubleIsAnErrorLineAndColorIsAskedForByDefault) {
+  Install(Desired());
+  RunOptions o = Options();
+  o.env["PATH"] = FakeDiff("echo \"$@\" >\"$ARGS_FILE\"\necho 'diff: trouble' >&2\nexit 2\n");
+  o.env["ARGS_FILE"] = tmp_.path() + "/args";
+  auto r = Run({"diff"}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "diff: trouble\nError: failed to run \"diff\": exit status 2\n");
+  EXPECT_THAT(
+      testing::ReadFile(tmp_.path() + "/args"),
+      ::testing::MatchesRegex("-u -N --label live --label new --color .*/diff-[^ ]+ .*/diff-[^ ]+\n"));
+  EXPECT_TRUE(Left().empty());
+}
+
+TEST_F(ManifestDiffBinaryTest, InterruptDuringDiffReachesDiffAndLeavesNoFiles) {
+  Install(Desired());
+  RunOptions o = Options();
+  // Plays Ctrl-C: interrupts tarvexctl (its parent) and notes whether the
+  // interrupt was passed on to it; it gives up after five seconds.
+  o.env["PATH"] = FakeDiff(
+      "trap 'echo interrupted >\"$MARK\"; exit 130' INT\n"
+      "kill -INT $PPID\n"
+      "i=0\n"
+      "while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+      "exit 0\n");
+  o.env["MARK"] = tmp_.path() + "/mark";
+  auto r = Run({"diff"}, o);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "interrupted\n");
+  EXPECT_THAT(r.err, Not(HasSubstr("Error:")));
+  EXPECT_TRUE(Left().empty());
+}
+
+}  // namespace
+}  // namespace tarvex

@@ -1,0 +1,224 @@
+#include "support/velero.h"
+
+#include <zlib.h>
+
+#include <boost/json/parse.hpp>
+
+#include "transport/testsupport/loopback_server.h"
+
+namespace tarvex::testing {
+namespace json = boost::json;
+
+namespace {
+
+// Objects made by VeleroObject are finished already; the controllers pass
+// them over.
+constexpr const char* kLeaveAlone = "tests.tarvex/seeded";
+
+kubeserver::ResourceType VeleroKind(const char* kind, const char* plural) {
+  kubeserver::ResourceType t;
+  t.group = "velero.io";
+  t.version = "v1";
+  t.kind = kind;
+  t.plural = plural;
+  t.namespaced = true;
+  return t;
+}
+
+std::string Field(const json::object& obj, const char* a, const char* b) {
+  auto it = obj.find(a);
+  if (it == obj.end() || !it->value().is_object()) return "";
+  auto jt = it->value().get_object().find(b);
+  if (jt == it->value().get_object().end() || !jt->value().is_string()) return "";
+  return std::string(jt->value().get_string());
+}
+
+bool LeftAlone(const json::object& obj) {
+  auto md = obj.find("metadata");
+  if (md == obj.end() || !md->value().is_object()) return false;
+  auto ann = md->value().get_object().find("annotations");
+  return ann != md->value().get_object().end() && ann->value().is_object() &&
+         ann->value().get_object().contains(kLeaveAlone);
+}
+
+}  // namespace
+
+void RegisterVeleroKinds(kubeserver::KubeServer& server) {
+  server.RegisterResource(VeleroKind("Backup", "backups"));
+  server.RegisterResource(VeleroKind("DeleteBackupRequest", "deletebackuprequests"));
+  server.RegisterResource(VeleroKind("Restore", "restores"));
+  server.RegisterResource(VeleroKind("Schedule", "schedules"));
+  server.RegisterResource(VeleroKind("DownloadRequest", "downloadrequests"));
+  (void)server.Seed(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"velero"}})"));
+}
+
+json::object VeleroObject(const std::string& kind, const std::string& name, const std::string& phase,
+                          const std::string& created, const std::string& started, const std::string& ended) {
+  json::object status;
+  if (!phase.empty()) status["phase"] = phase;
+  if (!started.empty()) status["startTimestamp"] = started;
+  if (!ended.empty()) status[kind == "Backup" ? "expiration" : "completionTimestamp"] = ended;
+  json::object obj{{"apiVersion", "velero.io/v1"},
+                   {"kind", kind},
+                   {"metadata",
+                    {{"name", name},
+                     {"namespace", "velero"},
+                     {"creationTimestamp", created},
+                     {"annotations", {{kLeaveAlone, "true"}}}}},
+                   {"spec", json::object()},
+                   {"status", status}};
+  return obj;
+}
+
+std::string Gzip(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+FakeVelero::FakeVelero(kubeserver::KubeServer& server, Options options)
+    : server_(server), options_(options) {}
+
+FakeVelero::~FakeVelero() {
+  if (logs_) logs_->Stop();
+}
+
+void FakeVelero::Start() {
+  RegisterVeleroKinds(server_);
+  transport::testsupport::ServerOptions so;
+  so.tls = false;
+  logs_ = std::make_unique<transport::testsupport::LoopbackServer>(
+      so, [this](const transport::testsupport::RawRequest& req) {
+        std::lock_guard<std::mutex> lock(mu_);
+        const std::string prefix = "/logs/";
+        if (req.target.rfind(prefix, 0) == 0) {
+          auto it = logs_by_restore_.find(req.target.substr(prefix.size()));
+          if (it != logs_by_restore_.end())
+            return transport::testsupport::MakeResponse(200, Gzip(it->second), "application/octet-stream");
+        }
+        return transport::testsupport::MakeResponse(404, "no such log\n", "text/plain");
+      });
+  (void)logs_->Start();
+
+  for (const char* plural : {"backups", "restores"}) {
+    kubeserver::Controller c;
+    c.group = "velero.io";
+    c.plural = plural;
+    c.events = {"ADDED", "MODIFIED"};
+    c.delay = options_.step;
+    std::string kind = std::string(plural) == "backups" ? "Backup" : "Restore";
+    c.run = [this, kind](kubeserver::KubeServer&, const std::string&, const json::object& obj) {
+      Step(kind, obj);
+    };
+    server_.AddController(std::move(c));
+  }
+  kubeserver::Controller deletions;
+  deletions.group = "velero.io";
+  deletions.plural = "deletebackuprequests";
+  deletions.run = [](kubeserver::KubeServer& server, const std::string&, const json::object& req) {
+    (void)server.DeleteObject("velero.io/v1", "Backup", "velero", Field(req, "spec", "backupName"));
+  };
+  server_.AddController(std::move(deletions));
+  kubeserver::Controller downloads;
+  downloads.group = "velero.io";
+  downloads.plural = "downloadrequests";
+  downloads.run = [this](kubeserver::KubeServer&, const std::string&, const json::object& req) {
+    AnswerDownload(req);
+  };
+  server_.AddController(std::move(downloads));
+}
+
+void FakeVelero::SetFinalPhase(const std::string& name, const std::string& phase) {
+  std::lock_guard<std::mutex> lock(mu_);
+  final_phase_[name] = phase;
+}
+
+void FakeVelero::SetBeforeFinish(BeforeFinish hook) {
+  std::lock_guard<std::mutex> lock(mu_);
+  before_finish_ = std::move(hook);
+}
+
+void FakeVelero::SetRestoreLog(const std::string& restore, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  logs_by_restore_[restore] = text;
+}
+
+void FakeVelero::ServeLogsOverUntrustedHTTPS() {
+  std::lock_guard<std::mutex> lock(mu_);
+  https_ = true;
+}
+
+void FakeVelero::Step(const std::string& kind, const json::object& obj) {
+  if (LeftAlone(obj)) return;
+  const std::string name = Field(obj, "metadata", "name");
+  const std::string phase = Field(obj, "status", "phase");
+  std::string final_phase = "Completed";
+  BeforeFinish hook;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = final_phase_.find(name); it != final_phase_.end()) final_phase = it->second;
+    hook = before_finish_;
+  }
+  const char* done_field = kind == "Backup" ? "itemsBackedUp" : "itemsRestored";
+  std::string next;
+  int64_t done = 0;
+  if (phase.empty()) {
+    next = "New";
+  } else if (phase == "New") {
+    next = "InProgress";
+    done = options_.total_items / 2;
+  } else if (phase == "InProgress") {
+    if (hook && !hook(server_, name)) return;
+    next = final_phase;
+    done = options_.total_items;
+  } else {
+    return;
+  }
+  (void)server_.ModifyObject(
+      "velero.io/v1", kind, "velero", name, [&](json::object& o, bool exists) -> util::Status {
+        if (!exists) return util::Error::New("gone");
+        json::object& status = o["status"].emplace_object();
+        status["phase"] = next;
+        if (next != "New") {
+          status["startTimestamp"] = kubeserver::NowTimestamp();
+          status["progress"] = json::object{{"totalItems", options_.total_items}, {done_field, done}};
+        }
+        if (next == final_phase)
+          status[kind == "Backup" ? "expiration" : "completionTimestamp"] = kubeserver::NowTimestamp();
+        return util::Ok();
+      });
+}
+
+void FakeVelero::AnswerDownload(const json::object& request) {
+  const std::string name = Field(request, "metadata", "name");
+  auto target = request.find("spec");
+  std::string restore;
+  if (target != request.end() && target->value().is_object())
+    restore = Field(target->value().get_object(), "target", "name");
+  std::string url;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (https_) {
+      auto it = logs_by_restore_.find(restore);
+      url = server_.ServeFile("/logs/" + restore, Gzip(it == logs_by_restore_.end() ? "" : it->second));
+    } else {
+      url = logs_->Url() + "/logs/" + restore;
+    }
+  }
+  (void)server_.ModifyObject("velero.io/v1", "DownloadRequest", "velero", name,
+                             [&](json::object& o, bool exists) -> util::Status {
+                               if (!exists) return util::Error::New("gone");
+                               o["status"] = json::object{{"phase", "Processed"}, {"downloadURL", url}};
+                               return util::Ok();
+                             });
+}
+
+}  // namespace tarvex::testing
