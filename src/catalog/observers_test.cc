@@ -228,6 +228,39 @@ TEST_F(ObserversTest, SecretReadFailuresNameTheProduct) {
   }
 }
 
+TEST_F(ObserversTest, DebugEntriesNameTheProductAndItsValuesField) {
+  struct Case {
+    std::string product, values_msg, values_field, product_msg;
+  };
+  const Case cases[] = {
+      {"cogcenter", "observed cogcenter values", "cogcenterValues", "observed cogcenter product"},
+      {"fsdrovlings", R"(observed \"fsdrovlings\" values)", "fsdrovlings",
+       R"(observed \"fsdrovlings\" product)"},
+      {"ferro_hub", R"(observed \"ferro_hub\" values)", "ferro_hub", R"(observed \"ferro_hub\" product)"},
+      {"ferro_ops", R"(observed \"ferro_ops\" values)", "ferro_ops", R"(observed \"ferro_ops\" product)"},
+      {"tallyservice", R"(observed \"tallyservice\" values)", "tallyServiceValues",
+       R"(observed \"tallyservice\" product)"},
+      {"scrivellore", R"(observed \"scrivellore\" values)", "slValues",
+       R"(observed \"scrivellore\" product)"},
+      {"glimmora", R"(observed \"glimmora\" values)", "glimmoraValues", R"(observed \"glimmora\" product)"},
+      {"tandrel", R"(observed \"tandrel\" values)", "tandrelValues", R"(observed \"tandrel\" product)"},
+      {"platform", "observed platform values", "platformValues", R"(observed \"platform\" product)"},
+      {"task_delving", R"(observed \"task_delving\" values)", "taskDelvingValues",
+       R"(observed \"task_delving\" product)"},
+      {"test_warden", R"(observed \"test_warden\" values)", "test_warden",
+       R"(observed \"test_warden\" product)"},
+      {"quins", "observing quins application", "quins", "observing quins application"},
+  };
+  for (const Case& c : cases) {
+    logs_.str("");
+    ASSERT_TRUE(Observe(c.product, App("x", "global:\n  hostname: h.example.test\n")).ok()) << c.product;
+    const std::string text = logs_.str();
+    EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.values_msg + "\"")) << c.product << text;
+    EXPECT_THAT(text, HasSubstr("\"" + c.values_field + "\":")) << c.product << text;
+    EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.product_msg + "\"")) << c.product << text;
+  }
+}
+
 TEST_F(ObserversTest, NoApplicationChangesNothing) {
   auto observer = ObserverFor("tandrel");
   apis::Tandrel record;

@@ -4,6 +4,7 @@
 #include "backup/client.h"
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
+#include "kube/client.h"
 #include "util/clock.h"
 
 namespace tarvex::factory {

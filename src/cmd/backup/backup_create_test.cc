@@ -3,6 +3,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "cmd/backup/snapshot_fixture_test.h"
+#include "support/fake_clock.h"
 
 namespace tarvex::cmd::backup {
 namespace {
@@ -92,9 +93,8 @@ TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
   o.name = "watched";
   o.wait = true;
   o.errIsTerminal = [](const std::ostream&) { return true; };
-  auto t0 = std::chrono::steady_clock::time_point();
-  int calls = 0;
-  o.now = [&] { return t0 + std::chrono::seconds(calls++); };
+  tarvex::testing::FakeClock clock;
+  o.clock = &clock;
   ASSERT_TRUE(o.Run().ok());
   std::string e = err.str();
   EXPECT_NE(e.find("\rbackup watched: InProgress, 4/8 items backed up, "), std::string::npos) << e;

@@ -4,16 +4,17 @@
 
 #include <sstream>
 
+#include "support/fake_clock.h"
+
 namespace tarvex::cmd::backup {
 namespace {
 
 TEST(ProgressLineTest, RewritesOneLineAndErasesIt) {
   std::ostringstream err;
-  auto start = std::chrono::steady_clock::time_point();
-  std::chrono::seconds waited(0);
-  progressLine line(err, "restore r", "restored", [&] { return start + waited; });
+  tarvex::testing::FakeClock clock;
+  progressLine line(err, "restore r", "restored", clock);
   line.Update({"", std::nullopt, std::nullopt});
-  waited = std::chrono::seconds(75);
+  clock.Advance(std::chrono::milliseconds(75400));
   line.Update({"InProgress", 3, 10});
   line.Clear();
   EXPECT_EQ(err.str(),
@@ -24,7 +25,8 @@ TEST(ProgressLineTest, RewritesOneLineAndErasesIt) {
 
 TEST(ProgressLineTest, NothingWrittenNothingErased) {
   std::ostringstream err;
-  progressLine line(err, "backup b", "backed up", [] { return std::chrono::steady_clock::time_point(); });
+  tarvex::testing::FakeClock clock;
+  progressLine line(err, "backup b", "backed up", clock);
   line.Clear();
   EXPECT_EQ(err.str(), "");
 }

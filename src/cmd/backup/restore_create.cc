@@ -62,7 +62,7 @@ util::Status restoreOptions::Run() {
   auto client = getBackupClient(factory, namespace_);
   if (!client.ok()) return client.error();
   std::optional<progressLine> line;
-  if (wait && errIsTerminal(streams.Err)) line.emplace(streams.Err, "restore " + name, "restored", now);
+  if (wait && errIsTerminal(streams.Err)) line.emplace(streams.Err, "restore " + name, "restored", *clock);
   std::vector<bk::RestoreOptionHandler> handlers = {
       [b = *backup](bk::restoreOption& o) { o.backupName = b; },
       [this](bk::restoreOption& o) { o.excludedNamespaces = excludeNamespaces; },

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "argo/client.h"
 #include "cmd/manifest/suite_cluster_test.h"
 
 namespace tarvex::cmd::manifest {
@@ -110,6 +111,27 @@ TEST_F(ApplyTest, ClusterFailuresAreNamedByTheStepThatFailed) {
   EXPECT_THAT(
       no_cluster.error().Message(),
       ::testing::StartsWith("cannot create kube client: cannot load kubernetes client: did not find"));
+}
+
+TEST_F(ApplyTest, TheLiveManifestComesFromTheCataloguesObservers) {
+  ASSERT_TRUE(
+      server_.Seed(tarvex::testing::ArgoApplication("bq", "externalStorageType: s3\nbasePath: /bq\n")).ok());
+  ASSERT_TRUE(
+      server_
+          .Seed(tarvex::testing::ProductSecret("bq-external-storage-secret",
+                                               {{"STORAGE_TYPE", "S3"}, {"REGION", "eu"}, {"PORT", "9000"}}))
+          .ok());
+  ASSERT_TRUE(server_.Seed(tarvex::testing::ArgoApplication("Tandrel", "testferro: {enabled: true}\n")).ok());
+  ASSERT_TRUE(server_.Seed(tarvex::testing::ArgoApplication("redis-cluster", std::nullopt)).ok());
+  auto kube = factory_.KubeClient();
+  auto argo = factory_.ArgoClient();
+  ASSERT_TRUE(kube.ok() && argo.ok());
+  auto live = (*argo)->GetManifest(registry_.ObserverGetterFunc(), (*kube)->RESTClient());
+  ASSERT_TRUE(live.ok()) << live.error().Message();
+  EXPECT_EQ(live->GetProductList(), std::vector<std::string>{"quins"});
+  ASSERT_TRUE(live->Quins->ExternalObjectStorage.has_value());
+  EXPECT_EQ(live->Quins->ExternalObjectStorage->S3->Region, "eu");
+  EXPECT_EQ(live->Quins->ExternalObjectStorage->S3->Port, 9000);
 }
 
 TEST(PrintDryRun, DeepEqualityFollowsOptionalsIntoLists) {
