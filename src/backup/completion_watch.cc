@@ -215,8 +215,9 @@ util::Status CompletionWatch::Wait(const ProgressFunc& progress) {
         break;
     }
     current = progressOf(obj, kind.itemsDoneField);
+    current.Finished = !phaseUnfinished(current.Phase);
     if (progress) progress(current);
-    if (phaseUnfinished(current.Phase)) continue;
+    if (!current.Finished) continue;
     log::Debug(fmt::format(fmt::runtime(kind.completedFormat), current.Phase));
     if (current.Phase == "Completed") return util::Ok();
     return util::Errorf("{} {}", kind.kind, current.Phase);

@@ -18,6 +18,9 @@ tarvex::backup::ProgressFunc progressLine::Func() {
 }
 
 void progressLine::Update(const tarvex::backup::Progress& p) {
+  // Whatever follows the final state (the error entry of a failed wait, the
+  // command's own error line) must start on a line of its own.
+  if (p.Finished) return Clear();
   std::string line = what_ + ": " + (p.Phase.empty() ? "waiting for Velero" : p.Phase);
   if (p.ItemsTotal)
     line += ", " + std::to_string(p.ItemsDone.value_or(0)) + "/" + std::to_string(*p.ItemsTotal) + " items " +

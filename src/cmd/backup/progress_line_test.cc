@@ -23,6 +23,23 @@ TEST(ProgressLineTest, RewritesOneLineAndErasesIt) {
             "\r\x1b[K");
 }
 
+TEST(ProgressLineTest, FinalStateErasesTheLineSoWhatFollowsStartsAfresh) {
+  for (const char* phase : {"Completed", "PartiallyFailed", "Failed"}) {
+    std::ostringstream err;
+    tarvex::testing::FakeClock clock;
+    progressLine line(err, "backup b", "backed up", clock);
+    line.Update({"InProgress", 4, 8});
+    line.Update({phase, 8, 8, true});
+    err << "level=error msg=\"backup b wait for completion failed\"\n";
+    line.Clear();
+    EXPECT_EQ(err.str(),
+              "\rbackup b: InProgress, 4/8 items backed up, 0s\x1b[K"
+              "\r\x1b[K"
+              "level=error msg=\"backup b wait for completion failed\"\n")
+        << phase;
+  }
+}
+
 TEST(ProgressLineTest, NothingWrittenNothingErased) {
   std::ostringstream err;
   tarvex::testing::FakeClock clock;
