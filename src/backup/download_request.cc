@@ -1,8 +1,6 @@
 #include <openssl/rand.h>
 
 #include <boost/json/object.hpp>
-#include <fstream>
-#include <sstream>
 
 #include "backup/client.h"
 #include "kube/objects.h"
@@ -10,6 +8,7 @@
 #include "transport/gzip.h"
 #include "transport/http_client.h"
 #include "util/clock.h"
+#include "util/read_file.h"
 
 namespace tarvex::backup {
 namespace json = boost::json;
@@ -64,11 +63,9 @@ std::string withoutQuery(std::string text, const std::string& url) {
 }
 
 util::Result<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Errorf("cannot read certificate file {}", path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  auto text = util::ReadFile(path);
+  if (!text.ok()) return util::Wrapf(text.error(), "cannot read certificate file {}: {}", path);
+  return text;
 }
 
 // One GET of the URL; the gzip-compressed body goes to out inflated, piece

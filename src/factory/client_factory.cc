@@ -65,7 +65,10 @@ util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
   if (backupClient) return backupClient;
   auto conn = connection();
   if (!conn.ok()) return conn.error();
-  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  // The factory's clock first, so that a test's own WithClock still wins.
+  std::vector<backup::Option> with_clock{backup::WithClock(Clock())};
+  with_clock.insert(with_clock.end(), options.begin(), options.end());
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), with_clock);
   if (!made.ok()) return NewLoadError("backup", made.error());
   backupClient = std::move(*made);
   return backupClient;
