@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <boost/json/array.hpp>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -209,19 +210,29 @@ std::string KubeServer::Kubeconfig(const std::string& token) const {
 
 util::Status KubeServer::WriteKubeconfig(const std::string& path, const std::string& token) const {
   std::string text = Kubeconfig(token);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Whoever started the server in the background waits for this file to
+  // appear, so it appears whole: written beside its place, then renamed.
+  const std::string partial = path + ".partial";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(errno));
   ::fchmod(fd, 0600);
   size_t off = 0;
   while (off < text.size()) {
     ssize_t n = ::write(fd, text.data() + off, text.size() - off);
     if (n <= 0) {
+      int err = errno;
       ::close(fd);
-      return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(errno));
+      ::unlink(partial.c_str());
+      return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(err));
     }
     off += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (::rename(partial.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(partial.c_str());
+    return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(err));
+  }
   return util::Ok();
 }
 
