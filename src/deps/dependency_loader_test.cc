@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "config/product_names.h"
+#include "support/files.h"
 
 namespace tarvex::deps {
 namespace {
@@ -18,13 +19,7 @@ using ::testing::StartsWith;
 
 class FileGraphTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("deps_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override {}
 
   std::string write(const std::string& content) {
     auto path = (dir_ / "graph.json").string();
@@ -39,7 +34,8 @@ class FileGraphTest : public ::testing::Test {
     return {WithUniqueApplicationNames(), WithValidatedDependencies(allowed)};
   }
 
-  std::filesystem::path dir_;
+  tarvex::testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(FileGraphTest, DecodesKeysInAnyCaseAndIgnoresUnknownOnes) {

@@ -1,16 +1,16 @@
 #include "dex/config.h"
 
+#include "encoding/node_fields.h"
+
 namespace tarvex::dex {
 
 using encoding::Node;
 
 namespace {
 
+// A nil list in Go's YAML: null when empty.
 Node Texts(const std::vector<std::string>& texts) {
-  if (texts.empty()) return Node::Null();
-  Node list = Node::Sequence();
-  for (const auto& t : texts) list.Append(Node::String(t));
-  return list;
+  return texts.empty() ? Node::Null() : encoding::StringList(texts);
 }
 
 }  // namespace
@@ -43,10 +43,10 @@ Node ToNode(const Storage& s) {
 
 Node ToNode(const Web& w) {
   Node n = Node::Mapping();
-  if (!w.HTTP.empty()) n.Set("http", Node::String(w.HTTP));
-  if (!w.HTTPS.empty()) n.Set("https", Node::String(w.HTTPS));
-  if (!w.TLSCert.empty()) n.Set("tlsCert", Node::String(w.TLSCert));
-  if (!w.TLSKey.empty()) n.Set("tlsKey", Node::String(w.TLSKey));
+  encoding::SetIfNotEmpty(n, "http", w.HTTP);
+  encoding::SetIfNotEmpty(n, "https", w.HTTPS);
+  encoding::SetIfNotEmpty(n, "tlsCert", w.TLSCert);
+  encoding::SetIfNotEmpty(n, "tlsKey", w.TLSKey);
   return n;
 }
 

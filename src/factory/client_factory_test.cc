@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backup/client.h"
 #include "cncf/registry/client.h"
+#include "support/files.h"
 #include "support/kube_cluster.h"
 
 namespace tarvex::factory {
@@ -19,9 +21,6 @@ namespace fs = std::filesystem;
 class ClientFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("factory_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     path_ = (dir_ / "kubeconfig").string();
     std::ofstream(path_) << "current-context: c\n"
                             "contexts: [{name: c, context: {cluster: k, user: u}}]\n"
@@ -32,9 +31,9 @@ class ClientFactoryTest : public ::testing::Test {
       return kube::NewKubeClient(path, context);
     });
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::string path_;
   Options opts_;
   ClientFactory factory_{opts_};
@@ -99,6 +98,27 @@ TEST_F(ClientFactoryTest, ArgoClientWithoutAConnectionIsAKubernetesLoadErrorOnly
   EXPECT_THAT(argo.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
   EXPECT_THAT(argo.error().Message(), ::testing::Not(::testing::HasSubstr("argocd")));
   EXPECT_EQ(argo.error().As<LoadError>()->Client, "kubernetes");
+}
+
+TEST_F(ClientFactoryTest, BackupClientTakesTheOptionsOfTheFirstRequestOnly) {
+  opts_.KubeConfigPath = path_;
+  auto first = factory_.BackupClient({backup::WithNamespace("dr")});
+  ASSERT_TRUE(first.ok()) << first.error().Message();
+  auto second = factory_.BackupClient({backup::WithNamespace("other")});
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first->get(), second->get());
+  auto* client = dynamic_cast<backup::Client*>(first->get());
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Namespace(), "dr");
+  EXPECT_EQ(builds_, 1);
+}
+
+TEST_F(ClientFactoryTest, BackupClientWithoutAConnectionIsAKubernetesLoadError) {
+  opts_.KubeConfigPath = (dir_ / "missing").string();
+  auto made = factory_.BackupClient({});
+  ASSERT_FALSE(made.ok());
+  EXPECT_THAT(made.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
+  EXPECT_EQ(made.error().As<LoadError>()->Client, "kubernetes");
 }
 
 TEST_F(ClientFactoryTest, RegistryClientNamesTheConnectionFailureInsideItsOwn) {

@@ -59,8 +59,9 @@ class Client : public Interface {
 // Finds and configures the connection: the standard kubeconfig rules, or
 // exactly `path` when given ("did not find kubeconfig path %s: %w", "error
 // loading path %s: %w"), `context` overriding the current context, and the
-// in-cluster fallback. Logs "using kubecontext: %s" / "using kubeconfig: %s"
-// at info level. No request is sent. The connection runs on `clock`
+// in-cluster fallback; KUBERNETES_MASTER, when set, is the server of a
+// cluster that names none (as the Go client's defaults take it). Logs "using
+// kubecontext: %s" / "using kubeconfig: %s" at info level. No request is sent. The connection runs on `clock`
 // (RestConfig::Clock; nullptr: the system clock).
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
                                                     const InClusterEnvironment& in_cluster = {},

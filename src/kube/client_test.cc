@@ -16,6 +16,7 @@
 #include "kubeserver/cert_gen.h"
 #include "log/logger.h"
 #include "support/fake_clock.h"
+#include "support/files.h"
 #include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::kube {
@@ -77,10 +78,6 @@ transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kube_client_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     transport::testsupport::ServerOptions opts;
     opts.cert_pem = TestCerts().server.cert_pem;
     opts.key_pem = TestCerts().server.key_pem;
@@ -89,10 +86,7 @@ class ClientTest : public ::testing::Test {
     ASSERT_TRUE(server_->Start().ok());
     Write("ca.crt", TestCerts().ca.cert_pem);
   }
-  void TearDown() override {
-    server_->Stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { server_->Stop(); }
 
   std::string Write(const std::string& rel, const std::string& text, bool executable = false) {
     fs::path p = dir_ / rel;
@@ -131,7 +125,8 @@ class ClientTest : public ::testing::Test {
   }
 
   std::unique_ptr<LoopbackServer> server_;
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ClientTest, SendsEachKindOfStaticCredential) {

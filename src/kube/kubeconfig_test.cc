@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kube/objects.h"
+#include "support/files.h"
 
 namespace tarvex::kube {
 namespace {
@@ -41,16 +42,11 @@ class EnvGuard {
 class KubeconfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kubeconfig_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     unsetenv("KUBECONFIG");
     unsetenv("KUBERNETES_SERVICE_HOST");
     unsetenv("KUBERNETES_SERVICE_PORT");
     setenv("HOME", (dir_ / "home").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& rel, const std::string& text) {
     fs::path p = dir_ / rel;
@@ -62,7 +58,8 @@ class KubeconfigTest : public ::testing::Test {
   InClusterEnvironment NoCluster() { return InClusterEnvironment{(dir_ / "no-serviceaccount").string()}; }
 
   EnvGuard env_{{"KUBECONFIG", "HOME", "KUBERNETES_SERVICE_HOST", "KUBERNETES_SERVICE_PORT"}};
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 constexpr const char* kFirst = R"(

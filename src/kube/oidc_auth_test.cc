@@ -12,6 +12,7 @@
 
 #include "encoding/yaml_reader.h"
 #include "kubeserver/cert_gen.h"
+#include "support/files.h"
 #include "transport/testsupport/loopback_server.h"
 #include "util/base64.h"
 
@@ -104,15 +105,8 @@ class OIDCRefreshTest : public ::testing::Test {
       return MakeResponse(404, "404 page not found\n", "text/plain");
     });
     ASSERT_TRUE(server_->Start().ok());
-    dir_ = fs::temp_directory_path() / ("oidc_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
-  void TearDown() override {
-    server_->Stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { server_->Stop(); }
 
   AuthProviderConfig Config(const std::string& id_token, const std::string& refresh_token,
                             const std::string& path = "/dex") {
@@ -130,7 +124,8 @@ class OIDCRefreshTest : public ::testing::Test {
   kubeserver::CertKeyPair ca_;
   std::shared_ptr<Issuer> issuer_;
   std::unique_ptr<LoopbackServer> server_;
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(OIDCRefreshTest, RefreshesAnExpiredTokenAndWritesItBackOwnerOnly) {

@@ -11,6 +11,7 @@
 #include "kube/client.h"
 #include "kube/objects.h"
 #include "kubeserver/kube_server.h"
+#include "support/files.h"
 
 namespace tarvex::kube {
 namespace {
@@ -24,19 +25,13 @@ class ResourceClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start().ok());
-    dir_ = fs::temp_directory_path() / ("kube_resource_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
     std::string path = (dir_ / "kubeconfig").string();
     ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
     auto client = NewKubeClient(path, "");
     ASSERT_TRUE(client.ok()) << client.error().Message();
     client_ = *client;
   }
-  void TearDown() override {
-    server_.Stop();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { server_.Stop(); }
 
   static json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
     return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
@@ -54,7 +49,8 @@ class ResourceClientTest : public ::testing::Test {
   }
 
   kubeserver::KubeServer server_;
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   std::shared_ptr<Client> client_;
 };
 
@@ -85,6 +81,32 @@ TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {
   EXPECT_THAT(requests[0].target, ::testing::Not(HasSubstr("continue=")));
   EXPECT_THAT(requests[1].target, HasSubstr("continue="));
   EXPECT_THAT(requests[2].target, HasSubstr("continue="));
+}
+
+TEST_F(ResourceClientTest, ListStreamSendsOneRequestAndHandsOverTheBody) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 700; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), i % 2 ? "a" : "b"));
+  ASSERT_TRUE(server_.Seed(json::value(std::move(pods))).ok());
+  server_.ClearRequests();
+  ListOptions by_app;
+  by_app.LabelSelector = "app=a";
+  std::string body;
+  auto st = client_->RESTClient().Pods("work").ListStream(by_app, [&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(json::parse(body).at("items").as_array().size(), 350u);
+  auto requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_THAT(requests[0].target, ::testing::Not(HasSubstr("limit=")));
+  EXPECT_THAT(requests[0].target, HasSubstr("labelSelector=app%3Da"));
+
+  server_.AddFault({"GET", "/api/v1/namespaces/work/pods", {}, 503, "etcd is unavailable"});
+  auto refused = client_->RESTClient().Pods("work").ListStream({}, [](std::string_view) { return true; });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(AsAPIError(refused.error())->Code(), 503);
 }
 
 TEST_F(ResourceClientTest, ListPagesHandsOverEachPageBeforeAskingForTheNext) {

@@ -13,6 +13,7 @@
 
 #include "kube/client.h"
 #include "kubeserver/kube_server.h"
+#include "support/files.h"
 
 namespace tarvex::kube {
 
@@ -22,20 +23,13 @@ class KubeServerTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server_.Start().ok());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kube_test_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     std::string path = (dir_ / "kubeconfig").string();
     ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
     auto client = NewKubeClient(path, "");
     ASSERT_TRUE(client.ok()) << client.error().Message();
     client_ = *client;
   }
-  void TearDown() override {
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { server_.Stop(); }
 
   static boost::json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
     return boost::json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
@@ -45,7 +39,8 @@ class KubeServerTest : public ::testing::Test {
   }
 
   kubeserver::KubeServer server_;
-  std::filesystem::path dir_;
+  tarvex::testing::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
   std::shared_ptr<Client> client_;
 };
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/files.h"
+
 namespace tarvex::util {
 namespace {
 
@@ -43,11 +45,7 @@ class ScopedPath {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarvex-process-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
 
   std::string WriteFile(const std::string& name, const std::string& text, fs::perms perms) {
     fs::path p = dir_ / name;
@@ -56,7 +54,8 @@ class ProcessTest : public ::testing::Test {
     return p.string();
   }
 
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ProcessTest, ReportsHowTheChildEnded) {

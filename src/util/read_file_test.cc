@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.h"
 #include "util/os_error.h"
 
 namespace tarvex::util {
@@ -16,17 +17,14 @@ namespace fs = std::filesystem;
 
 class ReadFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tarvex-read-file-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::string Write(const std::string& name, const std::string& text) {
     std::string p = (dir_ / name).string();
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ReadFileTest, ReadsTheWholeFileBytesAsTheyAre) {

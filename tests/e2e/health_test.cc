@@ -103,8 +103,7 @@ TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
   };
   for (const auto& c : cases) {
     server_.ClearRequests();
-    std::string path = dir_.path() + "/hostile-kubeconfig";
-    dir_.Write("hostile-kubeconfig", server_.Kubeconfig(c.token) + c.user_extra);
+    std::string path = dir_.Write("hostile-kubeconfig", server_.Kubeconfig(c.token) + c.user_extra);
     auto r = RunTarvex({"health", "check", "--kubeconfig", path});
     EXPECT_EQ(r.status, 1) << c.want << "\n" << r.err;
     EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
@@ -117,14 +116,14 @@ TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {
 }
 
 TEST_F(HealthBinaryTest, AMissingCredentialPluginsHelpIsPrintedOnceNotInEveryProbeLine) {
-  std::string path = dir_.path() + "/plugin-kubeconfig";
-  std::ofstream(path) << "apiVersion: v1\nkind: Config\nclusters:\n- name: c\n  cluster:\n    server: "
-                      << server_.Url()
-                      << "\ncontexts:\n- name: x\n  context: {cluster: c, user: u}\ncurrent-context: x\n"
-                         "users:\n- name: u\n  user:\n    exec:\n"
-                         "      apiVersion: client.authentication.k8s.io/v1\n"
-                         "      command: tarvex-missing-plugin\n      installHint: install it with apt\n"
-                         "      interactiveMode: Never\n";
+  std::string path = dir_.Write(
+      "plugin-kubeconfig",
+      "apiVersion: v1\nkind: Config\nclusters:\n- name: c\n  cluster:\n    server: " + server_.Url() +
+          "\ncontexts:\n- name: x\n  context: {cluster: c, user: u}\ncurrent-context: x\n"
+          "users:\n- name: u\n  user:\n    exec:\n"
+          "      apiVersion: client.authentication.k8s.io/v1\n"
+          "      command: tarvex-missing-plugin\n      installHint: install it with apt\n"
+          "      interactiveMode: Never\n");
   auto r = RunTarvex({"health", "check", "--kubeconfig", path});
   EXPECT_EQ(r.status, 1) << r.err;
   auto count = [&](const std::string& what) {

@@ -18,9 +18,7 @@ using testing::RunTarvex;
 
 TEST(InputFilesTest, ADirectoryOrAnEndlessFileIsRefusedNamingTheFile) {
   testing::TempDir dir;
-  const char* root = std::getenv("TARVEX_TEST_SOURCE_DIR");
-  std::string config =
-      std::string(root != nullptr ? root : TARVEX_SOURCE_DIR) + "/examples/cluster_config.json";
+  std::string config = testing::SourcePath("examples/cluster_config.json");
   std::string connector =
       dir.Write("connector.yaml", "type: ldap\nid: ldap\nname: LDAP\nconfig:\n  host: ldap:636\n");
   std::vector<std::string> overlays = {"sso",

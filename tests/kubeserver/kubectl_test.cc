@@ -18,6 +18,7 @@
 #include "kubeserver/api_status.h"
 #include "kubeserver/argocd.h"
 #include "kubeserver/kube_server.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -39,12 +40,7 @@ bool KubectlInstalled() {
   return false;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadFile(const fs::path& p) { return tarvex::testing::ReadFile(p.string()); }
 
 struct KubectlRun {
   int exit_code = -1;
@@ -56,9 +52,6 @@ class KubectlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!KubectlInstalled()) GTEST_SKIP() << "kubectl is not installed; skipping the kubectl fidelity tests";
-    char tmpl[] = "/tmp/kubeserver-kubectl-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ASSERT_TRUE(server_.Start().ok());
     server_.RegisterResource(ResourceType{
         "argoproj.io", "v1alpha1", "Application", "applications", true, "", {"app"}, {}, {"status"}});
@@ -77,13 +70,7 @@ class KubectlTest : public ::testing::Test {
                     .ok());
   }
 
-  void TearDown() override {
-    server_.Stop();
-    if (!dir_.empty()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    }
-  }
+  void TearDown() override { server_.Stop(); }
 
   // Starts kubectl with its own HOME, kubeconfig and cache; bounded by timeout(1).
   pid_t Start(std::vector<std::string> args, const std::string& stdin_text, int n,
@@ -138,7 +125,8 @@ class KubectlTest : public ::testing::Test {
   void WriteManifest(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
   KubeServer server_;
-  fs::path dir_;
+  tarvex::testing::TempDir temp_;
+  fs::path dir_ = temp_.path();
   int runs_ = 0;
 };
 
