@@ -4,6 +4,6 @@ set -euo pipefail
 here=$(dirname "$0")
 bin=${1:?usage: bench/run.sh path/to/tarvexctl}
 bash "$here/startup.sh" "$bin"
-for extra in "$here"/manifest_render.sh "$here"/health_check.sh; do
+for extra in "$here"/manifest_render.sh "$here"/health_check.sh "$here"/manifest_diff.sh; do
   [ -f "$extra" ] && bash "$extra" "$bin"
 done

@@ -86,5 +86,24 @@ TEST(LogViews, LeaveSecretsOutOfRecordsAndStorage) {
   EXPECT_EQ(RawStorageView(std::nullopt), "null");
 }
 
+TEST(LogViews, ValuesViewLeavesOutEverySecretBearingKeyAtAnyDepth) {
+  const std::string view = ValuesView(R"(
+global:
+  sqlConnectionString: Server=a;Password=p1
+  meteringApiKey: bWV0ZXI=
+  accessToken: tok-1
+  tarvex: {registry: registry.local:30500}
+connectionStrings: {Default: Server=b;Password=p2}
+tandrelSecret: s-3
+identity-service: {hostAdminPassword: p4, basePath: /identity}
+items: [{accountKey: k5, name: kept}]
+)");
+  for (const char* secret : {"p1", "bWV0ZXI=", "tok-1", "p2", "s-3", "p4", "k5"}) {
+    EXPECT_THAT(view, Not(HasSubstr(secret))) << secret;
+  }
+  for (const char* kept : {"registry.local:30500", "/identity", "kept"}) EXPECT_THAT(view, HasSubstr(kept));
+  EXPECT_EQ(ValuesView("a: [1\n"), "null");
+}
+
 }  // namespace
 }  // namespace tarvex::catalog

@@ -129,5 +129,20 @@ TEST_F(TryWithoutClusterTest, ServerHelpAndBadStartsAreOneClearLine) {
                             ": exec rule 0: \"command\" must be a non-empty array of texts\n");
 }
 
+TEST_F(TryWithoutClusterTest, TheServerWritesTheRequestsItServedWhenItStops) {
+  const std::string kubeconfig = dir_.path() + "/kubeconfig";
+  const std::string log = dir_.path() + "/requests.log";
+  {
+    ServerProcess server({"--kubeconfig", kubeconfig, "--request-log", log});
+    ASSERT_FALSE(server.url().empty());
+    auto apps = RunTarvex(
+        {"manifest", "apply", "--dry-run", Example("cluster_config.json"), "--kubeconfig", kubeconfig});
+    EXPECT_EQ(apps.status, 0) << apps.err;
+  }
+  // No Argo CD applications: one list, and nothing observed.
+  EXPECT_EQ(testing::ReadFile(log),
+            "GET /apis/argoproj.io/v1alpha1/namespaces/argocd/applications?limit=500 200\n");
+}
+
 }  // namespace
 }  // namespace tarvex

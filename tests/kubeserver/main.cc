@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarvex-kubeserver --kubeconfig PATH [--seed FILE] [--exec FILE] [--port N] [--controllers]\n"
+    "                         [--request-log FILE]\n"
     "\n"
     "Serves a stand-in Kubernetes API server on 127.0.0.1 until SIGINT or SIGTERM, and prints its URL.\n"
     "\n"
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "                     an exec that no rule matches exits 126\n"
     "  --port N           port to listen on (default: a free one)\n"
     "  --controllers      pods become Running and Deployments make pods\n"
+    "  --request-log FILE on exit, write every request served, one \"METHOD target status\" a line\n"
     "  -h, --help         print this help\n"
     "\n"
     "Example (a healthy cluster, from the repository's root):\n"
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
   std::string kubeconfig;
   std::string seed;
   std::string exec;
+  std::string request_log;
   int port = 0;
   bool controllers = false;
   for (int i = 1; i < argc; ++i) {
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
       auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
       if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 0 || port > 65535)
         return UsageError("invalid port \"" + port_text + "\": want a number from 0 to 65535");
+    } else if (a == "--request-log") {
+      if (!value(&request_log)) return UsageError("flag needs an argument: --request-log");
     } else if (a == "--controllers") {
       controllers = true;
     } else {
@@ -145,5 +150,10 @@ int main(int argc, char** argv) {
   int sig = 0;
   sigwait(&set, &sig);
   server.Stop();
+  if (!request_log.empty()) {
+    std::ofstream log(request_log, std::ios::trunc);
+    for (const auto& r : server.Requests()) log << r.method << " " << r.target << " " << r.status << "\n";
+    if (!log) return Fail("cannot write request log " + request_log);
+  }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "argo/client.h"
 #include "cmd/manifest/suite_cluster_test.h"
 
 namespace tarvex::cmd::manifest {
@@ -110,6 +111,51 @@ TEST_F(ApplyTest, ClusterFailuresAreNamedByTheStepThatFailed) {
   EXPECT_THAT(
       no_cluster.error().Message(),
       ::testing::StartsWith("cannot create kube client: cannot load kubernetes client: did not find"));
+}
+
+TEST_F(ApplyTest, AnApplicationWhoseValuesAreAnObjectStopsTheLiveManifest) {
+  Install(Desired());
+  // The same values as a valuesObject: read as empty, the Tandrel's flags
+  // would come out false and the dry run would list a change that is not
+  // there.
+  ASSERT_TRUE(server_
+                  .ModifyObject("argoproj.io/v1alpha1", "Application", "argocd", "tandrel",
+                                [](boost::json::object& o, bool) {
+                                  auto& helm =
+                                      o["spec"].as_object()["source"].as_object()["helm"].as_object();
+                                  helm.erase("values");
+                                  helm["valuesObject"] = {{"testferro", {{"enabled", true}}}};
+                                  return util::Ok();
+                                })
+                  .ok());
+  auto s = Apply(true);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(),
+            "cannot get live manifest from cluster: cannot create manifest for product tandrel: cannot "
+            "unmarshal values for \"tandrel\": the helm values are given in spec.source.helm.valuesObject, "
+            "which is not read; only a spec.source.helm.values text is");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(ApplyTest, TheLiveManifestComesFromTheCataloguesObservers) {
+  ASSERT_TRUE(
+      server_.Seed(tarvex::testing::ArgoApplication("bq", "externalStorageType: s3\nbasePath: /bq\n")).ok());
+  ASSERT_TRUE(
+      server_
+          .Seed(tarvex::testing::ProductSecret("bq-external-storage-secret",
+                                               {{"STORAGE_TYPE", "S3"}, {"REGION", "eu"}, {"PORT", "9000"}}))
+          .ok());
+  ASSERT_TRUE(server_.Seed(tarvex::testing::ArgoApplication("Tandrel", "testferro: {enabled: true}\n")).ok());
+  ASSERT_TRUE(server_.Seed(tarvex::testing::ArgoApplication("redis-cluster", std::nullopt)).ok());
+  auto kube = factory_.KubeClient();
+  auto argo = factory_.ArgoClient();
+  ASSERT_TRUE(kube.ok() && argo.ok());
+  auto live = (*argo)->GetManifest(registry_.ObserverGetterFunc(), (*kube)->RESTClient());
+  ASSERT_TRUE(live.ok()) << live.error().Message();
+  EXPECT_EQ(live->GetProductList(), std::vector<std::string>{"quins"});
+  ASSERT_TRUE(live->Quins->ExternalObjectStorage.has_value());
+  EXPECT_EQ(live->Quins->ExternalObjectStorage->S3->Region, "eu");
+  EXPECT_EQ(live->Quins->ExternalObjectStorage->S3->Port, 9000);
 }
 
 TEST(PrintDryRun, DeepEqualityFollowsOptionalsIntoLists) {

@@ -1,19 +1,17 @@
 #include "cmd/manifest/diff.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
-#include "cmd/manifest/diff_process.h"
+#include "cmd/manifest/interrupt_hold.h"
 #include "cmd/manifest/live_manifest.h"
 #include "cmd/manifest/secret_mask.h"
 #include "encoding/yaml_writer.h"
+#include "util/os_error.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
@@ -59,11 +57,14 @@ std::string temporaryDirectory() {
 // A new file "diff-<random>" holding text, closed; its path goes into file
 // as soon as it exists, so that the caller removes it on every path.
 util::Status writeTempFile(const std::string& text, std::string& file) {
-  std::string name = temporaryDirectory() + "/diff-XXXXXXXXXX";
-  int fd = ::mkstemp(name.data());  // 0600, a random part that is new
-  if (fd < 0)
-    return util::Wrapf(util::Errorf("open {}: {}", name, std::strerror(errno)),
+  const std::string dir = temporaryDirectory();
+  std::string name = dir + "/diff-XXXXXX";  // mkstemp replaces exactly six
+  int fd = ::mkstemp(name.data());          // 0600, a random part that is new
+  if (fd < 0) {
+    // Worded as Go's os.CreateTemp words it: the pattern, the errno in lower case.
+    return util::Wrapf(util::PathError("createtemp", dir + "/diff-*", errno),
                        "cannot create temporary file: {}");
+  }
   file = name;
   size_t done = 0;
   while (done < text.size()) {
@@ -72,14 +73,12 @@ util::Status writeTempFile(const std::string& text, std::string& file) {
     if (n < 0) {
       int e = errno;
       ::close(fd);
-      return util::Wrapf(util::Errorf("write {}: {}", name, std::strerror(e)),
-                         "cannot write manifest content: {}");
+      return util::Wrapf(util::PathError("write", name, e), "cannot write manifest content: {}");
     }
     done += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) {
-    return util::Wrapf(util::Errorf("close {}: {}", name, std::strerror(errno)),
-                       "cannot write manifest content: {}");
+    return util::Wrapf(util::PathError("close", name, errno), "cannot write manifest content: {}");
   }
   return util::Ok();
 }
@@ -120,8 +119,15 @@ std::vector<std::string> DiffExecutable::Arguments(const DiffPair& pair) const {
   return args;
 }
 
-util::Result<int> DiffExecutable::Run(const DiffPair& pair) const {
-  return Exec("diff", Arguments(pair), ioStreams.Out, ioStreams.Err);
+util::Result<util::ExitStatus> DiffExecutable::Run(const DiffPair& pair) const {
+  util::ProcessSpec spec;
+  spec.Program = "diff";
+  spec.Args = Arguments(pair);
+  spec.Stdin = util::ProcessInput::Null();
+  spec.Stdout = util::ProcessOutput::Stream(ioStreams.Out);
+  spec.Stderr = util::ProcessOutput::Stream(ioStreams.Err);
+  spec.ForwardSignals = true;
+  return Exec(spec);
 }
 
 util::Status diffManifestOptions::Complete(const cli::Args& args) {
@@ -134,31 +140,29 @@ util::Status diffManifestOptions::Run() {
   auto manifests = loadDesiredAndLive(loader, factory, observerGetter, path);
   if (!manifests.ok()) return manifests.error();
 
-  util::Result<int> status = 0;
+  util::Result<util::ExitStatus> status = util::ExitStatus{};
   int interrupted = 0;
   {
-    // From the first file on, an interrupt is held until the files are gone.
-    interruptForwarding forwarding;
+    // From the first file on, an interrupt waits until the files are gone.
+    interruptHold hold;
     DiffPair pair;
     TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests->live, manifests->desired, showSecrets, pair));
-    if (interruptForwarding::Received() == 0) status = diff.Run(pair);
-    interrupted = interruptForwarding::Received();
+    if (interruptHold::Received() == 0) status = diff.Run(pair);
+    interrupted = interruptHold::Received();
+    if (status.ok() && status->Interrupted != 0) interrupted = status->Interrupted;
   }
+  // Interrupted: the files are gone; end as a process the signal ended.
   if (interrupted != 0) return cli::NewExitStatus(128 + interrupted);
   if (!status.ok()) return util::Wrapf(status.error(), "failed to run \"diff\": {}");
-  if (*status == 0) return util::Ok();
-  if (*status == 1) return cli::NewExitStatus(1);
-  if (*status > 128) {
-    return util::Wrapf(util::Errorf("signal: {}", strsignal(*status - 128)), "failed to run \"diff\": {}");
-  }
-  return util::Wrapf(util::Errorf("exit status {}", *status), "failed to run \"diff\": {}");
+  if (status->Success()) return util::Ok();
+  if (status->Signal == 0 && status->Code == 1) return cli::NewExitStatus(1);
+  return util::Wrapf(util::Error::New(status->String()), "failed to run \"diff\": {}");
 }
 
 std::unique_ptr<cli::Command> NewDiffCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                              factory::Factory& f, cmd::GlobalOptions&) {
   auto o = std::make_shared<diffManifestOptions>(cmd::IOStreams{in, out, err}, f);
   o->observerGetter = [](const std::string& name) { return extensions::GetObserver(name); };
-  o->diff.Exec = runProcess;
 
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "diff PATH";

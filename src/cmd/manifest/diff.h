@@ -11,6 +11,7 @@
 #include "cmd/manifest/manifest_loader.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
+#include "util/process.h"
 
 namespace tarvex::cmd::manifest {
 
@@ -33,10 +34,9 @@ struct DiffPair {
   ~DiffPair();
 };
 
-// Starts program with args and copies its output to out and err; returns
-// its exit status (128 + signal when a signal ended it).
-using ProcessRunner = std::function<util::Result<int>(
-    const std::string& program, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
+// Runs a child process to its end (util::RunProcess unless a test says
+// otherwise).
+using ProcessRunner = std::function<util::Result<util::ExitStatus>(const util::ProcessSpec& spec)>;
 
 // What runs the external comparison.
 struct DiffExecutable {
@@ -46,8 +46,9 @@ struct DiffExecutable {
 
   // The arguments diff gets for the pair.
   std::vector<std::string> Arguments(const DiffPair& pair) const;
-  // Runs diff: its exit status, or the failure to start it.
-  util::Result<int> Run(const DiffPair& pair) const;
+  // Runs diff with no input, its output on the command's streams and an
+  // interrupt passed on to it: its exit status, or the failure to start it.
+  util::Result<util::ExitStatus> Run(const DiffPair& pair) const;
 };
 
 // Writes the live and then the desired Manifest (secret values masked unless
@@ -58,7 +59,7 @@ util::Status writeDiffPair(const apis::Manifest& live, const apis::Manifest& des
 
 struct diffManifestOptions {
   diffManifestOptions(cmd::IOStreams streams, factory::Factory& f)
-      : factory(f), streams(streams), diff{nullptr, streams, false} {}
+      : factory(f), streams(streams), diff{util::RunProcess, streams, false} {}
 
   manifestLoaderOptions loader = newManifestLoaderOptions();
   factory::Factory& factory;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "cli/exit_status.h"
-#include "cmd/manifest/diff_process.h"
 #include "cmd/manifest/suite_cluster_test.h"
 
 namespace tarvex::cmd::manifest {
@@ -47,8 +47,8 @@ class ScopedTmpDir {
 
 class DiffTest : public SuiteClusterTest {
  protected:
-  util::Status Diff(const ProcessRunner& exec = runProcess, bool show_secrets = false, bool no_color = true,
-                    const std::string& json = kSuiteConfig) {
+  util::Status Diff(const ProcessRunner& exec = util::RunProcess, bool show_secrets = false,
+                    bool no_color = true, const std::string& json = kSuiteConfig) {
     diffManifestOptions o(cmd::IOStreams{in_, out_, err_}, factory_);
     o.loader = Loader();
     o.observerGetter = registry_.ObserverGetterFunc();
@@ -100,7 +100,7 @@ TEST_F(DiffTest, ShowSecretsWritesTheValuesThemselves) {
   apis::Manifest live = Desired();
   live.Glimmora->SQLConnectionString = "Server=old-glimmora;Password=old-pw";
   Install(live);
-  auto s = Diff(runProcess, /*show_secrets=*/true);
+  auto s = Diff(util::RunProcess, /*show_secrets=*/true);
   EXPECT_EQ(ExitCode(s), 1);
   EXPECT_THAT(out_.str(), HasSubstr("-  sqlconnectionstring: Server=old-glimmora;Password=old-pw\n"));
   EXPECT_THAT(
@@ -116,15 +116,20 @@ TEST_F(DiffTest, DiffGetsTheSpecifiedArgumentsAndPrivateFilesThatGoAfterwards) {
     std::vector<std::string> seen;
     std::vector<unsigned> modes;
     auto s = Diff(
-        [&](const std::string& program, const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+        [&](const util::ProcessSpec& spec) {
+          const auto& args = spec.Args;
           seen = args;
-          seen.insert(seen.begin(), program);
+          seen.insert(seen.begin(), spec.Program);
+          EXPECT_EQ(spec.Stdin.kind, util::ProcessInput::Kind::kNull);
+          EXPECT_EQ(spec.Stdout.stream, &out_);
+          EXPECT_EQ(spec.Stderr.stream, &err_);
+          EXPECT_TRUE(spec.ForwardSignals);
           for (size_t i = args.size() - 2; i < args.size(); ++i) {
             struct stat st {};
             EXPECT_EQ(::stat(args[i].c_str(), &st), 0) << args[i];
             modes.push_back(st.st_mode & 0777);
           }
-          return util::Result<int>(0);
+          return util::Result<util::ExitStatus>(util::ExitStatus{});
         },
         false, no_color);
     ASSERT_TRUE(s.ok()) << s.error().Message();
@@ -148,14 +153,21 @@ TEST_F(DiffTest, DiffFailuresAreErrorsAndLeaveNoFiles) {
     ProcessRunner exec;
     std::string want;
   };
+  auto status = [](int code, int signal) {
+    return [=](const util::ProcessSpec& spec) {
+      *spec.Stderr.stream << "diff: trouble\n";
+      util::ExitStatus st;
+      st.Code = signal != 0 ? -1 : code;
+      st.Signal = signal;
+      return util::Result<util::ExitStatus>(st);
+    };
+  };
   const Case cases[] = {
-      {[](const std::string&, const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-         err << "diff: extra operand\n";
-         return util::Result<int>(2);
-       },
-       "failed to run \"diff\": exit status 2"},
-      {[](const std::string&, const std::vector<std::string>&, std::ostream&, std::ostream&) {
-         return util::Result<int>(util::Error::New("exec: \"diff\": executable file not found in $PATH"));
+      {status(2, 0), "failed to run \"diff\": exit status 2"},
+      {status(0, SIGSEGV), "failed to run \"diff\": signal: segmentation fault"},
+      {[](const util::ProcessSpec&) {
+         return util::Result<util::ExitStatus>(
+             util::Error::New("exec: \"diff\": executable file not found in $PATH"));
        },
        "failed to run \"diff\": exec: \"diff\": executable file not found in $PATH"},
   };
@@ -171,26 +183,43 @@ TEST_F(DiffTest, DiffFailuresAreErrorsAndLeaveNoFiles) {
 TEST_F(DiffTest, ATemporaryDirectoryThatCannotBeWrittenIsADifferError) {
   Install(Desired());
   ::setenv("TMPDIR", files_.Path("no-such-dir").c_str(), 1);
-  auto s = Diff([](const std::string&, const std::vector<std::string>&, std::ostream&, std::ostream&) {
+  auto s = Diff([](const util::ProcessSpec&) {
     ADD_FAILURE() << "diff must not run";
-    return util::Result<int>(0);
+    return util::Result<util::ExitStatus>(util::ExitStatus{});
   });
   ASSERT_FALSE(s.ok());
-  EXPECT_THAT(s.error().Message(),
-              ::testing::StartsWith("cannot create differ object: cannot create temporary file: "));
+  EXPECT_EQ(s.error().Message(), "cannot create differ object: cannot create temporary file: createtemp " +
+                                     files_.Path("no-such-dir") + "/diff-*: no such file or directory");
 }
 
-TEST(RunProcess, ReportsExitStatusOutputAndAMissingProgram) {
+TEST_F(DiffTest, AnInterruptReportedByTheRunnerEndsLikeTheSignalOnceTheFilesAreGone) {
+  Install(Desired());
+  auto s = Diff([&](const util::ProcessSpec& spec) {
+    EXPECT_EQ(tmp_.Files().size(), 2u);
+    util::ExitStatus st;
+    st.Code = -1;
+    st.Signal = SIGINT;
+    st.Interrupted = SIGINT;
+    (void)spec;
+    return util::Result<util::ExitStatus>(st);
+  });
+  EXPECT_EQ(ExitCode(s), 130);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(tmp_.Files().empty());
+}
+
+TEST(DiffExecutable, RunsTheSystemsDiffOnThePair) {
+  TempDir dir;
+  DiffPair pair;
+  pair.From.File = dir.Write("diff-live", "a: 1\n");
+  pair.To.File = dir.Write("diff-new", "a: 2\n");
+  std::istringstream in;
   std::ostringstream out, err;
-  auto ok = runProcess("sh", {"-c", "echo out; echo err >&2; exit 3"}, out, err);
-  ASSERT_TRUE(ok.ok()) << ok.error().Message();
-  EXPECT_EQ(*ok, 3);
-  EXPECT_EQ(out.str(), "out\n");
-  EXPECT_EQ(err.str(), "err\n");
-  auto missing = runProcess("tarvex-no-such-program", {}, out, err);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().Message(),
-            "exec: \"tarvex-no-such-program\": executable file not found in $PATH");
+  DiffExecutable diff{util::RunProcess, cmd::IOStreams{in, out, err}, true};
+  auto st = diff.Run(pair);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(st->Code, 1);
+  EXPECT_EQ(out.str(), "--- live\n+++ new\n@@ -1 +1 @@\n-a: 1\n+a: 2\n");
 }
 
 }  // namespace

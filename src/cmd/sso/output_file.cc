@@ -80,20 +80,61 @@ pendingFiles::~pendingFiles() {
   for (const auto& f : files_) ::unlink(f.temp.c_str());
 }
 
+namespace {
+
+// What stood at a destination before commit replaced it, kept under a
+// second name (a hard link: the file itself, whatever it is, never a copy)
+// so that a later failure can put it back.
+struct replaced {
+  std::string full;
+  std::string kept;  // empty: nothing to put back
+  bool existed = false;
+};
+
+// A name beside the temporary file for the old destination, e.g.
+// ".config.yaml.tmp-Ab12Cd" -> ".config.yaml.old-Ab12Cd".
+std::string keptName(const std::string& temp) {
+  size_t tag = temp.rfind(".tmp-");
+  return temp.substr(0, tag) + ".old-" + temp.substr(tag + 5);
+}
+
+}  // namespace
+
 util::Status pendingFiles::commit(std::string* failed) {
   std::vector<std::string> directories;
+  std::vector<replaced> done;
   while (!files_.empty()) {
     staged f = files_.front();
+    replaced r{f.full, "", false};
+    struct stat st {};
+    r.existed = ::lstat(f.full.c_str(), &st) == 0;
+    // linkat without AT_SYMLINK_FOLLOW links a symlink itself, not its target.
+    if (r.existed && ::linkat(AT_FDCWD, f.full.c_str(), AT_FDCWD, keptName(f.temp).c_str(), 0) == 0)
+      r.kept = keptName(f.temp);
     if (::rename(f.temp.c_str(), f.full.c_str()) != 0) {
       int err = errno;
+      if (!r.kept.empty()) ::unlink(r.kept.c_str());
+      // The files renamed so far go back to what they were, so that a
+      // failure here, too, leaves the overlays one consistent set.
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (!it->kept.empty()) {
+          ::rename(it->kept.c_str(), it->full.c_str());
+        } else if (!it->existed) {
+          ::unlink(it->full.c_str());
+        }
+      }
       if (failed != nullptr) *failed = f.full;
       return util::Wrapf(OSError("rename", f.full, err), "failed to write file {}: {}", f.full);
     }
+    done.push_back(std::move(r));
     files_.erase(files_.begin());
     size_t slash = f.full.rfind('/');
     std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : f.full.substr(0, slash);
     if (std::find(directories.begin(), directories.end(), directory) == directories.end())
       directories.push_back(directory);
+  }
+  for (const auto& r : done) {
+    if (!r.kept.empty()) ::unlink(r.kept.c_str());
   }
   for (const auto& d : directories) syncDirectory(d);
   return util::Ok();

@@ -76,8 +76,11 @@ class pendingFiles {
   pendingFiles& operator=(const pendingFiles&) = delete;
 
   // Renames every staged file over its destination (a symlink or device in
-  // the way is replaced, never followed), in the order staged. On failure
-  // *failed names the destination that could not be replaced.
+  // the way is replaced, never followed), in the order staged. When one
+  // cannot be replaced (a file mounted there, an immutable one), those
+  // already renamed get their earlier contents back (kept as hard links
+  // while committing; a destination that cannot be linked is not restored)
+  // and *failed names the destination that could not be replaced.
   util::Status commit(std::string* failed);
 
  private:

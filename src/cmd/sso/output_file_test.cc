@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+
 #include "cmd/sso/test_support.h"
 
 namespace tarvex::cmd::sso {
@@ -107,6 +109,55 @@ TEST(OutputFileTest, AFullDiskOnALaterFileLeavesEveryDestinationAsItWas) {
   EXPECT_EQ(ReadAll(dir.Path("out/a.yaml")), "old a\n");
   EXPECT_EQ(ReadAll(dir.Path("out/b.yaml")), "old b\n");
   EXPECT_EQ(Tree(dir.Path("out")), (std::vector<std::string>{"a.yaml", "b.yaml"}));
+}
+
+TEST(OutputFileTest, ARenameThatFailsLatePutsBackTheFilesAlreadyReplaced) {
+  TempDir dir;
+  std::string out = dir.Path("out");
+  dir.Write("out/a.yaml", "old a\n");
+  dir.Write("victim", "victim\n");
+  std::filesystem::create_symlink(dir.Path("victim"), dir.Path("out/link.yaml"));
+  std::string failed;
+  {
+    pendingFiles pending;
+    outputFile a{std::make_shared<argocdRBAC>("new a\n"), "a.yaml", out};
+    outputFile fresh{std::make_shared<argocdRBAC>("new\n"), "fresh.yaml", out};
+    outputFile link{std::make_shared<argocdRBAC>("new link\n"), "link.yaml", out};
+    outputFile last{std::make_shared<argocdRBAC>("new last\n"), "last.yaml", out};
+    for (const auto* f : {&a, &fresh, &link, &last}) ASSERT_TRUE(f->stage(pending).ok());
+    // Something the last file cannot be renamed over appears only now, as a
+    // file mounted at the destination would refuse the rename.
+    dir.Write("out/last.yaml/inside", "x");
+    auto status = pending.commit(&failed);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(failed, out + "/last.yaml");
+    EXPECT_EQ(status.error().Message().rfind("failed to write file " + out + "/last.yaml: rename ", 0), 0u)
+        << status.error().Message();
+  }
+  EXPECT_EQ(ReadAll(dir.Path("out/a.yaml")), "old a\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("out/link.yaml")));
+  EXPECT_EQ(ReadAll(dir.Path("victim")), "victim\n");
+  // The new file is gone again, and no temporary or kept copy stays behind.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(out)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.yaml", "last.yaml", "link.yaml"}));
+}
+
+TEST(OutputFileTest, ACommitLeavesNoKeptCopiesBehind) {
+  TempDir dir;
+  std::string out = dir.Path("out");
+  dir.Write("out/a.yaml", "old a\n");
+  pendingFiles pending;
+  outputFile a{std::make_shared<argocdRBAC>("new a\n"), "a.yaml", out};
+  outputFile b{std::make_shared<argocdRBAC>("new b\n"), "b.yaml", out};
+  ASSERT_TRUE(a.stage(pending).ok());
+  ASSERT_TRUE(b.stage(pending).ok());
+  std::string failed;
+  ASSERT_TRUE(pending.commit(&failed).ok());
+  EXPECT_EQ(ReadAll(dir.Path("out/a.yaml")), "new a\n");
+  EXPECT_EQ(ReadAll(dir.Path("out/b.yaml")), "new b\n");
+  EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.yaml", "b.yaml"}));
 }
 
 TEST(OutputFileTest, MarshalSortsKeysAndWritesEmptyValues) {
