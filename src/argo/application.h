@@ -19,6 +19,13 @@ struct ApplicationResource {
   // spec.source.helm.values; absent when the source has no Helm section or
   // the section carries no values text.
   std::optional<std::string> HelmValues;
+  // Where Argo CD takes Helm values from that override that text:
+  // "spec.source.helm.valuesObject", "spec.source.helm.parameters" or
+  // "spec.source.helm.fileParameters", or "spec.sources" for an application
+  // of several sources (Argo CD then ignores spec.source) one of which
+  // carries values; empty when there is none. Reading only the text there
+  // would give the product a live state it does not have.
+  std::string UnreadHelmValues;
 
   static ApplicationResource FromObject(const boost::json::object& object);
 

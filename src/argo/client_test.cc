@@ -129,5 +129,52 @@ TEST(ApplicationResource, ReadsTheFieldsItNamesAndNoHelmSectionMeansNoValues) {
   EXPECT_FALSE(without.HelmValues.has_value());
 }
 
+// Argo CD renders with valuesObject over values, and with spec.sources
+// instead of spec.source when there are sources: there the values text alone
+// is not what the chart receives.
+TEST(ApplicationResource, NamesHelmValuesGivenOutsideTheValuesText) {
+  auto helm = [](boost::json::object h) {
+    return boost::json::object{{"chart", "tandrel"}, {"helm", std::move(h)}};
+  };
+  struct Case {
+    const char* what;
+    boost::json::object spec;
+    std::string unread;
+  };
+  const Case cases[] = {
+      {"values text", {{"source", helm({{"values", "a: 1\n"}})}}, ""},
+      {"value files only", {{"source", helm({{"valueFiles", boost::json::array{"values-prod.yaml"}}})}}, ""},
+      {"valuesObject", {{"source", helm({{"valuesObject", {{"a", 1}}}})}}, "spec.source.helm.valuesObject"},
+      {"valuesObject and values",
+       {{"source", helm({{"values", "a: 1\n"}, {"valuesObject", {{"a", 2}}}})}},
+       "spec.source.helm.valuesObject"},
+      {"null valuesObject", {{"source", helm({{"values", "a: 1\n"}, {"valuesObject", nullptr}})}}, ""},
+      {"parameters (argocd app set -p)",
+       {{"source",
+         helm({{"values", "a: 1\n"},
+               {"parameters", boost::json::array{{{"name", "testferro.enabled"}, {"value", "false"}}}}})}},
+       "spec.source.helm.parameters"},
+      {"no parameters", {{"source", helm({{"values", "a: 1\n"}, {"parameters", boost::json::array{}}})}}, ""},
+      {"file parameters",
+       {{"source", helm({{"fileParameters", boost::json::array{{{"name", "cert"}, {"path", "c.pem"}}}}})}},
+       "spec.source.helm.fileParameters"},
+      {"sources with values",
+       {{"sources", boost::json::array{{{"repoURL", "https://git.example.test/ferro"}, {"ref", "values"}},
+                                       helm({{"values", "a: 1\n"}})}}},
+       "spec.sources"},
+      {"sources with valuesObject",
+       {{"sources", boost::json::array{helm({{"valuesObject", {{"a", 1}}}})}}},
+       "spec.sources"},
+      {"sources without helm values",
+       {{"sources", boost::json::array{helm({{"valueFiles", boost::json::array{"$values/t.yaml"}}})}}},
+       ""},
+      {"no source at all", {}, ""},
+  };
+  for (const Case& c : cases) {
+    boost::json::object object{{"metadata", {{"name", "tandrel"}}}, {"spec", c.spec}};
+    EXPECT_EQ(ApplicationResource::FromObject(object).UnreadHelmValues, c.unread) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex::argo

@@ -35,7 +35,7 @@ util::Status Client::Create(const std::string& name, const std::vector<CreateOpt
   log::Debug(fmt::format("preparing for backup: {} at namespace: {}", name, namespace_));
   auto backups = resource("backups");
   std::unique_ptr<CompletionWatch> watch;
-  if (o.wait) watch = CompletionWatch::Start(backups, name, kBackupWait);
+  if (o.wait) watch = CompletionWatch::Start(backups, name, kBackupWait, *clock_);
 
   json::object backup = backupObject(name, namespace_, o);
   log::Debug("creating backup request");

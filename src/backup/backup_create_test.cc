@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <mutex>
 #include <vector>
 
 #include "backup/client_fixture_test.h"
 #include "backup/errors.h"
+#include "support/fake_clock.h"
 
 namespace tarvex::backup {
 namespace {
@@ -77,6 +79,30 @@ TEST_F(CreateTest, WaitEndsWithTheFinalPhase) {
   }
 }
 
+TEST_F(CreateTest, WaitGoesOnThroughVelerosLaterPhases) {
+  // A backup whose volumes a data mover copies, or that the finalizer still
+  // holds, is not finished; ending the wait there would report a failure.
+  struct Case {
+    const char* name;
+    std::vector<std::string> later;
+    const char* final_phase;
+    const char* want;
+  } cases[] = {
+      {"moved", {"WaitingForPluginOperations", "Finalizing"}, "Completed", ""},
+      {"partial",
+       {"WaitingForPluginOperationsPartiallyFailed", "FinalizingPartiallyFailed"},
+       "PartiallyFailed",
+       "backup PartiallyFailed"},
+  };
+  for (const Case& c : cases) {
+    velero_.SetLaterPhases(c.name, c.later);
+    velero_.SetFinalPhase(c.name, c.final_phase);
+    auto st = client_->Create(c.name, {Wait()});
+    EXPECT_EQ(st.ok() ? "" : st.error().Message(), c.want) << c.name;
+    EXPECT_EQ(kube::StringField(Stored("Backup", c.name), {"status", "phase"}), c.final_phase);
+  }
+}
+
 TEST_F(CreateTest, WaitSeesEveryStateWithProgress) {
   std::vector<std::string> seen;
   CreateOptionHandler progress = [&](createOption& o) {
@@ -90,6 +116,25 @@ TEST_F(CreateTest, WaitSeesEveryStateWithProgress) {
   };
   ASSERT_TRUE(client_->Create("b", {Wait(), progress}).ok());
   EXPECT_EQ(seen, (std::vector<std::string>{"New", "InProgress 4/8", "Completed 8/8"}));
+}
+
+TEST_F(CreateTest, TicksRefreshTheProgressWhileVeleroIsQuiet) {
+  tarvex::testing::FakeClock clock;
+  tarvex::testing::TimePassing passing(clock);
+  auto client = NewForConfig(connection_->RESTConfig(), {WithClock(clock)});
+  ASSERT_TRUE(client.ok());
+  std::atomic<int> in_progress{0};
+  // Velero says nothing more until the waiting side has ticked a while.
+  velero_.SetBeforeFinish([&](kubeserver::KubeServer&, const std::string&) {
+    return tarvex::testing::Eventually([&] { return in_progress.load() >= 5; });
+  });
+  CreateOptionHandler progress = [&](createOption& o) {
+    o.progress = [&](const Progress& p) {
+      if (p.Phase == "InProgress") ++in_progress;
+    };
+  };
+  ASSERT_TRUE((*client)->Create("b", {Wait(), progress}).ok());
+  EXPECT_GE(in_progress.load(), 5);
 }
 
 TEST_F(CreateTest, WaitHoldsAcrossAClosedWatchAndAnExpiredVersion) {

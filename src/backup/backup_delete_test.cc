@@ -53,6 +53,9 @@ TEST_F(DeleteBackupsTest, RequestIsFoundByLabelAndCanBeSentAgain) {
   // (after the first did not go through) must not collide with the first.
   server_.SetAdmission([](const kubeserver::AdmissionRequest&) { return std::nullopt; });
   ASSERT_TRUE(client_->DeleteBackups({Names({"c"})}).ok());
+  // The stand-in Velero removes the backup after the call returned, as the
+  // real one does; only then can a backup of the same name come back.
+  ASSERT_TRUE(tarvex::testing::Eventually([&] { return Stored("Backup", "c").empty(); }));
   Seed(VeleroObject("Backup", "c", "Completed", "2026-12-31T09:05:00Z"));
   ASSERT_TRUE(client_->DeleteBackups({Names({"c"})}).ok());
   auto requests = server_.ListObjects("velero.io/v1", "DeleteBackupRequest", "velero");

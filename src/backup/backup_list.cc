@@ -2,6 +2,7 @@
 
 #include "backup/client.h"
 #include "backup/errors.h"
+#include "backup/list_reader.h"
 #include "backup/records.h"
 #include "encoding/json_writer.h"
 #include "kube/objects.h"
@@ -14,25 +15,16 @@ util::Result<ListOutput> Client::ListBackup(const std::vector<ListOptionHandler>
   backupListOption o;
   for (const auto& h : handlers) h(o);
   log::Info(fmt::format("listing backups from namespace {}", namespace_));
-  std::vector<Created<Backup>> found;
-  kube::ListOptions lo;
-  // One response: a page costs the server a request and us a parse, and a
-  // backup keeps only four short fields here.
-  lo.Limit = 0;
-  auto st = resource("backups").ListPages(lo, [&](kube::ListPage&& page) {
-    if (page.Restarted) found.clear();
-    found.reserve(found.size() + page.Items.size());
-    for (const auto& item : page.Items) {
-      if (!item.is_object()) continue;
-      const auto& obj = item.get_object();
-      found.push_back({kube::StringField(obj, {"metadata", "creationTimestamp"}), backupRecord(obj)});
-    }
-    return util::Ok();
-  });
-  if (!st.ok()) {
-    log::Error(fmt::format("backup list failed at namespace {}: {}", namespace_, st.error().Message()));
-    return util::Wrapf(matchCustomError(st.error()), "cannot list backup from namespace {}: {}", namespace_);
+  // One request, read as it arrives: a backup keeps only four short fields.
+  auto listed = listObjects(resource("backups"));
+  if (!listed.ok()) {
+    log::Error(fmt::format("backup list failed at namespace {}: {}", namespace_, listed.error().Message()));
+    return util::Wrapf(matchCustomError(listed.error()), "cannot list backup from namespace {}: {}",
+                       namespace_);
   }
+  std::vector<Created<Backup>> found;
+  found.reserve(listed->size());
+  for (auto& obj : *listed) found.push_back({std::move(obj.creationTimestamp), backupRecord(obj)});
   ListOutput out{namespace_, {}};
   for (auto& b : sortByCreation(std::move(found))) {
     if (o.status.empty() || util::EqualFold(o.status, b.Status)) out.Items.push_back(std::move(b));

@@ -8,6 +8,10 @@ Option WithNamespace(std::string ns) {
   return [ns = std::move(ns)](Client& c) { c.SetNamespace(ns); };
 }
 
+Option WithClock(util::Clock& clock) {
+  return [&clock](Client& c) { c.SetClock(clock); };
+}
+
 kube::ResourceClient Client::resource(const char* plural) const {
   return veleroClient_->DynamicClient().Resource({"velero.io", "v1", plural}, namespace_);
 }

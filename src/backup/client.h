@@ -11,6 +11,7 @@
 #include "backup/interface.h"
 #include "kube/client.h"
 #include "kube/resource_client.h"
+#include "util/clock.h"
 
 namespace tarvex::backup {
 
@@ -20,6 +21,8 @@ class Client : public Interface {
 
   const std::string& Namespace() const { return namespace_; }
   void SetNamespace(std::string ns) { namespace_ = std::move(ns); }
+  // What waits and polls are timed by (the system clock unless set).
+  void SetClock(util::Clock& clock) { clock_ = &clock; }
 
   util::Status Create(const std::string& name, const std::vector<CreateOptionHandler>& handlers) override;
   util::Status DeleteBackups(const std::vector<DeleteOptionFunc>& handlers) override;
@@ -40,6 +43,7 @@ class Client : public Interface {
 
   std::shared_ptr<kube::Client> veleroClient_;
   std::string namespace_ = "velero";
+  util::Clock* clock_ = &util::SystemClock();
 };
 
 // Builds the client from the connection settings, then applies the options
@@ -52,5 +56,8 @@ util::Result<std::shared_ptr<Client>> NewForConfig(const kube::RestConfig& confi
 // with the certificate checked, and write the gunzipped bytes as they come).
 util::Status wrapperStream(const std::string& ns, const std::string& name, const std::string& kind,
                            const restoreLogOptions& options);
+
+// Times the client's waits by clock (tests hand in one they move).
+Option WithClock(util::Clock& clock);
 
 }  // namespace tarvex::backup

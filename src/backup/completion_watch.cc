@@ -50,12 +50,13 @@ bool phaseUnfinished(const std::string& phase) {
 }
 
 struct CompletionWatch::State {
-  State(kube::ResourceClient r, std::string n, WaitKind k)
-      : resources(std::move(r)), name(std::move(n)), kind(std::move(k)) {}
+  State(kube::ResourceClient r, std::string n, WaitKind k, util::Clock& c)
+      : resources(std::move(r)), name(std::move(n)), kind(std::move(k)), clock(c) {}
 
   kube::ResourceClient resources;
   std::string name;
   WaitKind kind;
+  util::Clock& clock;
   HandoffQueue<json::object> queue;
 
   std::mutex mu;
@@ -76,7 +77,8 @@ struct CompletionWatch::State {
   // Waits before the next attempt; false when stopped meanwhile.
   bool Pause(std::chrono::nanoseconds d) {
     std::unique_lock<std::mutex> lock(mu);
-    cv.wait_for(lock, d, [this] { return stopping; });
+    clock.WaitFor(lock, cv, std::chrono::duration_cast<util::Clock::Duration>(d),
+                  [this] { return stopping; });
     return !stopping;
   }
 
@@ -181,8 +183,9 @@ CompletionWatch::CompletionWatch(std::shared_ptr<State> state) : state_(std::mov
 CompletionWatch::~CompletionWatch() { state_->Stop(); }
 
 std::unique_ptr<CompletionWatch> CompletionWatch::Start(const kube::ResourceClient& resources,
-                                                        const std::string& name, const WaitKind& kind) {
-  auto state = std::make_shared<State>(resources, name, kind);
+                                                        const std::string& name, const WaitKind& kind,
+                                                        util::Clock& clock) {
+  auto state = std::make_shared<State>(resources, name, kind, clock);
   log::Debug(kind.registeringMessage);
   std::optional<json::object> unused;
   bool deleted = false;
@@ -197,10 +200,10 @@ std::unique_ptr<CompletionWatch> CompletionWatch::Start(const kube::ResourceClie
 util::Status CompletionWatch::Wait(const ProgressFunc& progress) {
   const WaitKind& kind = state_->kind;
   Progress current;
-  auto next_tick = std::chrono::steady_clock::now() + kTick;
+  auto next_tick = state_->clock.Now() + kTick;
   for (;;) {
     json::object obj;
-    switch (state_->queue.Receive(&obj, next_tick - std::chrono::steady_clock::now())) {
+    switch (state_->queue.Receive(&obj, next_tick, state_->clock)) {
       case HandoffQueue<json::object>::Received::kTimeout:
         log::Debug(kind.tickMessage);
         next_tick += kTick;
@@ -212,8 +215,9 @@ util::Status CompletionWatch::Wait(const ProgressFunc& progress) {
         break;
     }
     current = progressOf(obj, kind.itemsDoneField);
+    current.Finished = !phaseUnfinished(current.Phase);
     if (progress) progress(current);
-    if (phaseUnfinished(current.Phase)) continue;
+    if (!current.Finished) continue;
     log::Debug(fmt::format(fmt::runtime(kind.completedFormat), current.Phase));
     if (current.Phase == "Completed") return util::Ok();
     return util::Errorf("{} {}", kind.kind, current.Phase);

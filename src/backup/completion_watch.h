@@ -14,6 +14,7 @@
 
 #include "backup/interface.h"
 #include "kube/resource_client.h"
+#include "util/clock.h"
 #include "util/error.h"
 
 namespace tarvex::backup {
@@ -36,8 +37,10 @@ class CompletionWatch {
  public:
   // Lists and starts watching the resources named name; the watch runs on
   // a background thread until the object is destroyed.
+  // Ticks and pauses are timed by clock.
   static std::unique_ptr<CompletionWatch> Start(const kube::ResourceClient& resources,
-                                                const std::string& name, const WaitKind& kind);
+                                                const std::string& name, const WaitKind& kind,
+                                                util::Clock& clock);
   // Fires the stop signal: releases and joins the background thread,
   // whatever it is doing.
   ~CompletionWatch();

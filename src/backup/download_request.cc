@@ -1,15 +1,14 @@
 #include <openssl/rand.h>
 
 #include <boost/json/object.hpp>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "backup/client.h"
 #include "kube/objects.h"
 #include "log/logger.h"
 #include "transport/gzip.h"
 #include "transport/http_client.h"
+#include "util/clock.h"
+#include "util/read_file.h"
 
 namespace tarvex::backup {
 namespace json = boost::json;
@@ -48,16 +47,25 @@ util::Result<std::string> downloadURL(const kube::ResourceClient& requests, cons
       std::string url = kube::StringField(*got, {"status", "downloadURL"});
       if (!url.empty()) return url;
     }
-    std::this_thread::sleep_for(kPollPeriod);
+    util::SystemClock().Sleep(kPollPeriod);
   }
 }
 
+// The download address is pre-signed: its query grants access to the log,
+// so it never reaches a log line or an error text.
+std::string withoutQuery(std::string text, const std::string& url) {
+  size_t q = url.find('?');
+  if (q == std::string::npos) return text;
+  const std::string redacted = url.substr(0, q) + "?REDACTED";
+  for (size_t at = text.find(url); at != std::string::npos; at = text.find(url, at + redacted.size()))
+    text.replace(at, url.size(), redacted);
+  return text;
+}
+
 util::Result<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return util::Errorf("cannot read certificate file {}", path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  auto text = util::ReadFile(path);
+  if (!text.ok()) return util::Wrapf(text.error(), "cannot read certificate file {}: {}", path);
+  return text;
 }
 
 // One GET of the URL; the gzip-compressed body goes to out inflated, piece
@@ -88,7 +96,7 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options) 
   };
   auto on_head = [](const transport::Response& head) { return head.StatusCode == 200; };
   auto resp = http.Stream(req, on_head, on_data, transport::CancelToken());
-  if (!resp.ok()) return resp.error();
+  if (!resp.ok()) return util::Error::New(withoutQuery(resp.error().Message(), url));
   if (resp->StatusCode == 404) return util::Error::New("file not found");
   if (resp->StatusCode != 200) return util::Errorf("request failed: {}", resp->Body);
   if (!failure.ok()) return failure;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include "util/clock.h"
+
 namespace tarvex::backup {
 
 template <class T>
@@ -39,10 +41,10 @@ class HandoffQueue {
     cv_.notify_all();
   }
 
-  // Takes the next value, waiting at most timeout.
-  Received Receive(T* out, std::chrono::nanoseconds timeout) {
+  // Takes the next value, waiting until the deadline of clock.
+  Received Receive(T* out, util::Clock::TimePoint deadline, util::Clock& clock) {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait_for(lock, timeout, [this] { return slot_.has_value() || closed_ || shut_down_; });
+    clock.WaitUntil(lock, cv_, deadline, [this] { return slot_.has_value() || closed_ || shut_down_; });
     if (slot_) {
       *out = std::move(*slot_);
       slot_.reset();

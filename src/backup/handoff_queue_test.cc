@@ -21,12 +21,12 @@ TEST(HandoffQueueTest, SenderWaitsUntilTheValueIsTaken) {
   });
   int got = 0;
   for (int want = 1; want <= 3; ++want) {
-    ASSERT_EQ(q.Receive(&got, kLong), Q::Received::kValue);
+    ASSERT_EQ(q.Receive(&got, util::SystemClock().Now() + kLong, util::SystemClock()), Q::Received::kValue);
     EXPECT_EQ(got, want);
     // Nothing is sent ahead: the sender cannot have finished a later value.
     EXPECT_LE(delivered.load(), want);
   }
-  EXPECT_EQ(q.Receive(&got, kLong), Q::Received::kClosed);
+  EXPECT_EQ(q.Receive(&got, util::SystemClock().Now() + kLong, util::SystemClock()), Q::Received::kClosed);
   sender.join();
   EXPECT_EQ(delivered.load(), 3);
 }
@@ -46,7 +46,8 @@ TEST(HandoffQueueTest, ShuttingDownReleasesABlockedSender) {
 TEST(HandoffQueueTest, TimesOutWithoutValue) {
   Q q;
   int got = 0;
-  EXPECT_EQ(q.Receive(&got, std::chrono::milliseconds(1)), Q::Received::kTimeout);
+  EXPECT_EQ(q.Receive(&got, util::SystemClock().Now() + std::chrono::milliseconds(1), util::SystemClock()),
+            Q::Received::kTimeout);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ struct Progress {
   std::string Phase;
   std::optional<int64_t> ItemsDone;
   std::optional<int64_t> ItemsTotal;
+  // Velero is done with it: the wait ends with this state.
+  bool Finished = false;
 };
 // Called on the waiting thread with every state and on every tick.
 using ProgressFunc = std::function<void(const Progress&)>;

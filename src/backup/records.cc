@@ -1,13 +1,12 @@
 #include "backup/records.h"
 
-#include "kube/objects.h"
+#include "backup/list_reader.h"
 #include "util/timestamp.h"
 
 namespace tarvex::backup {
 namespace {
 
-std::optional<Time> timeField(const boost::json::object& obj, std::string_view field) {
-  std::string text = kube::StringField(obj, {"status", field});
+std::optional<Time> timeField(const std::string& text) {
   if (text.empty()) return std::nullopt;
   auto t = util::ParseRFC3339(text);
   if (!t.ok()) return std::nullopt;
@@ -24,14 +23,13 @@ void setTime(encoding::Node& node, const char* key, const std::optional<Time>& v
 
 }  // namespace
 
-Backup backupRecord(const boost::json::object& backup) {
-  return Backup{kube::Name(backup), kube::StringField(backup, {"status", "phase"}),
-                timeField(backup, "startTimestamp"), timeField(backup, "expiration")};
+Backup backupRecord(const listedObject& backup) {
+  return Backup{backup.name, backup.phase, timeField(backup.startTimestamp), timeField(backup.expiration)};
 }
 
-Restore restoreRecord(const boost::json::object& restore) {
-  return Restore{kube::Name(restore), kube::StringField(restore, {"status", "phase"}),
-                 timeField(restore, "startTimestamp"), timeField(restore, "completionTimestamp")};
+Restore restoreRecord(const listedObject& restore) {
+  return Restore{restore.name, restore.phase, timeField(restore.startTimestamp),
+                 timeField(restore.completionTimestamp)};
 }
 
 encoding::Node ListOutputNode(const ListOutput& list) {

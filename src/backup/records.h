@@ -13,8 +13,9 @@
 
 namespace tarvex::backup {
 
-Backup backupRecord(const boost::json::object& backup);
-Restore restoreRecord(const boost::json::object& restore);
+struct listedObject;
+Backup backupRecord(const listedObject& backup);
+Restore restoreRecord(const listedObject& restore);
 
 encoding::Node ListOutputNode(const ListOutput& list);
 encoding::Node RestoreListOutputNode(const RestoreListOutput& list);

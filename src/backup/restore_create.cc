@@ -36,7 +36,7 @@ util::Status Client::Restore(const std::string& name, const std::vector<RestoreO
                          namespace_));
   auto restores = resource("restores");
   std::unique_ptr<CompletionWatch> watch;
-  if (o.wait) watch = CompletionWatch::Start(restores, name, kRestoreWait);
+  if (o.wait) watch = CompletionWatch::Start(restores, name, kRestoreWait, *clock_);
 
   log::Debug("creating restore request");
   auto created = restores.Create(restoreObject(name, namespace_, o));

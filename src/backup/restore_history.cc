@@ -2,6 +2,7 @@
 
 #include "backup/client.h"
 #include "backup/errors.h"
+#include "backup/list_reader.h"
 #include "backup/records.h"
 #include "encoding/json_writer.h"
 #include "kube/objects.h"
@@ -11,23 +12,16 @@ namespace tarvex::backup {
 
 util::Result<RestoreListOutput> Client::RestoreHistory() {
   log::Info(fmt::format("listing restore from namespace {}", namespace_));
-  std::vector<Created<backup::Restore>> found;
-  kube::ListOptions lo;
-  lo.Limit = 0;
-  auto st = resource("restores").ListPages(lo, [&](kube::ListPage&& page) {
-    if (page.Restarted) found.clear();
-    for (const auto& item : page.Items) {
-      if (!item.is_object()) continue;
-      const auto& obj = item.get_object();
-      found.push_back({kube::StringField(obj, {"metadata", "creationTimestamp"}), restoreRecord(obj)});
-    }
-    return util::Ok();
-  });
-  if (!st.ok()) {
+  auto listed = listObjects(resource("restores"));
+  if (!listed.ok()) {
     log::Error(
-        fmt::format("restore history list failed at namespace {}: {}", namespace_, st.error().Message()));
-    return util::Wrapf(matchCustomError(st.error()), "cannot list restore from namespace {}: {}", namespace_);
+        fmt::format("restore history list failed at namespace {}: {}", namespace_, listed.error().Message()));
+    return util::Wrapf(matchCustomError(listed.error()), "cannot list restore from namespace {}: {}",
+                       namespace_);
   }
+  std::vector<Created<backup::Restore>> found;
+  found.reserve(listed->size());
+  for (auto& obj : *listed) found.push_back({std::move(obj.creationTimestamp), restoreRecord(obj)});
   RestoreListOutput out{namespace_, sortByCreation(std::move(found))};
   if (log::Enabled(log::Level::Debug))
     log::Debug("returning restore list", {{"restoreList", encoding::ToJSON(RestoreListOutputNode(out))}});

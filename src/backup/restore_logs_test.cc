@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 
 #include "backup/client_fixture_test.h"
+#include "log/logger.h"
 
 namespace tarvex::backup {
 namespace {
@@ -72,9 +74,16 @@ TEST_F(RestoreLogsTest, FailuresAreMapped) {
   auto no_log = Logs("no-log", out);
   ASSERT_FALSE(no_log.ok());
   EXPECT_EQ(no_log.error().Message(), "cannot stream restore logs: resource not found");
-  // A certificate the system does not trust is refused, whatever a caller asked.
+  // A certificate the system does not trust is refused, whatever a caller
+  // asked; the log entry of it keeps the download address's signature out.
   velero_.ServeLogsOverUntrustedHTTPS();
+  std::ostringstream logged;
+  log::SetOutput(logged, false);
   auto untrusted = Logs("untrusted", out);
+  log::SetOutput(std::cerr, false);
+  EXPECT_NE(logged.str().find("x509: certificate signed by unknown authority"), std::string::npos)
+      << logged.str();
+  EXPECT_EQ(logged.str().find(tarvex::testing::kDownloadSignature), std::string::npos) << logged.str();
   ASSERT_FALSE(untrusted.ok());
   EXPECT_EQ(untrusted.error().Message(), "cannot stream restore logs: unable to perform the operation");
   EXPECT_EQ(out.str(), "");

@@ -81,8 +81,10 @@ Node WithoutSecretValues(const Node& node) {
 std::string ValuesView(std::string_view helm_values) {
   auto tree = encoding::ParseYAML(helm_values);
   if (!tree.ok()) return "null";
-  return Compact(WithoutSecretValues(*tree));
+  return ValuesView(*tree);
 }
+
+std::string ValuesView(const encoding::Node& values) { return Compact(WithoutSecretValues(values)); }
 
 std::string RawStorageView(const std::optional<config::RawExternalObjectStorage>& storage) {
   if (!storage.has_value()) return "null";

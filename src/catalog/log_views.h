@@ -10,6 +10,10 @@
 #include "apis/product.h"
 #include "config/raw_config.h"
 
+namespace tarvex::encoding {
+class Node;
+}
+
 namespace tarvex::catalog {
 
 // "null" for absent settings.
@@ -19,5 +23,7 @@ std::string ProductView(const apis::Product& product);
 // that name connection strings, keys, tokens, secrets or passwords; "null"
 // when the text is not YAML.
 std::string ValuesView(std::string_view helm_values);
+// The same for values already read as a tree (null gives "null").
+std::string ValuesView(const encoding::Node& values);
 
 }  // namespace tarvex::catalog

@@ -33,10 +33,10 @@ util::Status ObserveSQL(const kube::TypedClient& kube, std::string_view product,
   return util::Ok();
 }
 
-void LogObservedValues(std::string_view message, std::string_view field,
-                       const argo::ApplicationResource& app) {
-  if (!log::Enabled(log::Level::Debug)) return;
-  log::Debug(message, {{std::string(field), ValuesView(app.HelmValues.value_or(""))}});
+bool DebugLogging() { return log::Enabled(log::Level::Debug); }
+
+void LogValues(std::string_view message, std::string_view field, const encoding::Node& values) {
+  log::Debug(message, {{std::string(field), ValuesView(values)}});
 }
 
 void LogObservedProduct(std::string_view message, const apis::Product& product) {

@@ -11,6 +11,7 @@
 #include "apis/storage.h"
 #include "argo/application.h"
 #include "argo/schemas/values.h"
+#include "encoding/node.h"
 #include "util/error.h"
 
 namespace tarvex::kube {
@@ -29,11 +30,19 @@ util::Result<Record*> ObservedRecord(apis::Product& product, std::string_view ob
 
 // The application's Helm values read into the product's values record. An
 // application without Helm values reads as empty values, which every chart
-// accepts. Failure: "cannot unmarshal values for <name>: <cause>", where
-// name is the product name as the product's message prints it (bare or
-// quoted).
+// accepts. Values that Argo CD takes from elsewhere and puts over that text
+// (valuesObject, parameters, several sources) are refused rather than left
+// out of the record.
+// Failure: "cannot unmarshal values for <name>: <cause>", where name is the
+// product name as the product's message prints it (bare or quoted).
 template <class Values>
 util::Result<Values> ObservedValues(const argo::ApplicationResource& app, std::string_view name) {
+  if (!app.UnreadHelmValues.empty()) {
+    return util::Errorf(
+        "cannot unmarshal values for {}: the helm values are given in {}, which is not read; "
+        "only a spec.source.helm.values text is",
+        name, app.UnreadHelmValues);
+  }
   auto values = argo::schemas::DecodeValues<Values>(app.HelmValues.value_or(""));
   if (!values.ok()) return util::Wrapf(values.error(), "cannot unmarshal values for {}: {}", name);
   return values;
@@ -53,9 +62,17 @@ util::Status ObserveStorage(const kube::TypedClient& kube, std::string_view prod
 // configuration for <product>: <cause>".
 util::Status ObserveSQL(const kube::TypedClient& kube, std::string_view product, std::string& sql);
 
-// The debug entry after decoding: the values (secrets left out) under field.
+bool DebugLogging();
+void LogValues(std::string_view message, std::string_view field, const encoding::Node& values);
+
+// The debug entry after decoding: the values that the record of type Values
+// read, without the keys it does not know and without secrets, under field.
+template <class Values>
 void LogObservedValues(std::string_view message, std::string_view field,
-                       const argo::ApplicationResource& app);
+                       const argo::ApplicationResource& app) {
+  if (!DebugLogging()) return;
+  LogValues(message, field, argo::schemas::KnownValues<Values>(app.HelmValues.value_or("")));
+}
 
 // The debug entry that ends an observer: the record (secrets left out) under
 // the product's name.

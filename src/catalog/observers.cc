@@ -50,7 +50,7 @@ class CogCenterObserver : public ProductObserver<apis::CogCenter> {
                     apis::CogCenter& r) const override {
     auto values = ObservedValues<schemas::CogCenterValues>(app, config::kCogCenter);
     if (!values.ok()) return values.error();
-    LogObservedValues("observed cogcenter values", "cogcenterValues", app);
+    LogObservedValues<schemas::CogCenterValues>("observed cogcenter values", "cogcenterValues", app);
     const auto& g = values->Global;
     if (!g.TandrelURL.empty() || !g.IdentityServerURL.empty()) {
       apis::ExternalConfiguration ext;
@@ -76,7 +76,7 @@ class FsDrovlingsObserver : public ProductObserver<apis::FsDrovlings> {
   util::Status fill(const ApplicationResource& app, const TypedClient&, apis::FsDrovlings& r) const override {
     auto values = ObservedValues<schemas::FsDrovlingsValues>(app, Quoted(config::kFsDrovlings));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kFsDrovlings), "fsdrovlings", app);
+    LogObservedValues<schemas::FsDrovlingsValues>(quotedValues(config::kFsDrovlings), "fsdrovlings", app);
     r.SQLConnectionString = values->Secrets.ConnectionString;
     LogObservedProduct(quotedProduct(config::kFsDrovlings), r);
     return util::Ok();
@@ -89,7 +89,7 @@ class FerroHubObserver : public ProductObserver<apis::FerroHub> {
                     apis::FerroHub& r) const override {
     auto values = ObservedValues<schemas::FerroHubValues>(app, config::kFerroHub);
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kFerroHub), "ferro_hub", app);
+    LogObservedValues<schemas::FerroHubValues>(quotedValues(config::kFerroHub), "ferro_hub", app);
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kFerroHub, r.SQLConnectionString));
     LogObservedProduct(quotedProduct(config::kFerroHub), r);
     return util::Ok();
@@ -101,7 +101,7 @@ class FerroOpsObserver : public ProductObserver<apis::FerroOps> {
   util::Status fill(const ApplicationResource& app, const TypedClient&, apis::FerroOps& r) const override {
     auto values = ObservedValues<schemas::FerroOpsValues>(app, Quoted(config::kFerroOps));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kFerroOps), "ferro_ops", app);
+    LogObservedValues<schemas::FerroOpsValues>(quotedValues(config::kFerroOps), "ferro_ops", app);
     auto sql = DecodeB64ConnectionString(values->DatabaseConnectionString, config::kFerroOps);
     if (!sql.ok()) return sql.error();
     r.SQLConnectionString = std::move(*sql);
@@ -132,7 +132,8 @@ class TallyServiceObserver : public ProductObserver<apis::TallyService> {
                     apis::TallyService& r) const override {
     auto values = ObservedValues<schemas::TallyServiceValues>(app, Quoted(config::kTallyService));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kTallyService), "tallyServiceValues", app);
+    LogObservedValues<schemas::TallyServiceValues>(quotedValues(config::kTallyService), "tallyServiceValues",
+                                                   app);
     TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTallyService, r.ExternalObjectStorage));
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kTallyService, r.SQLConnectionString));
     LogObservedProduct(quotedProduct(config::kTallyService), r);
@@ -146,7 +147,7 @@ class ScrivelLoreObserver : public ProductObserver<apis::ScrivelLore> {
                     apis::ScrivelLore& r) const override {
     auto values = ObservedValues<schemas::ScrivelLoreValues>(app, Quoted(config::kScrivelLore));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kScrivelLore), "slValues", app);
+    LogObservedValues<schemas::ScrivelLoreValues>(quotedValues(config::kScrivelLore), "slValues", app);
     if (values->CjkOcrChart.CjkOcr.Enabled) r.EnableCjkOcr = true;
     const auto& g = values->Global;
     r.DotNetSQLConnectionString = g.SQLConnectionString;
@@ -166,7 +167,7 @@ class GlimmoraObserver : public ProductObserver<apis::Glimmora> {
                     apis::Glimmora& r) const override {
     auto values = ObservedValues<schemas::GlimmoraValues>(app, Quoted(config::kGlimmora));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kGlimmora), "glimmoraValues", app);
+    LogObservedValues<schemas::GlimmoraValues>(quotedValues(config::kGlimmora), "glimmoraValues", app);
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kGlimmora, r.SQLConnectionString));
     LogObservedProduct(quotedProduct(config::kGlimmora), r);
     return util::Ok();
@@ -179,7 +180,7 @@ class TandrelObserver : public ProductObserver<apis::Tandrel> {
                     apis::Tandrel& r) const override {
     auto values = ObservedValues<schemas::TandrelValues>(app, Quoted(config::kTandrel));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kTandrel), "tandrelValues", app);
+    LogObservedValues<schemas::TandrelValues>(quotedValues(config::kTandrel), "tandrelValues", app);
     r.EnableTestFerro = values->TestFerro.Enabled;
     r.EnableUpdateServer = values->UpdateServer.Enabled;
     if (values->Storage.IsExternal) {
@@ -197,7 +198,7 @@ class PlatformObserver : public ProductObserver<apis::Platform> {
                     apis::Platform& r) const override {
     auto values = ObservedValues<schemas::PlatformValues>(app, config::kPlatform);
     if (!values.ok()) return values.error();
-    LogObservedValues("observed platform values", "platformValues", app);
+    LogObservedValues<schemas::PlatformValues>("observed platform values", "platformValues", app);
     if (isS3OrAzure(values->OrganizationManagementService.ObjectStorageConfig.ExternalStorageType)) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kPlatform, r.ExternalObjectStorage));
     }
@@ -219,7 +220,8 @@ class TaskDelvingObserver : public ProductObserver<apis::TaskDelving> {
                     apis::TaskDelving& r) const override {
     auto values = ObservedValues<schemas::TaskDelvingValues>(app, Quoted(config::kTaskDelving));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kTaskDelving), "taskDelvingValues", app);
+    LogObservedValues<schemas::TaskDelvingValues>(quotedValues(config::kTaskDelving), "taskDelvingValues",
+                                                  app);
     if (values->Global.ExternalStorageEnabled) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTaskDelving, r.ExternalObjectStorage));
     }
@@ -237,7 +239,7 @@ class TestWardenObserver : public ProductObserver<apis::TestWarden> {
                     apis::TestWarden& r) const override {
     auto values = ObservedValues<schemas::TestWardenValues>(app, Quoted(config::kTestWarden));
     if (!values.ok()) return values.error();
-    LogObservedValues(quotedValues(config::kTestWarden), "test_warden", app);
+    LogObservedValues<schemas::TestWardenValues>(quotedValues(config::kTestWarden), "test_warden", app);
     if (isS3OrAzure(values->ExternalStorageType)) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTestWarden, r.ExternalObjectStorage));
     }

@@ -1,5 +1,6 @@
 #include "catalog/observers.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,27 @@ TEST_F(ObserversTest, WrongKindOrBrokenValuesFailWithTheProductsUnmarshalError) 
     ASSERT_FALSE(s.ok()) << c.product;
     EXPECT_THAT(s.error().Message(), ::testing::StartsWith(c.want)) << s.error().Message();
   }
+}
+
+TEST_F(ObserversTest, HelmValuesOutsideTheValuesTextAreRefusedNotReadAsEmpty) {
+  for (const char* where : {"spec.source.helm.valuesObject", "spec.sources"}) {
+    argo::ApplicationResource app = App("tandrel", std::nullopt);
+    app.UnreadHelmValues = where;
+    auto s = Observe("tandrel", app);
+    ASSERT_FALSE(s.ok()) << where;
+    EXPECT_EQ(
+        s.error().Message(),
+        fmt::format("cannot unmarshal values for \"tandrel\": the helm values are given in {}, which is "
+                    "not read; only a spec.source.helm.values text is",
+                    where));
+    EXPECT_EQ(SecretReads(), std::vector<std::string>{}) << where;
+  }
+  argo::ApplicationResource app = App("cogcenter", "global:\n  tandrelUrl: https://t.example.test\n");
+  app.UnreadHelmValues = "spec.sources";
+  auto s = Observe("cogcenter", app);
+  ASSERT_FALSE(s.ok());
+  EXPECT_THAT(s.error().Message(), ::testing::StartsWith("cannot unmarshal values for cogcenter: the helm "));
+  EXPECT_FALSE(manifest_.CogCenter->ExternalConfiguration.has_value());
 }
 
 TEST_F(ObserversTest, EmptyOrMissingValuesDecodeEmptyAndStillReadTheAlwaysSecrets) {
@@ -258,6 +280,35 @@ TEST_F(ObserversTest, DebugEntriesNameTheProductAndItsValuesField) {
     EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.values_msg + "\"")) << c.product << text;
     EXPECT_THAT(text, HasSubstr("\"" + c.values_field + "\":")) << c.product << text;
     EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.product_msg + "\"")) << c.product << text;
+  }
+}
+
+TEST_F(ObserversTest, TheValuesEntryHoldsWhatTheRecordReadAndNoOtherKey) {
+  // Charts carry keys this program does not know, some of them secret under
+  // names no word list foresees; the entry shows only the record's keys.
+  const std::string values = R"(
+global:
+  tarvex: {registry: registry.example.test, pullKey: PULLKEY-1}
+  rootPwd: ROOTPWD-2
+identityEndpoint: https://id.example.test
+tandrelSecret: SECRET-3
+testferro: {enabled: true, adminPin: PIN-4}
+privateKeyPem: PEM-5
+)";
+  ASSERT_TRUE(Observe("tandrel", App("tandrel", values)).ok());
+  std::string entry;
+  std::istringstream lines(logs_.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("msg":"observed \"tandrel\" values")") != std::string::npos) entry = line;
+  }
+  ASSERT_FALSE(entry.empty()) << logs_.str();
+  // The field holds the values as compact JSON text.
+  EXPECT_THAT(entry,
+              HasSubstr(R"("tandrelValues":"{\"global\":{\"tarvex\":{\"registry\":)"
+                        R"(\"registry.example.test\"}},\"identityEndpoint\":\"https://id.example.test\",)"
+                        R"(\"testferro\":{\"enabled\":true}}")"));
+  for (const char* unread : {"PULLKEY-1", "ROOTPWD-2", "SECRET-3", "PIN-4", "PEM-5"}) {
+    EXPECT_THAT(entry, Not(HasSubstr(unread))) << unread;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "encoding/node.h"
 
+#include <functional>
+
 namespace tarvex::encoding {
 
 Node Node::Bool(bool v) {
@@ -54,12 +56,38 @@ namespace {
 // Below this many keys a linear search is faster than hashing.
 constexpr size_t kIndexFrom = 16;
 
+size_t HashKey(const std::string& key) { return std::hash<std::string>{}(key); }
+
 }  // namespace
+
+void Node::IndexEntry(size_t position) {
+  size_t mask = index_.size() - 1;
+  for (size_t slot = HashKey(entries_[position].first) & mask;; slot = (slot + 1) & mask) {
+    if (index_[slot] == 0) {
+      index_[slot] = static_cast<uint32_t>(position + 1);
+      return;
+    }
+    // Of keys given twice (possible after MutableEntries) the first one is
+    // found, as the linear search finds it.
+    if (entries_[index_[slot] - 1].first == entries_[position].first) return;
+  }
+}
+
+void Node::BuildIndex() {
+  size_t size = 2 * kIndexFrom;
+  while (size < 2 * (entries_.size() + 1)) size *= 2;
+  index_.assign(size, 0);
+  for (size_t i = 0; i < entries_.size(); ++i) IndexEntry(i);
+}
 
 const Node::Entry* Node::FindEntry(const std::string& key) const {
   if (!index_.empty()) {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    size_t mask = index_.size() - 1;
+    for (size_t slot = HashKey(key) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+      const Entry& entry = entries_[index_[slot] - 1];
+      if (entry.first == key) return &entry;
+    }
+    return nullptr;
   }
   for (const auto& entry : entries_) {
     if (entry.first == key) return &entry;
@@ -69,18 +97,20 @@ const Node::Entry* Node::FindEntry(const std::string& key) const {
 
 Node& Node::Set(const std::string& key, Node value) {
   if (kind_ == Kind::Null) kind_ = Kind::Mapping;
-  if (index_.empty() && entries_.size() >= kIndexFrom) {
-    // Rebuilt from the front so that of keys given twice (possible after
-    // MutableEntries) the first one is found, as the linear search finds it.
-    for (size_t i = entries_.size(); i-- > 0;) index_[entries_[i].first] = i;
-  }
+  if (index_.empty() && entries_.size() >= kIndexFrom) BuildIndex();
   if (const Entry* found = FindEntry(key)) {
     Node& slot = entries_[static_cast<size_t>(found - entries_.data())].second;
     slot = std::move(value);
     return slot;
   }
   entries_.emplace_back(key, std::move(value));
-  if (!index_.empty()) index_.emplace(key, entries_.size() - 1);
+  if (!index_.empty()) {
+    if (2 * entries_.size() > index_.size()) {
+      BuildIndex();
+    } else {
+      IndexEntry(entries_.size() - 1);
+    }
+  }
   return entries_.back().second;
 }
 

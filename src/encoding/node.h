@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,12 +68,16 @@ class Node {
   std::string s_;
   std::vector<Node> items_;
   std::vector<Entry> entries_;
-  // Key to position in entries_, kept only for mappings past a few keys,
-  // where a linear search would make building them quadratic.
-  std::unordered_map<std::string, size_t> index_;
+  // An open-addressing table of positions in entries_ (each plus one; 0 is a
+  // free slot), at least twice as large as entries_, kept only for mappings
+  // past a few keys, where a linear search would make building them
+  // quadratic. Plain numbers, so copying a tree stays cheap.
+  std::vector<uint32_t> index_;
   int line_ = 0;
 
   const Entry* FindEntry(const std::string& key) const;
+  void BuildIndex();
+  void IndexEntry(size_t position);
 };
 
 // A kind as Go names it in "cannot unmarshal <kind> into ..." errors: null,

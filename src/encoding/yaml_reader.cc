@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <regex>
 #include <unordered_map>
@@ -195,20 +196,23 @@ class Parser {
   util::Result<Node> Expand();
 
  private:
-  struct Open {
-    size_t node;
-    std::string anchor;
+  util::Status Add(RawNode node, const char* anchor, bool complete);
+  // A mapping with merge keys ("<<"), waiting for its merged values.
+  struct Merge {
+    size_t mapping;
+    Node* out;
+    std::vector<Node> sources;  // the expanded value of each merge key
   };
 
-  util::Status Add(RawNode node, const char* anchor, bool complete);
-  util::Status Close();
   util::Status Count(size_t index, int depth, int alias_depth);
+  bool IsMergeKey(size_t key) const;
+  util::Status FinishMerge(const Merge& merge);
   const std::string& KeyText(size_t key) const;
 
   std::string_view text_;
   yaml_parser_t parser_;
   std::vector<RawNode> nodes_;
-  std::vector<Open> open_;
+  std::vector<size_t> open_;  // the collections being read, outermost first
   std::unordered_map<std::string, size_t> anchors_;
   std::vector<bool> complete_;
   std::optional<size_t> root_;
@@ -223,7 +227,7 @@ util::Status Parser::Add(RawNode node, const char* anchor, bool complete) {
   if (open_.empty()) {
     root_ = index;
   } else {
-    nodes_[open_.back().node].children.push_back(index);
+    nodes_[open_.back()].children.push_back(index);
   }
   // An anchor names its node from here on, even while that node is still
   // being read: an alias to it from inside is then caught as a cycle.
@@ -232,7 +236,7 @@ util::Status Parser::Add(RawNode node, const char* anchor, bool complete) {
     if (open_.size() >= static_cast<size_t>(kMaxDepth)) {
       return DepthError(nodes_.back().line);
     }
-    open_.push_back({index, anchor != nullptr ? anchor : ""});
+    open_.push_back(index);
   }
   return util::Ok();
 }
@@ -268,7 +272,7 @@ util::Status Parser::ParseFirstDocument() {
         break;
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
-        complete_[open_.back().node] = true;
+        complete_[open_.back()] = true;
         open_.pop_back();
         break;
       case YAML_ALIAS_EVENT: {
@@ -313,22 +317,71 @@ util::Status Parser::Count(size_t index, int depth, int alias_depth) {
   return util::Ok();
 }
 
+bool Parser::IsMergeKey(size_t key) const {
+  const RawNode& raw = nodes_[key];
+  return raw.type == RawNode::Type::Scalar && !raw.quoted && raw.text == "<<";
+}
+
+// The mapping with its merge keys applied, as Go's reader applies them: the
+// entries of each merged mapping (or of each mapping in a merged sequence,
+// the earlier first) take the merge key's place, unless the mapping gives
+// that key itself or an earlier merge already did.
+util::Status Parser::FinishMerge(const Merge& merge) {
+  const RawNode& raw = nodes_[merge.mapping];
+  Node& out = *merge.out;
+  std::unordered_map<std::string, bool> own;
+  for (size_t i = 0; i + 1 < raw.children.size(); i += 2) {
+    if (!IsMergeKey(raw.children[i])) own[KeyText(raw.children[i])] = true;
+  }
+  Node merged = Node::Mapping();
+  size_t source = 0;
+  auto take = [&](const Node& from) {
+    for (const auto& [key, value] : from.Entries()) {
+      if (!own.count(key) && merged.Find(key) == nullptr) merged.Set(key, value);
+    }
+  };
+  for (size_t i = 0; i + 1 < raw.children.size(); i += 2) {
+    size_t key = raw.children[i];
+    if (!IsMergeKey(key)) {
+      const std::string& name = KeyText(key);
+      if (merged.Find(name) == nullptr) merged.Set(name, std::move(*out.Find(name)));
+      continue;
+    }
+    const Node& value = merge.sources[source++];
+    bool ok = value.kind() == Node::Kind::Mapping || value.kind() == Node::Kind::Sequence;
+    for (const auto& item : value.Items()) ok = ok && item.kind() == Node::Kind::Mapping;
+    if (!ok) return LineError(nodes_[key].line, "map merge requires map or sequence of maps as the value");
+    if (value.kind() == Node::Kind::Mapping) take(value);
+    for (const auto& item : value.Items()) take(item);
+  }
+  merged.SetLine(raw.line);
+  out = std::move(merged);
+  return util::Ok();
+}
+
 util::Result<Node> Parser::Expand() {
   Node root;
   if (!root_) return root;
   // Depth first, in document order, without recursion: documents may nest
-  // as deep as the limit, whatever the stack.
+  // as deep as the limit, whatever the stack. A mapping with merge keys is
+  // finished by a task of its own, after its values are complete.
   struct Task {
     size_t index;
     Node* out;
     int depth;
     int alias_depth;
+    Merge* merge = nullptr;  // set on a mapping's finishing task
   };
   std::vector<Task> tasks{{*root_, &root, 1, 0}};
+  std::deque<Merge> merges;  // stays where it is while tasks point into it
   std::vector<Node*> slots;
   while (!tasks.empty()) {
     Task task = tasks.back();
     tasks.pop_back();
+    if (task.merge != nullptr) {
+      TARVEX_RETURN_IF_ERROR(FinishMerge(*task.merge));
+      continue;
+    }
     TARVEX_RETURN_IF_ERROR(Count(task.index, task.depth, task.alias_depth));
     const RawNode* raw = &nodes_[task.index];
     if (raw->type == RawNode::Type::Alias) {
@@ -350,14 +403,30 @@ util::Result<Node> Parser::Expand() {
         for (size_t i = 0; i < raw->children.size(); ++i) out.Append(Node());
         for (Node& item : out.MutableItems()) slots.push_back(&item);
         break;
-      case RawNode::Type::Mapping:
+      case RawNode::Type::Mapping: {
         out = Node::Mapping();
-        for (size_t i = 0; i + 1 < raw->children.size(); i += 2) out.Set(KeyText(raw->children[i]), Node());
+        size_t merge_keys = 0;
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2) {
+          if (IsMergeKey(raw->children[i])) {
+            ++merge_keys;
+          } else {
+            out.Set(KeyText(raw->children[i]), Node());
+          }
+        }
+        Merge* merge = nullptr;
+        if (merge_keys > 0) {
+          merge = &merges.emplace_back(Merge{task.index, &out, std::vector<Node>(merge_keys)});
+          tasks.push_back({task.index, &out, task.depth, task.alias_depth, merge});
+        }
         // Taken once the mapping is complete, when its entries no longer
         // move; a key given twice has one slot, which the later value fills.
-        for (size_t i = 0; i + 1 < raw->children.size(); i += 2)
-          slots.push_back(out.Find(KeyText(raw->children[i])));
+        size_t source = 0;
+        for (size_t i = 0; i + 1 < raw->children.size(); i += 2) {
+          slots.push_back(IsMergeKey(raw->children[i]) ? &merge->sources[source++]
+                                                       : out.Find(KeyText(raw->children[i])));
+        }
         break;
+      }
     }
     out.SetLine(raw->line);
     const bool mapping = raw->type == RawNode::Type::Mapping;

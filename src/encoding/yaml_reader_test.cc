@@ -114,6 +114,37 @@ TEST(YAMLReaderTest, ExpandsAliasesAndLaterAnchorsOfTheSameName) {
   EXPECT_EQ(*got, R"({"base":{"x":1},"copy":{"x":1},"list":[2,2,3,3]})");
 }
 
+TEST(YAMLReaderTest, AppliesMergeKeysAsGoDoes) {
+  struct Case {
+    std::string yaml;
+    std::string want;
+  } cases[] = {
+      {"base: &b {host: h, port: 1}\nx:\n  name: web\n  <<: *b\n  port: 2\n",
+       R"({"base":{"host":"h","port":1},"x":{"name":"web","host":"h","port":2}})"},
+      // Of merged mappings the earlier wins; the mapping's own keys win over both.
+      {"a: &a {k: 1, a: 1}\nb: &b {k: 2, b: 2}\nx: {<<: [*a, *b], b: 3}\n",
+       R"({"a":{"k":1,"a":1},"b":{"k":2,"b":2},"x":{"k":1,"a":1,"b":3}})"},
+      {"x:\n  <<: {inline: true}\n", R"({"x":{"inline":true}})"},
+      // Merged mappings may merge in turn.
+      {"a: &a {k: 1}\nb: &b {<<: *a, j: 2}\nx: {<<: *b}\n",
+       R"({"a":{"k":1},"b":{"k":1,"j":2},"x":{"k":1,"j":2}})"},
+      // A quoted "<<" is an ordinary key.
+      {"x: {\"<<\": {k: 1}}\n", R"({"x":{"<<":{"k":1}}})"},
+  };
+  for (const auto& c : cases) {
+    auto got = YAMLToJSON(c.yaml);
+    ASSERT_TRUE(got.ok()) << c.yaml << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.yaml;
+  }
+  for (std::string bad : {"x:\n  <<: 1\n", "x:\n  <<: [{a: 1}, 2]\n", "s: &s [1]\nx:\n  <<: *s\n"}) {
+    auto got = ParseYAML(bad);
+    ASSERT_FALSE(got.ok()) << bad;
+    EXPECT_EQ(got.error().Message().substr(got.error().Message().find(": ", 6)),
+              ": map merge requires map or sequence of maps as the value")
+        << bad;
+  }
+}
+
 TEST(YAMLReaderTest, RefusesExcessiveAliasingFast) {
   // Nine levels of nine aliases each: a billion leaves from 324 bytes.
   std::string text = "a: &a [\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\",\"lol\"]\n";

@@ -4,6 +4,7 @@
 #include "backup/client.h"
 #include "cncf/longhorn/client.h"
 #include "cncf/registry/client.h"
+#include "kube/client.h"
 #include "util/clock.h"
 
 namespace tarvex::factory {
@@ -51,7 +52,9 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
   auto conn = connection();
   // The connection's own load error stays inside, so the message names both.
   if (!conn.ok()) return NewLoadError("registry", conn.error());
-  auto made = cncf::registry::NewClient(**conn);
+  cncf::registry::ClientOptions options = cncf::registry::DefaultClientOptions();
+  options.Clock = &Clock();
+  auto made = cncf::registry::NewClient(**conn, std::move(options));
   if (!made.ok()) return NewLoadError("registry", made.error());
   registryClient = std::move(*made);
   return registryClient;
@@ -62,7 +65,10 @@ util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
   if (backupClient) return backupClient;
   auto conn = connection();
   if (!conn.ok()) return conn.error();
-  auto made = backup::NewForConfig((*conn)->RESTConfig(), options);
+  // The factory's clock first, so that a test's own WithClock still wins.
+  std::vector<backup::Option> with_clock{backup::WithClock(Clock())};
+  with_clock.insert(with_clock.end(), options.begin(), options.end());
+  auto made = backup::NewForConfig((*conn)->RESTConfig(), with_clock);
   if (!made.ok()) return NewLoadError("backup", made.error());
   backupClient = std::move(*made);
   return backupClient;

@@ -6,6 +6,10 @@
 #include "factory/factory.h"
 #include "factory/load_error.h"
 
+namespace tarvex::kube {
+class Client;
+}
+
 namespace tarvex::factory {
 
 class ClientFactory : public Factory {

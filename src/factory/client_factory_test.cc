@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backup/client.h"
 #include "cncf/registry/client.h"
 #include "support/files.h"
 #include "support/kube_cluster.h"
@@ -97,6 +98,27 @@ TEST_F(ClientFactoryTest, ArgoClientWithoutAConnectionIsAKubernetesLoadErrorOnly
   EXPECT_THAT(argo.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
   EXPECT_THAT(argo.error().Message(), ::testing::Not(::testing::HasSubstr("argocd")));
   EXPECT_EQ(argo.error().As<LoadError>()->Client, "kubernetes");
+}
+
+TEST_F(ClientFactoryTest, BackupClientTakesTheOptionsOfTheFirstRequestOnly) {
+  opts_.KubeConfigPath = path_;
+  auto first = factory_.BackupClient({backup::WithNamespace("dr")});
+  ASSERT_TRUE(first.ok()) << first.error().Message();
+  auto second = factory_.BackupClient({backup::WithNamespace("other")});
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first->get(), second->get());
+  auto* client = dynamic_cast<backup::Client*>(first->get());
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Namespace(), "dr");
+  EXPECT_EQ(builds_, 1);
+}
+
+TEST_F(ClientFactoryTest, BackupClientWithoutAConnectionIsAKubernetesLoadError) {
+  opts_.KubeConfigPath = (dir_ / "missing").string();
+  auto made = factory_.BackupClient({});
+  ASSERT_FALSE(made.ok());
+  EXPECT_THAT(made.error().Message(), ::testing::StartsWith("cannot load kubernetes client: did not find"));
+  EXPECT_EQ(made.error().As<LoadError>()->Client, "kubernetes");
 }
 
 TEST_F(ClientFactoryTest, RegistryClientNamesTheConnectionFailureInsideItsOwn) {

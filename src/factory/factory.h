@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "backup/interface.h"
-#include "cncf/longhorn/interface.h"
-#include "kube/client.h"
 #include "util/error.h"
 
+// The clients are only named here: a command includes the header of the
+// client it talks to, so that `version` and `sso` compile without kube's,
+// Boost.JSON's or the registry's headers. The backup client's header is
+// light (standard headers only) and carries the option type its builder takes.
 namespace tarvex::argo {
+class Interface;
+}
+namespace tarvex::kube {
+class Interface;
+}
+namespace tarvex::cncf::longhorn {
 class Interface;
 }
 namespace tarvex::cncf::registry {

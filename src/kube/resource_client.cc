@@ -125,6 +125,14 @@ util::Status ResourceClient::ListPages(const ListOptions& options,
   return ForEachPage(*transport_, CollectionPath(), options, true, on_page);
 }
 
+util::Status ResourceClient::ListStream(const ListOptions& options,
+                                        const std::function<bool(std::string_view)>& on_data) const {
+  Query q;
+  if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
+  if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
+  return transport_->Stream(CollectionPath() + q.Encode(), on_data, transport::CancelToken());
+}
+
 namespace {
 void AddWriteOptions(Query& q, const std::string& field_manager, bool dry_run) {
   if (dry_run) q.Add("dryRun", "All");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kube/watch.h"
 #include "util/error.h"
@@ -108,6 +109,11 @@ class ResourceClient {
   // list. An error from on_page ends the listing and is returned.
   util::Status ListPages(const ListOptions& options,
                          const std::function<util::Status(ListPage&& page)>& on_page) const;
+  // One list request for everything (no paging), its body handed to on_data
+  // piece by piece as it arrives, for callers that parse as they read and
+  // keep a few fields of each object. on_data returning false ends it.
+  util::Status ListStream(const ListOptions& options,
+                          const std::function<bool(std::string_view body)>& on_data) const;
   util::Result<boost::json::object> Create(const boost::json::object& object,
                                            const CreateOptions& options = {}) const;
   // PUT of the object under its metadata.name.

@@ -83,6 +83,32 @@ TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {
   EXPECT_THAT(requests[2].target, HasSubstr("continue="));
 }
 
+TEST_F(ResourceClientTest, ListStreamSendsOneRequestAndHandsOverTheBody) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 700; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), i % 2 ? "a" : "b"));
+  ASSERT_TRUE(server_.Seed(json::value(std::move(pods))).ok());
+  server_.ClearRequests();
+  ListOptions by_app;
+  by_app.LabelSelector = "app=a";
+  std::string body;
+  auto st = client_->RESTClient().Pods("work").ListStream(by_app, [&](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(json::parse(body).at("items").as_array().size(), 350u);
+  auto requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_THAT(requests[0].target, ::testing::Not(HasSubstr("limit=")));
+  EXPECT_THAT(requests[0].target, HasSubstr("labelSelector=app%3Da"));
+
+  server_.AddFault({"GET", "/api/v1/namespaces/work/pods", {}, 503, "etcd is unavailable"});
+  auto refused = client_->RESTClient().Pods("work").ListStream({}, [](std::string_view) { return true; });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(AsAPIError(refused.error())->Code(), 503);
+}
+
 TEST_F(ResourceClientTest, ListPagesHandsOverEachPageBeforeAskingForTheNext) {
   json::array pods;
   pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));

@@ -94,6 +94,16 @@ void Connection::Shutdown() {
   if (sock.is_open()) ::shutdown(sock.native_handle(), SHUT_RDWR);
 }
 
+void TLSContext::LoadSystemRoots() {
+  std::call_once(system_roots_, [this] {
+    // The same places as SSL_CTX_set_default_verify_paths: SSL_CERT_FILE and
+    // SSL_CERT_DIR, else OpenSSL's bundle and hashed directory. Missing
+    // places are no error; verification then fails for want of a root.
+    X509_STORE_set_default_paths(SSL_CTX_get_cert_store(ctx_.native_handle()));
+    ERR_clear_error();
+  });
+}
+
 util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& config) {
   std::shared_ptr<TLSContext> out(new TLSContext());
   out->config_ = config;
@@ -106,8 +116,17 @@ util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& confi
       ctx.add_certificate_authority(net::buffer(config.CAPEM), ec);
       if (ec) return util::Error::New("unable to load root certificates: unable to parse bytes as PEM block");
     } else {
-      ctx.set_default_verify_paths(ec);
-      if (ec) return util::Errorf("unable to load system root certificates: {}", ec.message());
+      // The system's roots are read when a server's certificate first needs
+      // them: OpenSSL 3 parses the whole bundle (some 140 certificates, about
+      // 45 ms), which a command whose HTTPS attempt ends before any
+      // certificate arrives (a plain-HTTP registry on loopback) need not pay.
+      SSL_CTX_set_cert_verify_callback(
+          ctx.native_handle(),
+          [](X509_STORE_CTX* store_ctx, void* arg) {
+            static_cast<TLSContext*>(arg)->LoadSystemRoots();
+            return X509_verify_cert(store_ctx);
+          },
+          out.get());
     }
   }
   if (!config.CertPEM.empty() || !config.KeyPEM.empty()) {

@@ -31,11 +31,14 @@ class TLSContext {
   static util::Result<std::shared_ptr<TLSContext>> New(const TLSConfig& config);
   net::ssl::context& Native() { return ctx_; }
   const TLSConfig& Config() const { return config_; }
+  // Adds the system's roots to the context's store, once.
+  void LoadSystemRoots();
 
  private:
   TLSContext() : ctx_(net::ssl::context::tls_client) {}
   net::ssl::context ctx_;
   TLSConfig config_;
+  std::once_flag system_roots_;
 };
 
 struct Connection {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -122,6 +125,44 @@ TEST_F(HttpClientTest, CertificateFailuresReadAsGoClientErrors) {
     ASSERT_FALSE(res.ok()) << c.name;
     EXPECT_EQ(res.error().Message(), "Get \"" + URL("/version") + "\": " + c.want) << c.name;
   }
+}
+
+TEST_F(HttpClientTest, SystemRootsAreFoundWhenACertificateFirstNeedsThem) {
+  StartServer();
+  char dir[] = "/tmp/system_roots_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string trusted = std::string(dir) + "/trusted.pem", empty = std::string(dir) + "/empty.pem";
+  { std::ofstream(trusted) << TestCerts().ca.cert_pem; }
+  { std::ofstream(empty) << ""; }
+  struct Case {
+    std::string file;
+    std::string want;  // "" for success
+  } cases[] = {
+      {trusted, ""},
+      {empty, "tls: failed to verify certificate: x509: certificate signed by unknown authority"},
+  };
+  for (const auto& c : cases) {
+    // Read by OpenSSL when the roots are first needed, after the client was made.
+    ClientOptions o;
+    o.TLS.ServerName = "api.example";
+    o.UseEnvironmentProxy = false;
+    HttpClient client(o);
+    setenv("SSL_CERT_FILE", c.file.c_str(), 1);
+    setenv("SSL_CERT_DIR", dir, 1);
+    auto res = client.Do({"GET", URL("/version"), {}, ""});
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
+    if (c.want.empty()) {
+      ASSERT_TRUE(res.ok()) << res.error().Message();
+      EXPECT_EQ(res->StatusCode, 200);
+    } else {
+      ASSERT_FALSE(res.ok()) << c.file;
+      EXPECT_EQ(res.error().Message(), "Get \"" + URL("/version") + "\": " + c.want);
+    }
+  }
+  std::remove(trusted.c_str());
+  std::remove(empty.c_str());
+  rmdir(dir);
 }
 
 TEST_F(HttpClientTest, PlainHTTPServerBehindAnHTTPSURL) {

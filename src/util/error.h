@@ -4,7 +4,7 @@
 // context wraps the inner error, whose text stays part of the outer text and
 // which callers can still find with Is (a sentinel) or As (a detail type).
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <memory>
 #include <optional>

@@ -181,5 +181,35 @@ TEST_F(ManifestDiffBinaryTest, InterruptDuringDiffReachesDiffAndLeavesNoFiles) {
   EXPECT_TRUE(Left().empty());
 }
 
+TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
+  Install(Desired());
+  RunOptions o = Options();
+  // More than a pipe holds, so that writing it to a reader that is gone
+  // (diff ... | head) breaks the pipe whatever the timing.
+  o.env["PATH"] = FakeDiff("echo ran >\"$MARK\"\nyes '+line' | head -c 300000\nexit 1\n");
+  o.env["MARK"] = tmp_.path() + "/mark";
+  // The pipeline's status is the reader's; what counts is what is left.
+  testing::Run("/bin/sh",
+               {"-c", "\"$@\" | true", "sh", testing::TarvexBinary(), "manifest", "diff", config_,
+                "--kubeconfig", kubeconfig_},
+               o);
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "ran\n");
+  EXPECT_TRUE(Left().empty()) << ::testing::PrintToString(Left());
+}
+
+TEST_F(ManifestDiffBinaryTest, AHangUpIgnoredOnEntryStaysIgnored) {
+  Install(Desired());
+  RunOptions o = Options();
+  // As under nohup: the hang-up comes while diff runs and changes nothing.
+  o.env["PATH"] = FakeDiff("kill -HUP $PPID\necho compared\nexit 1\n");
+  auto r = testing::Run("/bin/sh",
+                        {"-c", "trap '' HUP; exec \"$@\"", "sh", testing::TarvexBinary(), "manifest", "diff",
+                         config_, "--kubeconfig", kubeconfig_},
+                        o);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "compared\n");
+  EXPECT_TRUE(Left().empty());
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -123,4 +123,21 @@ TimePassing::~TimePassing() {
   thread_.join();
 }
 
+PassOnFirstWait::PassOnFirstWait(FakeClock& clock, util::Clock::Duration step)
+    : thread_([this, &clock, step] {
+        // No bound in real time: a slow machine may take long to get there,
+        // and the destructor ends the watch for a run that never waits.
+        while (!stop_) {
+          if (clock.AwaitWaiters(1, std::chrono::milliseconds(10))) {
+            clock.Advance(step);
+            return;
+          }
+        }
+      }) {}
+
+PassOnFirstWait::~PassOnFirstWait() {
+  stop_ = true;
+  thread_.join();
+}
+
 }  // namespace tarvex::testing

@@ -65,4 +65,18 @@ class TimePassing {
   std::thread thread_;
 };
 
+// While alive, moves the clock on by `step` once, as soon as a first thread
+// waits on it: the one wait of a run then sees its time go by at once.
+class PassOnFirstWait {
+ public:
+  PassOnFirstWait(FakeClock& clock, util::Clock::Duration step);
+  ~PassOnFirstWait();
+  PassOnFirstWait(const PassOnFirstWait&) = delete;
+  PassOnFirstWait& operator=(const PassOnFirstWait&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace tarvex::testing

@@ -54,6 +54,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
+    // As from a user's shell: this process ignores SIGPIPE (below), which a
+    // child would otherwise inherit and never die of a reader gone away.
+    signal(SIGPIPE, SIG_DFL);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

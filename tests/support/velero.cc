@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 
 #include "transport/testsupport/loopback_server.h"
@@ -14,6 +15,9 @@ namespace {
 // Objects made by VeleroObject are finished already; the controllers pass
 // them over.
 constexpr const char* kLeaveAlone = "tests.tarvex/seeded";
+// Object stores hand out pre-signed addresses whose query is a credential.
+const std::string kPresigned =
+    std::string("?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Signature=") + kDownloadSignature;
 
 kubeserver::ResourceType VeleroKind(const char* kind, const char* plural) {
   kubeserver::ResourceType t;
@@ -99,8 +103,9 @@ void FakeVelero::Start() {
       so, [this](const transport::testsupport::RawRequest& req) {
         std::lock_guard<std::mutex> lock(mu_);
         const std::string prefix = "/logs/";
-        if (req.target.rfind(prefix, 0) == 0) {
-          auto it = logs_by_restore_.find(req.target.substr(prefix.size()));
+        std::string path = req.target.substr(0, req.target.find('?'));
+        if (path.rfind(prefix, 0) == 0) {
+          auto it = logs_by_restore_.find(path.substr(prefix.size()));
           if (it != logs_by_restore_.end())
             return transport::testsupport::MakeResponse(200, Gzip(it->second), "application/octet-stream");
         }
@@ -141,6 +146,11 @@ void FakeVelero::SetFinalPhase(const std::string& name, const std::string& phase
   final_phase_[name] = phase;
 }
 
+void FakeVelero::SetLaterPhases(const std::string& name, std::vector<std::string> phases) {
+  std::lock_guard<std::mutex> lock(mu_);
+  later_phases_[name] = std::move(phases);
+}
+
 void FakeVelero::SetBeforeFinish(BeforeFinish hook) {
   std::lock_guard<std::mutex> lock(mu_);
   before_finish_ = std::move(hook);
@@ -162,9 +172,11 @@ void FakeVelero::Step(const std::string& kind, const json::object& obj) {
   const std::string phase = Field(obj, "status", "phase");
   std::string final_phase = "Completed";
   BeforeFinish hook;
+  std::vector<std::string> later;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (auto it = final_phase_.find(name); it != final_phase_.end()) final_phase = it->second;
+    if (auto it = later_phases_.find(name); it != later_phases_.end()) later = it->second;
     hook = before_finish_;
   }
   const char* done_field = kind == "Backup" ? "itemsBackedUp" : "itemsRestored";
@@ -175,10 +187,17 @@ void FakeVelero::Step(const std::string& kind, const json::object& obj) {
   } else if (phase == "New") {
     next = "InProgress";
     done = options_.total_items / 2;
-  } else if (phase == "InProgress") {
-    if (hook && !hook(server_, name)) return;
-    next = final_phase;
+  } else if (phase == "InProgress" || std::find(later.begin(), later.end(), phase) != later.end()) {
+    // Through the later phases Velero may add (data movers, the finalizer).
+    auto at = std::find(later.begin(), later.end(), phase);
+    size_t next_later = at == later.end() ? 0 : static_cast<size_t>(at - later.begin()) + 1;
     done = options_.total_items;
+    if (next_later < later.size()) {
+      next = later[next_later];
+    } else {
+      if (hook && !hook(server_, name)) return;
+      next = final_phase;
+    }
   } else {
     return;
   }
@@ -212,6 +231,7 @@ void FakeVelero::AnswerDownload(const json::object& request) {
     } else {
       url = logs_->Url() + "/logs/" + restore;
     }
+    url += kPresigned;
   }
   (void)server_.ModifyObject("velero.io/v1", "DownloadRequest", "velero", name,
                              [&](json::object& o, bool exists) -> util::Status {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kubeserver/kube_server.h"
 
@@ -36,6 +37,9 @@ boost::json::object VeleroObject(const std::string& kind, const std::string& nam
 // gzip-compressed bytes of text.
 std::string Gzip(const std::string& text);
 
+// The signature in the query of every download address handed out.
+inline constexpr const char* kDownloadSignature = "5ec2e75160a7";
+
 class FakeVelero {
  public:
   // Called on the controller thread just before a Backup or Restore gets its
@@ -56,6 +60,9 @@ class FakeVelero {
 
   // The phase the named Backup or Restore ends in (default Completed).
   void SetFinalPhase(const std::string& name, const std::string& phase);
+  // Phases the named resource passes through after InProgress, before its
+  // final one ("WaitingForPluginOperations", "Finalizing").
+  void SetLaterPhases(const std::string& name, std::vector<std::string> phases);
   void SetBeforeFinish(BeforeFinish hook);
   // What the log of that restore holds; a restore without one answers 404.
   void SetRestoreLog(const std::string& restore, const std::string& text);
@@ -71,6 +78,7 @@ class FakeVelero {
   std::unique_ptr<transport::testsupport::LoopbackServer> logs_;
   std::mutex mu_;
   std::map<std::string, std::string> final_phase_;
+  std::map<std::string, std::vector<std::string>> later_phases_;
   std::map<std::string, std::string> logs_by_restore_;
   BeforeFinish before_finish_;
   bool https_ = false;

@@ -168,7 +168,8 @@ void decodeRecord(D& d, GlimmoraValues& v) {
         p.Text("name", out.Name)
             .Bool("enabled", out.Enabled)
             .Text("accessMode", out.AccessMode)
-            .Text("size", out.Size);
+            .Text("size", out.Size)
+            .Map("annotations", [](D&) {});  // a mapping, whatever it holds
       });
     });
     c.Text("hostname", v.LookerChart.Hostname).Text("storageClass", v.LookerChart.StorageClass);
@@ -319,17 +320,37 @@ util::Result<T> DecodeValues(std::string_view text) {
   return record;
 }
 
-template util::Result<CogCenterValues> DecodeValues(std::string_view);
-template util::Result<FsDrovlingsValues> DecodeValues(std::string_view);
-template util::Result<FerroHubValues> DecodeValues(std::string_view);
-template util::Result<FerroOpsValues> DecodeValues(std::string_view);
-template util::Result<BusinessQuinsValues> DecodeValues(std::string_view);
-template util::Result<TallyServiceValues> DecodeValues(std::string_view);
-template util::Result<ScrivelLoreValues> DecodeValues(std::string_view);
-template util::Result<GlimmoraValues> DecodeValues(std::string_view);
-template util::Result<TandrelValues> DecodeValues(std::string_view);
-template util::Result<PlatformValues> DecodeValues(std::string_view);
-template util::Result<TaskDelvingValues> DecodeValues(std::string_view);
-template util::Result<TestWardenValues> DecodeValues(std::string_view);
+template <class T>
+encoding::Node KnownValues(std::string_view text) {
+  auto tree = encoding::ParseYAML(text);
+  if (!tree.ok()) return encoding::Node();
+  encoding::Node known = encoding::Node::Mapping();
+  if (tree->IsNull()) return known;
+  if (tree->kind() != encoding::Node::Kind::Mapping) return encoding::Node();
+  T record{};
+  ValuesDecoder d(*tree, "", &known);
+  decodeRecord(d, record);
+  if (d.Error()) return encoding::Node();
+  return known;
+}
+
+#define TARVEX_VALUES_RECORD(T)                            \
+  template util::Result<T> DecodeValues(std::string_view); \
+  template encoding::Node KnownValues<T>(std::string_view);
+
+TARVEX_VALUES_RECORD(CogCenterValues)
+TARVEX_VALUES_RECORD(FsDrovlingsValues)
+TARVEX_VALUES_RECORD(FerroHubValues)
+TARVEX_VALUES_RECORD(FerroOpsValues)
+TARVEX_VALUES_RECORD(BusinessQuinsValues)
+TARVEX_VALUES_RECORD(TallyServiceValues)
+TARVEX_VALUES_RECORD(ScrivelLoreValues)
+TARVEX_VALUES_RECORD(GlimmoraValues)
+TARVEX_VALUES_RECORD(TandrelValues)
+TARVEX_VALUES_RECORD(PlatformValues)
+TARVEX_VALUES_RECORD(TaskDelvingValues)
+TARVEX_VALUES_RECORD(TestWardenValues)
+
+#undef TARVEX_VALUES_RECORD
 
 }  // namespace tarvex::argo::schemas

@@ -11,6 +11,10 @@
 
 #include "util/error.h"
 
+namespace tarvex::encoding {
+class Node;
+}
+
 namespace tarvex::argo::schemas {
 
 // The suite's block under each chart's "global" ("tarvex").
@@ -377,5 +381,11 @@ struct TestWardenValues {
 // whose document is not a mapping, is an error too.
 template <class T>
 util::Result<T> DecodeValues(std::string_view text);
+
+// What a record of type T reads from text: the known keys with their values
+// as the text gives them, unknown keys left out (as decoding leaves them
+// out). An empty mapping for an empty text; null when text does not decode.
+template <class T>
+encoding::Node KnownValues(std::string_view text);
 
 }  // namespace tarvex::argo::schemas

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace tarvex::argo::schemas {
 namespace {
@@ -47,8 +48,15 @@ std::optional<std::string> scalarText(const encoding::Node& n) {
 
 }  // namespace
 
-ValuesDecoder::ValuesDecoder(const encoding::Node& node, std::string path)
-    : node_(node), path_(std::move(path)), error_(std::make_shared<std::optional<util::Error>>()) {}
+ValuesDecoder::ValuesDecoder(const encoding::Node& node, std::string path, encoding::Node* known)
+    : node_(node),
+      path_(std::move(path)),
+      error_(std::make_shared<std::optional<util::Error>>()),
+      known_(known) {}
+
+void ValuesDecoder::note(const char* key, const encoding::Node& value) {
+  if (known_ != nullptr) known_->Set(key, value);
+}
 
 std::string ValuesDecoder::pathOf(const char* key) const {
   return path_.empty() ? std::string(key) : path_ + "." + key;
@@ -63,7 +71,12 @@ const encoding::Node* ValuesDecoder::present(const char* key) const {
 
 void ValuesDecoder::fail(const encoding::Node& value, const char* want, const std::string& at) {
   if (failed()) return;
-  std::optional<std::string> text = scalarText(value);
+  // The value itself is shown only where a boolean or a number was expected:
+  // a text that stands where a mapping such as "secrets" or
+  // "connectionStrings" belongs may be the connection string itself, and the
+  // error reaches the user's terminal.
+  const std::string_view w(want);
+  std::optional<std::string> text = w == "bool" || w == "int" ? scalarText(value) : std::nullopt;
   std::string shown = text ? fmt::format("{} `{}`", tagOf(value), *text) : tagOf(value);
   *error_ = util::Errorf("yaml: unmarshal errors: cannot unmarshal {} into {} at {}", shown, want, at);
 }
@@ -74,6 +87,7 @@ ValuesDecoder& ValuesDecoder::Text(const char* key, std::string& out) {
   // Like the Go reader, any scalar reads as its text (a port as "8080").
   if (auto text = scalarText(*n)) {
     out = *text;
+    note(key, *n);
   } else {
     fail(*n, "string", pathOf(key));
   }
@@ -85,6 +99,7 @@ ValuesDecoder& ValuesDecoder::Bool(const char* key, bool& out) {
   if (n == nullptr) return *this;
   if (n->kind() == Kind::Bool) {
     out = n->AsBool();
+    note(key, *n);
   } else {
     fail(*n, "bool", pathOf(key));
   }
@@ -96,9 +111,11 @@ ValuesDecoder& ValuesDecoder::Int(const char* key, int64_t& out) {
   if (n == nullptr) return *this;
   if (n->kind() == Kind::Int) {
     out = n->AsInt();
+    note(key, *n);
   } else if (n->kind() == Kind::Float && std::trunc(n->AsFloat()) == n->AsFloat() &&
              std::fabs(n->AsFloat()) < 9.2e18) {
     out = static_cast<int64_t>(n->AsFloat());
+    note(key, *n);
   } else {
     fail(*n, "int", pathOf(key));
   }
@@ -121,6 +138,7 @@ ValuesDecoder& ValuesDecoder::TextList(const char* key, std::vector<std::string>
     }
   }
   out = std::move(items);
+  note(key, *n);
   return *this;
 }
 

@@ -20,7 +20,10 @@ class ValuesDecoder {
  public:
   // node is a mapping, or null for an empty one. The first error of this
   // decoder and of every decoder below it is kept; later reads do nothing.
-  explicit ValuesDecoder(const encoding::Node& node, std::string path = "");
+  // With known, every value read is also copied there under its key, so
+  // that known ends up holding what the record took from node and nothing
+  // else.
+  explicit ValuesDecoder(const encoding::Node& node, std::string path = "", encoding::Node* known = nullptr);
 
   ValuesDecoder& Text(const char* key, std::string& out);
   ValuesDecoder& Bool(const char* key, bool& out);
@@ -31,8 +34,10 @@ class ValuesDecoder {
   template <class F>
   ValuesDecoder& Map(const char* key, F&& fields) {
     if (const encoding::Node* n = mapping(key)) {
-      ValuesDecoder child(*n, pathOf(key), error_);
+      encoding::Node sub = encoding::Node::Mapping();
+      ValuesDecoder child(*n, pathOf(key), error_, known_ != nullptr ? &sub : nullptr);
       fields(child);
+      if (known_ != nullptr) known_->Set(key, std::move(sub));
     }
     return *this;
   }
@@ -43,6 +48,7 @@ class ValuesDecoder {
     const encoding::Node* n = sequence(key);
     if (n == nullptr) return *this;
     std::vector<T> items;
+    encoding::Node known_items = encoding::Node::Sequence();
     for (size_t i = 0; i < n->Items().size(); ++i) {
       const encoding::Node& item = n->Items()[i];
       std::string at = pathOf(key) + "[" + std::to_string(i) + "]";
@@ -50,10 +56,13 @@ class ValuesDecoder {
         fail(item, "a mapping", at);
         return *this;
       }
-      ValuesDecoder child(item, at, error_);
+      encoding::Node sub = encoding::Node::Mapping();
+      ValuesDecoder child(item, at, error_, known_ != nullptr ? &sub : nullptr);
       fields(child, items.emplace_back());
+      known_items.Append(std::move(sub));
     }
     if (!failed()) out = std::move(items);
+    if (known_ != nullptr) known_->Set(key, std::move(known_items));
     return *this;
   }
 
@@ -62,8 +71,8 @@ class ValuesDecoder {
 
  private:
   ValuesDecoder(const encoding::Node& node, std::string path,
-                std::shared_ptr<std::optional<util::Error>> error)
-      : node_(node), path_(std::move(path)), error_(std::move(error)) {}
+                std::shared_ptr<std::optional<util::Error>> error, encoding::Node* known)
+      : node_(node), path_(std::move(path)), error_(std::move(error)), known_(known) {}
 
   bool failed() const { return error_->has_value(); }
   std::string pathOf(const char* key) const;
@@ -72,10 +81,13 @@ class ValuesDecoder {
   const encoding::Node* mapping(const char* key);
   const encoding::Node* sequence(const char* key);
   void fail(const encoding::Node& value, const char* want, const std::string& at);
+  // Copies a value read into known_, if there is one.
+  void note(const char* key, const encoding::Node& value);
 
   const encoding::Node& node_;
   std::string path_;
   std::shared_ptr<std::optional<util::Error>> error_;
+  encoding::Node* known_ = nullptr;
 };
 
 }  // namespace tarvex::argo::schemas

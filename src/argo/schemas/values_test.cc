@@ -69,8 +69,10 @@ TEST(DecodeValues, WrongKindsAreErrorsThatNameTheKey) {
       {"testferro:\n  enabled: abc\n", "cannot unmarshal !!str `abc` into bool at testferro.enabled"},
       {"testferro:\n  enabled: \"true\"\n", "cannot unmarshal !!str `true` into bool at testferro.enabled"},
       {"testferro: [true]\n", "cannot unmarshal !!seq into a mapping at testferro"},
-      {"ingress:\n  hosts: a.example.test\n",
-       "cannot unmarshal !!str `a.example.test` into a sequence at ingress.hosts"},
+      {"ingress:\n  hosts: a.example.test\n", "cannot unmarshal !!str into a sequence at ingress.hosts"},
+      // A text where a mapping belongs may be the secret itself: not shown.
+      {"connectionStrings: Server=db;Password=hunter2\n",
+       "cannot unmarshal !!str into a mapping at connectionStrings"},
       {"ingress:\n  hosts: [{a: b}]\n", "cannot unmarshal !!map into string at ingress.hosts[0]"},
       {"identityEndpoint: {url: x}\n", "cannot unmarshal !!map into string at identityEndpoint"},
   };
@@ -105,6 +107,13 @@ global:
   ASSERT_FALSE(bad.ok());
   EXPECT_THAT(bad.error().Message(),
               HasSubstr("cannot unmarshal !!str `high` into int at global.lookerExternalPort"));
+  // Annotations are read for nothing but their kind.
+  auto annotations = DecodeValues<GlimmoraValues>(
+      "glimmoralooker:\n  glimmoralooker:\n    persistence:\n      - {name: data, annotations: none}\n");
+  ASSERT_FALSE(annotations.ok());
+  EXPECT_THAT(annotations.error().Message(),
+              HasSubstr("cannot unmarshal !!str into a mapping at "
+                        "glimmoralooker.glimmoralooker.persistence[0].annotations"));
 }
 
 TEST(DecodeValues, TextThatIsNotYAMLOrNotAMappingFails) {

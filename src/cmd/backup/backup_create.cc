@@ -2,6 +2,7 @@
 
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
+#include "kube/client.h"
 #include "log/logger.h"
 #include "secrets/backup_config.h"
 #include "util/duration.h"
@@ -47,7 +48,10 @@ util::Status createOptions::Run() {
   if (!client.ok()) return client.error();
 
   std::optional<progressLine> line;
-  if (wait && errIsTerminal(streams.Err)) line.emplace(streams.Err, "backup " + name, "backed up", now);
+  // Debug entries (one a second while waiting) share the error stream and
+  // would each begin with the line's text; the entries are the display then.
+  if (wait && !log::Enabled(log::Level::Debug) && errIsTerminal(streams.Err))
+    line.emplace(streams.Err, "backup " + name, "backed up", *clock);
   std::vector<bk::CreateOptionHandler> handlers = {
       [w = wait](bk::createOption& o) { o.wait = w; },
       [excluded](bk::createOption& o) { o.excludedNamespaces = excluded; },

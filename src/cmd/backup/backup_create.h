@@ -31,7 +31,7 @@ struct createOptions {
   std::chrono::nanoseconds csiSnapshotTimeout = std::chrono::hours(2);
   // Seams for the progress line.
   std::function<bool(const std::ostream&)> errIsTerminal = isTerminal;
-  progressLine::Now now = [] { return std::chrono::steady_clock::now(); };
+  util::Clock* clock = &util::SystemClock();
 
   util::Status Complete(const cli::Args& args);
   util::Status Run();

@@ -3,6 +3,8 @@
 #include <boost/json/serialize.hpp>
 
 #include "cmd/backup/snapshot_fixture_test.h"
+#include "log/logger.h"
+#include "support/fake_clock.h"
 
 namespace tarvex::cmd::backup {
 namespace {
@@ -92,15 +94,52 @@ TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
   o.name = "watched";
   o.wait = true;
   o.errIsTerminal = [](const std::ostream&) { return true; };
-  auto t0 = std::chrono::steady_clock::time_point();
-  int calls = 0;
-  o.now = [&] { return t0 + std::chrono::seconds(calls++); };
+  tarvex::testing::FakeClock clock;
+  o.clock = &clock;
   ASSERT_TRUE(o.Run().ok());
   std::string e = err.str();
   EXPECT_NE(e.find("\rbackup watched: InProgress, 4/8 items backed up, "), std::string::npos) << e;
-  EXPECT_NE(e.find("\rbackup watched: Completed, 8/8 items backed up, "), std::string::npos) << e;
+  // The final state erases the line instead of drawing it.
+  EXPECT_EQ(e.find("\rbackup watched: Completed"), std::string::npos) << e;
   EXPECT_EQ(e.substr(e.size() - 4), "\r\x1b[K");
   EXPECT_EQ(out.str(), "The backup request is submitted successfully");
+}
+
+// Log entries share the error stream with the progress line: none of them
+// may begin with the line's text.
+TEST_F(BackupCreateCommandTest, ProgressLineMakesWayForLogEntries) {
+  velero_.SetFinalPhase("partial", "PartiallyFailed");
+  velero_.SetFinalPhase("partial-debug", "PartiallyFailed");
+  factory::ClientFactory f(opts_);
+  tarvex::testing::FakeClock clock;
+  auto wait_on_terminal = [&](const std::string& name, log::Level level) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    createOptions o(cmd::IOStreams{in, out, err}, f);
+    o.name = name;
+    o.wait = true;
+    o.errIsTerminal = [](const std::ostream&) { return true; };
+    o.clock = &clock;
+    const log::Level before = log::GetLevel();
+    log::SetOutput(err, false);
+    log::SetLevel(level);
+    auto st = o.Run();
+    log::SetLevel(before);
+    log::SetOutput(std::cerr, false);
+    EXPECT_EQ(st.error().Message(), "could not create snapshot: backup PartiallyFailed");
+    return err.str();
+  };
+  std::string e = wait_on_terminal("partial", log::Level::Error);
+  size_t entry = e.find("time=");
+  ASSERT_NE(entry, std::string::npos) << e;
+  EXPECT_NE(e.find("wait for completion failed", entry), std::string::npos) << e;
+  ASSERT_GE(entry, 4u) << e;
+  EXPECT_EQ(e.substr(entry - 4, 4), "\r\x1b[K") << e;
+  EXPECT_NE(e.find("\rbackup partial: InProgress"), std::string::npos) << e;
+  // At debug level the entries are the display: no line is drawn among them.
+  std::string debug = wait_on_terminal("partial-debug", log::Level::Debug);
+  EXPECT_NE(debug.find("backup completed with status: PartiallyFailed"), std::string::npos) << debug;
+  EXPECT_EQ(debug.find('\r'), std::string::npos) << debug;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cmd/backup/backup_disable.h"
 
 #include "cmd/backup/backup_client.h"
+#include "kube/client.h"
 #include "log/logger.h"
 
 namespace tarvex::cmd::backup {

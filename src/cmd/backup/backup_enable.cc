@@ -2,6 +2,7 @@
 
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
+#include "kube/client.h"
 #include "log/logger.h"
 
 namespace tarvex::cmd::backup {

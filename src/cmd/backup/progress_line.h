@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backup/interface.h"
+#include "util/clock.h"
 
 namespace tarvex::cmd::backup {
 
@@ -19,10 +20,9 @@ bool isTerminal(const std::ostream& stream);
 
 class progressLine {
  public:
-  using Now = std::function<std::chrono::steady_clock::time_point()>;
-
-  // what: "backup nightly"; verb: "backed up" or "restored".
-  progressLine(std::ostream& err, std::string what, std::string verb, Now now);
+  // what: "backup nightly"; verb: "backed up" or "restored"; the time waited
+  // is read from clock.
+  progressLine(std::ostream& err, std::string what, std::string verb, util::Clock& clock);
 
   // A backup client progress function that updates this line.
   tarvex::backup::ProgressFunc Func();
@@ -34,8 +34,8 @@ class progressLine {
   std::ostream& err_;
   std::string what_;
   std::string verb_;
-  Now now_;
-  std::chrono::steady_clock::time_point start_;
+  util::Clock& clock_;
+  util::Clock::TimePoint start_;
   bool shown_ = false;
 };
 

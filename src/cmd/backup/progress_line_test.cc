@@ -4,16 +4,17 @@
 
 #include <sstream>
 
+#include "support/fake_clock.h"
+
 namespace tarvex::cmd::backup {
 namespace {
 
 TEST(ProgressLineTest, RewritesOneLineAndErasesIt) {
   std::ostringstream err;
-  auto start = std::chrono::steady_clock::time_point();
-  std::chrono::seconds waited(0);
-  progressLine line(err, "restore r", "restored", [&] { return start + waited; });
+  tarvex::testing::FakeClock clock;
+  progressLine line(err, "restore r", "restored", clock);
   line.Update({"", std::nullopt, std::nullopt});
-  waited = std::chrono::seconds(75);
+  clock.Advance(std::chrono::milliseconds(75400));
   line.Update({"InProgress", 3, 10});
   line.Clear();
   EXPECT_EQ(err.str(),
@@ -22,9 +23,27 @@ TEST(ProgressLineTest, RewritesOneLineAndErasesIt) {
             "\r\x1b[K");
 }
 
+TEST(ProgressLineTest, FinalStateErasesTheLineSoWhatFollowsStartsAfresh) {
+  for (const char* phase : {"Completed", "PartiallyFailed", "Failed"}) {
+    std::ostringstream err;
+    tarvex::testing::FakeClock clock;
+    progressLine line(err, "backup b", "backed up", clock);
+    line.Update({"InProgress", 4, 8});
+    line.Update({phase, 8, 8, true});
+    err << "level=error msg=\"backup b wait for completion failed\"\n";
+    line.Clear();
+    EXPECT_EQ(err.str(),
+              "\rbackup b: InProgress, 4/8 items backed up, 0s\x1b[K"
+              "\r\x1b[K"
+              "level=error msg=\"backup b wait for completion failed\"\n")
+        << phase;
+  }
+}
+
 TEST(ProgressLineTest, NothingWrittenNothingErased) {
   std::ostringstream err;
-  progressLine line(err, "backup b", "backed up", [] { return std::chrono::steady_clock::time_point(); });
+  tarvex::testing::FakeClock clock;
+  progressLine line(err, "backup b", "backed up", clock);
   line.Clear();
   EXPECT_EQ(err.str(), "");
 }

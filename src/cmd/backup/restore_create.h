@@ -29,7 +29,7 @@ struct restoreOptions {
   customvar::OptionalBoolPtr includeClusterResources;
   customvar::OptionalBoolPtr preserveNodePorts;
   std::function<bool(const std::ostream&)> errIsTerminal = isTerminal;
-  progressLine::Now now = [] { return std::chrono::steady_clock::now(); };
+  util::Clock* clock = &util::SystemClock();
 
   util::Status Complete(const cli::Args& args);
   // Chooses the backup: --from-snapshot, or the newest completed one.

@@ -1,6 +1,7 @@
 #include "cmd/backup/restore_logs.h"
 
 #include "cmd/backup/backup_client.h"
+#include "kube/client.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;

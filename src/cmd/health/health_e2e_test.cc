@@ -6,7 +6,6 @@
 
 #include <boost/json/parse.hpp>
 #include <sstream>
-#include <thread>
 
 #include "cmd/health/health.h"
 #include "factory/client_factory.h"
@@ -162,11 +161,10 @@ TEST_F(HealthE2ETest, TestWithAValidationPodThatNeverRunsWarnsTwiceAndFails) {
   // past its twenty seconds lets it time out at once.
   tarvex::testing::FakeClock clock;
   options_.Clock = &clock;
-  std::thread time_passes([&] {
-    if (clock.AwaitWaiters(1)) clock.Advance(std::chrono::seconds(20));
-  });
-  Outcome r = Execute({"health", "test"});
-  time_passes.join();
+  Outcome r = [&] {
+    tarvex::testing::PassOnFirstWait time_passes(clock, std::chrono::seconds(20));
+    return Execute({"health", "test"});
+  }();
   ASSERT_FALSE(r.status.ok());
   EXPECT_EQ(r.out,
             "\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"

@@ -113,6 +113,30 @@ TEST_F(ApplyTest, ClusterFailuresAreNamedByTheStepThatFailed) {
       ::testing::StartsWith("cannot create kube client: cannot load kubernetes client: did not find"));
 }
 
+TEST_F(ApplyTest, AnApplicationWhoseValuesAreAnObjectStopsTheLiveManifest) {
+  Install(Desired());
+  // The same values as a valuesObject: read as empty, the Tandrel's flags
+  // would come out false and the dry run would list a change that is not
+  // there.
+  ASSERT_TRUE(server_
+                  .ModifyObject("argoproj.io/v1alpha1", "Application", "argocd", "tandrel",
+                                [](boost::json::object& o, bool) {
+                                  auto& helm =
+                                      o["spec"].as_object()["source"].as_object()["helm"].as_object();
+                                  helm.erase("values");
+                                  helm["valuesObject"] = {{"testferro", {{"enabled", true}}}};
+                                  return util::Ok();
+                                })
+                  .ok());
+  auto s = Apply(true);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().Message(),
+            "cannot get live manifest from cluster: cannot create manifest for product tandrel: cannot "
+            "unmarshal values for \"tandrel\": the helm values are given in spec.source.helm.valuesObject, "
+            "which is not read; only a spec.source.helm.values text is");
+  EXPECT_EQ(out_.str(), "");
+}
+
 TEST_F(ApplyTest, TheLiveManifestComesFromTheCataloguesObservers) {
   ASSERT_TRUE(
       server_.Seed(tarvex::testing::ArgoApplication("bq", "externalStorageType: s3\nbasePath: /bq\n")).ok());

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
@@ -12,6 +11,7 @@
 #include "cmd/manifest/live_manifest.h"
 #include "cmd/manifest/secret_mask.h"
 #include "encoding/yaml_writer.h"
+#include "util/os_error.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
@@ -57,11 +57,14 @@ std::string temporaryDirectory() {
 // A new file "diff-<random>" holding text, closed; its path goes into file
 // as soon as it exists, so that the caller removes it on every path.
 util::Status writeTempFile(const std::string& text, std::string& file) {
-  std::string name = temporaryDirectory() + "/diff-XXXXXXXXXX";
-  int fd = ::mkstemp(name.data());  // 0600, a random part that is new
-  if (fd < 0)
-    return util::Wrapf(util::Errorf("open {}: {}", name, std::strerror(errno)),
+  const std::string dir = temporaryDirectory();
+  std::string name = dir + "/diff-XXXXXX";  // mkstemp replaces exactly six
+  int fd = ::mkstemp(name.data());          // 0600, a random part that is new
+  if (fd < 0) {
+    // Worded as Go's os.CreateTemp words it: the pattern, the errno in lower case.
+    return util::Wrapf(util::PathError("createtemp", dir + "/diff-*", errno),
                        "cannot create temporary file: {}");
+  }
   file = name;
   size_t done = 0;
   while (done < text.size()) {
@@ -70,14 +73,12 @@ util::Status writeTempFile(const std::string& text, std::string& file) {
     if (n < 0) {
       int e = errno;
       ::close(fd);
-      return util::Wrapf(util::Errorf("write {}: {}", name, std::strerror(e)),
-                         "cannot write manifest content: {}");
+      return util::Wrapf(util::PathError("write", name, e), "cannot write manifest content: {}");
     }
     done += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) {
-    return util::Wrapf(util::Errorf("close {}: {}", name, std::strerror(errno)),
-                       "cannot write manifest content: {}");
+    return util::Wrapf(util::PathError("close", name, errno), "cannot write manifest content: {}");
   }
   return util::Ok();
 }

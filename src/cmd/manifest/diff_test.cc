@@ -188,8 +188,8 @@ TEST_F(DiffTest, ATemporaryDirectoryThatCannotBeWrittenIsADifferError) {
     return util::Result<util::ExitStatus>(util::ExitStatus{});
   });
   ASSERT_FALSE(s.ok());
-  EXPECT_THAT(s.error().Message(),
-              ::testing::StartsWith("cannot create differ object: cannot create temporary file: "));
+  EXPECT_EQ(s.error().Message(), "cannot create differ object: cannot create temporary file: createtemp " +
+                                     files_.Path("no-such-dir") + "/diff-*: no such file or directory");
 }
 
 TEST_F(DiffTest, AnInterruptReportedByTheRunnerEndsLikeTheSignalOnceTheFilesAreGone) {

@@ -2,11 +2,17 @@
 
 #include <signal.h>
 
+#include <iterator>
+
 namespace tarvex::cmd::manifest {
 namespace {
 
 volatile sig_atomic_t g_received = 0;
-struct sigaction g_old_int, g_old_term;
+// Ctrl-C and kill; a closed terminal; a reader of the output that went away
+// (diff ... | head), which would otherwise end the process with the files
+// still there.
+constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction g_old[std::size(kHeld)];
 
 void onInterrupt(int sig) { g_received = sig; }
 
@@ -17,13 +23,16 @@ interruptHold::interruptHold() {
   struct sigaction sa {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, &g_old_int);
-  ::sigaction(SIGTERM, &sa, &g_old_term);
+  for (size_t i = 0; i < std::size(kHeld); ++i) {
+    ::sigaction(kHeld[i], nullptr, &g_old[i]);
+    // A signal ignored on entry stays ignored, as a shell leaves it: under
+    // nohup a hang-up must not end the command.
+    if (g_old[i].sa_handler != SIG_IGN) ::sigaction(kHeld[i], &sa, nullptr);
+  }
 }
 
 interruptHold::~interruptHold() {
-  ::sigaction(SIGINT, &g_old_int, nullptr);
-  ::sigaction(SIGTERM, &g_old_term, nullptr);
+  for (size_t i = 0; i < std::size(kHeld); ++i) ::sigaction(kHeld[i], &g_old[i], nullptr);
 }
 
 int interruptHold::Received() { return g_received; }

@@ -1,9 +1,10 @@
 #pragma once
 
-// While diff's temporary files exist, an interrupt (Ctrl-C, SIGTERM) must not
-// end the process before they are removed. Outside the child's run this holds
-// the signal and remembers it; during the run the process runner passes it on
-// to diff (and reports it) instead, then gives the handling back.
+// While diff's temporary files exist, an interrupt (Ctrl-C, SIGTERM, a
+// hang-up, a broken output pipe) must not end the process before they are
+// removed. This holds the signal and remembers it; while diff runs, the
+// process runner takes Ctrl-C and SIGTERM over, passes them on to diff and
+// reports them, then gives the handling back.
 
 namespace tarvex::cmd::manifest {
 

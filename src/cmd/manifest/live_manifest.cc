@@ -2,6 +2,7 @@
 
 #include "argo/client.h"
 #include "factory/factory.h"
+#include "kube/client.h"
 
 namespace tarvex::cmd::manifest {
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "kubeserver/kube_server.h"
 #include "support/fake_clock.h"
@@ -189,11 +188,10 @@ TEST_F(IstioClusterTest, OutputRulesDecideTheTwoResults) {
 
 TEST_F(IstioClusterTest, PodThatNeverRunsGivesTwoWarningsAndIsRemoved) {
   const util::Clock::TimePoint start = clock_.Now();
-  std::thread time_passes([&] {
-    if (clock_.AwaitWaiters(1)) clock_.Advance(std::chrono::seconds(20));
-  });
-  auto report = NewFakeTimeClient().Test();
-  time_passes.join();
+  auto report = [&] {
+    tarvex::testing::PassOnFirstWait time_passes(clock_, std::chrono::seconds(20));
+    return NewFakeTimeClient().Test();
+  }();
   // The whole standard wait went by: the pod had its twenty seconds.
   EXPECT_EQ(clock_.Now() - start, std::chrono::seconds(20));
   EXPECT_EQ(Lines(report),

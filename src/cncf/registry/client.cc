@@ -12,6 +12,7 @@
 #include "cncf/registry/session.h"
 #include "encoding/json_reader.h"
 #include "log/logger.h"
+#include "util/clock.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cncf::registry {
@@ -109,7 +110,6 @@ util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const st
 ClientOptions DefaultClientOptions() {
   ClientOptions o;
   o.IsLoopback = IsLoopbackHost;
-  o.Now = [] { return TokenCache::Clock::now(); };
   return o;
 }
 
@@ -120,7 +120,7 @@ Client::Client(std::string url, std::string user, std::string pass, ClientOption
       options(std::move(opts)) {
   ClientOptions defaults = DefaultClientOptions();
   if (!options.IsLoopback) options.IsLoopback = defaults.IsLoopback;
-  if (!options.Now) options.Now = defaults.Now;
+  if (options.Clock == nullptr) options.Clock = &util::SystemClock();
   http_ = std::make_unique<transport::HttpClient>(options.Transport);
 }
 

@@ -18,6 +18,9 @@
 namespace tarvex::kube {
 class Interface;
 }
+namespace tarvex::util {
+class Clock;
+}
 
 namespace tarvex::cncf::registry {
 
@@ -41,8 +44,9 @@ struct ClientOptions {
   // Which hosts may be spoken to over plain HTTP when HTTPS fails (and may
   // receive credentials that way).
   std::function<bool(std::string_view host)> IsLoopback;
-  // The time that token lifetimes are measured against.
-  std::function<TokenCache::Clock::time_point()> Now;
+  // The time that token lifetimes are measured against; nullptr: the
+  // system clock.
+  util::Clock* Clock = nullptr;
 };
 
 ClientOptions DefaultClientOptions();

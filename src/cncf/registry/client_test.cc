@@ -8,6 +8,7 @@
 
 #include "log/logger.h"
 #include "registry/docker_registry.h"
+#include "support/fake_clock.h"
 #include "util/base64.h"
 
 namespace tarvex::cncf::registry {
@@ -44,7 +45,7 @@ class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
     ClientOptions o = DefaultClientOptions();
     o.Transport.UseEnvironmentProxy = false;
     if (trust_ca) o.Transport.TLS.CAPEM = registry_->CAPEM();
-    o.Now = [this] { return now_; };
+    o.Clock = &clock_;
     return o;
   }
   std::unique_ptr<Client> NewTestClient(const std::string& password = "") {
@@ -62,7 +63,7 @@ class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
   }
 
   std::unique_ptr<DockerRegistry> registry_;
-  TokenCache::Clock::time_point now_ = TokenCache::Clock::now();
+  tarvex::testing::FakeClock clock_;
 };
 
 TEST_P(RealRegistryTest, EmptyRegistryGivesTheRegistryAndNoRepositories) {
@@ -207,6 +208,20 @@ TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttp
           "/v2/: unexpected status code 400 Bad Request: Client sent an HTTP request to an HTTPS server.");
 }
 
+TEST_P(UntrustedRegistryTest, UntrustedCertificateOnARemoteHostStopsAtHttps) {
+  StartRegistry();
+  ClientOptions o = Options(false);
+  o.IsLoopback = [](std::string_view) { return false; };
+  auto deleted =
+      NewClientForCredentials(registry_->Address(), "operator", "s3cret-Pa55", o)->DeleteTag("app:1");
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error().Message(),
+            "digest for tag app:1: plain HTTP is not tried for 127.0.0.1, which is not a loopback host: Get "
+            "\"https://" +
+                registry_->Address() +
+                "/v2/\": tls: failed to verify certificate: x509: certificate signed by unknown authority");
+}
+
 INSTANTIATE_TEST_SUITE_P(Auth, UntrustedRegistryTest, ::testing::Values(RegistryAuth::BasicHTTPS), authName);
 
 class TokenReuseTest : public RealRegistryTest {};
@@ -226,7 +241,7 @@ TEST_P(TokenReuseTest, TokensAreAskedOncePerScopeWhileTheyLive) {
                                       "repository:app:pull,delete"}));
 
   // Past their lifetime (300 s) the tokens are asked for again.
-  now_ += std::chrono::seconds(301);
+  clock_.Advance(std::chrono::seconds(301));
   ASSERT_TRUE(client->DeleteTag("app:3").ok());
   EXPECT_EQ(registry_->Tokens()->Requested().back(), "repository:app:pull,delete");
   EXPECT_EQ(registry_->Tokens()->Requested().size(), 5u);

@@ -17,10 +17,9 @@ bool IsLoopbackHost(std::string_view host) {
   // (which some resolvers expand) are names here, not addresses.
   if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
+  // Only ::1 itself: the transport's proxy rules leave exactly these hosts
+  // unproxied, so a plain request to them never passes through a proxy.
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
   return false;
 }
 

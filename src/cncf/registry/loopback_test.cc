@@ -17,7 +17,7 @@ TEST(IsLoopbackHostTest, DecidesByTheHostAsWritten) {
       {"::1", true},
       {"[::1]", true},
       {"0:0:0:0:0:0:0:1", true},
-      {"::ffff:127.0.0.1", true},
+      {"::ffff:127.0.0.1", false},
       // Names are never resolved for this: one that /etc/hosts maps to
       // 127.0.0.1 is still a remote name.
       {"vm", false},

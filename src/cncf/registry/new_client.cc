@@ -4,6 +4,7 @@
 #include "kube/client.h"
 #include "log/logger.h"
 #include "secrets/docker_registry.h"
+#include "util/clock.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -33,6 +34,8 @@ util::Result<std::unique_ptr<Client>> NewClient(const kube::Interface& connectio
   }
   std::string url = fmt::format("{}:{}", host, port);
   log::Info(fmt::format("registry client configuration: {}", url));
+  // Token lifetimes run on the connection's clock, as its other waits do.
+  if (options.Clock == nullptr) options.Clock = &connection.Clock();
   return NewClientForCredentials(url, creds->Username, creds->Password, std::move(options));
 }
 

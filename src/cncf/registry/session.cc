@@ -5,6 +5,7 @@
 #include "log/logger.h"
 #include "transport/url.h"
 #include "util/base64.h"
+#include "util/clock.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -80,6 +81,9 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   std::string realm = challenge_.Param("realm");
   std::string service = challenge_.Param("service");
   if (realm.empty()) return util::Error::New("the registry asks for a token but names no realm");
+  if (auto parsed = transport::ParseURL(realm); !parsed.ok()) {
+    return util::Wrapf(parsed.error(), "the registry's token realm {} is not a URL: {}", realm);
+  }
   bool has_credentials = !c_.username.empty() || !c_.password.empty();
   if (has_credentials && !mayCarryCredentials(realm)) {
     return util::Errorf(
@@ -94,7 +98,7 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   if (has_credentials) {
     req.Headers.emplace_back("Authorization", "Basic " + util::Base64Encode(c_.username + ":" + c_.password));
   }
-  auto obtained = c_.options.Now();
+  auto obtained = c_.options.Clock->Now();
   auto res = c_.http.Do(req);
   if (!res.ok()) return res.error();
   if (res->StatusCode != 200) return NewRegistryError("GET", realm, res->StatusCode, res->Body);
@@ -129,7 +133,7 @@ util::Result<std::optional<std::string>> session::authorization(const std::strin
   if (challenge_.Scheme == "bearer") {
     std::string key = challenge_.Param("realm") + " " + challenge_.Param("service");
     if (fresh) c_.tokens.Drop(key, scope);
-    if (auto cached = c_.tokens.Find(key, scope, c_.options.Now()))
+    if (auto cached = c_.tokens.Find(key, scope, c_.options.Clock->Now()))
       return std::optional<std::string>("Bearer " + *cached);
     auto token = fetchToken(scope);
     if (!token.ok()) {

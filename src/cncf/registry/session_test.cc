@@ -128,25 +128,36 @@ TEST(SchemeTest, LoopbackHostFallsBackToPlainHttp) {
 }
 
 TEST(TokenRealmTest, PlainHttpRealmOnARemoteHostGetsNoCredentials) {
-  LoopbackServer server(plainHTTP(), [](const RawRequest&) {
-    return MakeResponse(
-        401, "{}", "application/json",
-        {{"WWW-Authenticate",
-          R"(Bearer realm="http://tokens.example.invalid/token",service="reg",scope="registry:catalog:*")"}});
-  });
-  ASSERT_TRUE(server.Start().ok());
-  auto client = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
-                                        testOptions());
-  auto tags = client->GetTags();
-  ASSERT_FALSE(tags.ok());
-  EXPECT_NE(tags.error().Message().find("cannot get a token for scope registry:catalog:* from "
-                                        "http://tokens.example.invalid/token: refusing "
-                                        "to send the registry credentials to token realm "
-                                        "http://tokens.example.invalid/token: plain HTTP to "
-                                        "a host that is not loopback"),
-            std::string::npos)
-      << tags.error().Message();
-  EXPECT_FALSE(sawPassword(server.Requests()));
+  struct Case {
+    std::string realm;
+    std::string error;
+  } cases[] = {
+      {"http://tokens.example.invalid/token",
+       "cannot get a token for scope registry:catalog:* from http://tokens.example.invalid/token: refusing "
+       "to send "
+       "the registry credentials to token realm http://tokens.example.invalid/token: plain HTTP to a host "
+       "that is "
+       "not loopback"},
+      {"ftp://tokens.example.invalid/token",
+       "cannot get a token for scope registry:catalog:* from ftp://tokens.example.invalid/token: the "
+       "registry's "
+       "token realm ftp://tokens.example.invalid/token is not a URL: "},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server(plainHTTP(), [&](const RawRequest&) {
+      return MakeResponse(401, "{}", "application/json",
+                          {{"WWW-Authenticate", "Bearer realm=\"" + c.realm +
+                                                    "\",service=\"reg\",scope=\"registry:catalog:*\""}});
+    });
+    ASSERT_TRUE(server.Start().ok());
+    auto client = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
+                                          testOptions());
+    auto tags = client->GetTags();
+    ASSERT_FALSE(tags.ok()) << c.realm;
+    EXPECT_NE(tags.error().Message().find(c.error), std::string::npos) << tags.error().Message();
+    EXPECT_EQ(tags.error().Message().find(kPassword), std::string::npos);
+    EXPECT_FALSE(sawPassword(server.Requests()));
+  }
 }
 
 // An anonymous registry that pages the tags of "app" in threes.
@@ -155,6 +166,7 @@ class PagedTagsRegistry {
   PagedTagsRegistry() : server_(plainHTTP(), [this](const RawRequest& r) { return Answer(r); }) {}
   util::Status Start() { return server_.Start(); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
+  int Connections() const { return server_.Connections(); }
   std::string next_after_first;  // the Link of the first tags page
 
   RawResponse Answer(const RawRequest& r) {
@@ -184,6 +196,8 @@ TEST(PagingTest, TagPagesAreFollowedRelativeOrAbsolute) {
   ASSERT_TRUE(tags.ok()) << tags.error().Message();
   ASSERT_EQ(tags->Repositories.size(), 1u);
   EXPECT_EQ(tags->Repositories[0].Tags, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+  // The refused HTTPS attempt, then one kept-alive connection for all six requests.
+  EXPECT_EQ(registry.Connections(), 2);
 }
 
 TEST(PagingTest, PageOnAnotherHostOrARepeatedPageEndsTheListing) {

@@ -42,7 +42,7 @@ bool ScopeCovers(const std::string& granted, const std::string& wanted) {
 }
 
 std::optional<std::string> TokenCache::Find(const std::string& service, const std::string& scope,
-                                            Clock::time_point now) const {
+                                            TimePoint now) const {
   for (const auto& e : entries_) {
     if (e.service == service && now < e.usable_until && ScopeCovers(e.scope, scope)) return e.token;
   }
@@ -50,10 +50,10 @@ std::optional<std::string> TokenCache::Find(const std::string& service, const st
 }
 
 void TokenCache::Put(const std::string& service, const std::string& scope, std::string token,
-                     Clock::time_point obtained, std::chrono::seconds lifetime) {
+                     TimePoint obtained, std::chrono::seconds lifetime) {
   // Stop using a token a little before the service's end of it, so that a
   // request sent in its last moments does not arrive with a dead token.
-  auto margin = std::min<Clock::duration>(std::chrono::seconds(5), lifetime / 2);
+  auto margin = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(5), lifetime / 2);
   Drop(service, scope);
   std::erase_if(entries_, [&](const entry& e) { return e.usable_until <= obtained; });
   entries_.push_back({service, scope, std::move(token), obtained + lifetime - margin});

@@ -13,17 +13,16 @@ namespace tarvex::cncf::registry {
 
 class TokenCache {
  public:
-  using Clock = std::chrono::steady_clock;
+  using TimePoint = std::chrono::steady_clock::time_point;
 
   // A token for scope ("repository:app:pull") from the token service
   // `service` (realm and service name), still valid at now. A token given
   // for more actions on the same resource serves too.
-  std::optional<std::string> Find(const std::string& service, const std::string& scope,
-                                  Clock::time_point now) const;
+  std::optional<std::string> Find(const std::string& service, const std::string& scope, TimePoint now) const;
   // Keeps a token that the service gave for scope, valid for lifetime from
   // obtained on.
-  void Put(const std::string& service, const std::string& scope, std::string token,
-           Clock::time_point obtained, std::chrono::seconds lifetime);
+  void Put(const std::string& service, const std::string& scope, std::string token, TimePoint obtained,
+           std::chrono::seconds lifetime);
   // Forgets the tokens that would serve scope (the registry refused one).
   void Drop(const std::string& service, const std::string& scope);
 
@@ -32,7 +31,7 @@ class TokenCache {
     std::string service;
     std::string scope;
     std::string token;
-    Clock::time_point usable_until;
+    TimePoint usable_until;
   };
   std::vector<entry> entries_;
 };

@@ -28,7 +28,7 @@ TEST(ScopeCoversTest, MoreActionsOnTheSameResourceServe) {
 
 TEST(TokenCacheTest, TokensServeUntilShortlyBeforeTheirEnd) {
   TokenCache cache;
-  auto t0 = TokenCache::Clock::time_point{} + 1000s;
+  auto t0 = TokenCache::TimePoint{} + 1000s;
   cache.Put("realm service", "repository:app:pull,delete", "tok", t0, 60s);
   EXPECT_EQ(cache.Find("realm service", "repository:app:pull", t0 + 54s), "tok");
   // Five seconds of margin before the service's end of it.

@@ -1,0 +1,140 @@
+#include "backup/list_reader.h"
+
+#include <boost/json/basic_parser_impl.hpp>
+
+namespace tarvex::backup {
+namespace {
+
+using boost::json::string_view;
+using error_code = boost::system::error_code;
+
+// Follows where in the list document the parser is, and keeps the wanted
+// strings of each element of "items".
+class ListHandler {
+ public:
+  static constexpr std::size_t max_object_size = std::size_t(-1);
+  static constexpr std::size_t max_array_size = std::size_t(-1);
+  static constexpr std::size_t max_key_size = std::size_t(-1);
+  static constexpr std::size_t max_string_size = std::size_t(-1);
+
+  std::vector<listedObject> objects;
+
+  bool on_document_begin(error_code&) { return true; }
+  bool on_document_end(error_code&) { return true; }
+  bool on_object_begin(error_code&) { return Open(false); }
+  bool on_object_end(std::size_t, error_code&) { return Close(); }
+  bool on_array_begin(error_code&) { return Open(true); }
+  bool on_array_end(std::size_t, error_code&) { return Close(); }
+  bool on_key_part(string_view s, std::size_t, error_code&) {
+    key_.append(s.data(), s.size());
+    return true;
+  }
+  bool on_key(string_view s, std::size_t, error_code&) {
+    key_.append(s.data(), s.size());
+    current_key_.swap(key_);
+    key_.clear();
+    return true;
+  }
+  bool on_string_part(string_view s, std::size_t, error_code&) {
+    if (Wanted()) text_.append(s.data(), s.size());
+    return true;
+  }
+  bool on_string(string_view s, std::size_t, error_code&) {
+    if (std::string* field = Wanted()) {
+      text_.append(s.data(), s.size());
+      field->swap(text_);
+      text_.clear();
+    }
+    return true;
+  }
+  bool on_number_part(string_view, error_code&) { return true; }
+  bool on_int64(int64_t, string_view, error_code&) { return true; }
+  bool on_uint64(uint64_t, string_view, error_code&) { return true; }
+  bool on_double(double, string_view, error_code&) { return true; }
+  bool on_bool(bool, error_code&) { return true; }
+  bool on_null(error_code&) { return true; }
+  bool on_comment_part(string_view, error_code&) { return true; }
+  bool on_comment(string_view, error_code&) { return true; }
+
+ private:
+  // Where a container sits: 0 the document, 1 a top-level field, 2 an
+  // element of "items", 3 a field of that element.
+  enum Place { kOther, kItems, kItem, kMetadata, kStatus };
+
+  bool Open(bool array) {
+    Place parent = stack_.empty() ? kOther : stack_.back();
+    Place place = kOther;
+    if (stack_.size() == 1 && array && current_key_ == "items") place = kItems;
+    if (parent == kItems && !array) {
+      place = kItem;
+      objects.emplace_back();
+    }
+    if (parent == kItem && !array)
+      place = current_key_ == "metadata" ? kMetadata : current_key_ == "status" ? kStatus : kOther;
+    stack_.push_back(place);
+    current_key_.clear();
+    return true;
+  }
+  bool Close() {
+    stack_.pop_back();
+    current_key_.clear();
+    return true;
+  }
+  // The field the string being read goes into, or nullptr.
+  std::string* Wanted() {
+    if (stack_.empty()) return nullptr;
+    Place here = stack_.back();
+    if (here != kMetadata && here != kStatus) return nullptr;
+    listedObject& o = objects.back();
+    const std::string& k = current_key_;
+    if (here == kMetadata) {
+      if (k == "name") return &o.name;
+      if (k == "creationTimestamp") return &o.creationTimestamp;
+      return nullptr;
+    }
+    if (k == "phase") return &o.phase;
+    if (k == "startTimestamp") return &o.startTimestamp;
+    if (k == "expiration") return &o.expiration;
+    if (k == "completionTimestamp") return &o.completionTimestamp;
+    return nullptr;
+  }
+
+  std::vector<Place> stack_;
+  std::string key_;
+  std::string current_key_;
+  std::string text_;
+};
+
+}  // namespace
+
+struct listReader::Impl {
+  boost::json::basic_parser<ListHandler> parser{boost::json::parse_options()};
+  error_code ec;
+};
+
+listReader::listReader() : impl_(std::make_unique<Impl>()) {}
+listReader::~listReader() = default;
+
+bool listReader::Feed(std::string_view piece) {
+  if (impl_->ec) return false;
+  impl_->parser.write_some(true, piece.data(), piece.size(), impl_->ec);
+  return !impl_->ec;
+}
+
+util::Result<std::vector<listedObject>> listReader::Finish() {
+  if (!impl_->ec) impl_->parser.write_some(false, nullptr, 0, impl_->ec);
+  if (impl_->ec) return util::Errorf("cannot decode the list: {}", impl_->ec.message());
+  if (!impl_->parser.done()) return util::Error::New("cannot decode the list: unexpected end of input");
+  return std::move(impl_->parser.handler().objects);
+}
+
+util::Result<std::vector<listedObject>> listObjects(const kube::ResourceClient& resource) {
+  listReader reader;
+  auto st = resource.ListStream({}, [&](std::string_view piece) { return reader.Feed(piece); });
+  // A body the reader refused ends the request early, as a success.
+  auto read = reader.Finish();
+  if (!st.ok()) return st.error();
+  return read;
+}
+
+}  // namespace tarvex::backup
