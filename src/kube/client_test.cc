@@ -274,6 +274,7 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
                             "#!/bin/sh\necho '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\","
                             "\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\"}}'\n",
                             true);
+  std::string endless = Write("endless.sh", "#!/bin/sh\nexec yes\n", true);
   std::string url = server_->Url() + "/api/v1/namespaces/default/secrets/whoami";
   struct Case {
     std::string command;
@@ -284,6 +285,7 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
       {wrong,
        "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
        "plugin returned version client.authentication.k8s.io/v1beta1"},
+      {endless, "getting credentials: exec: reading stdout of the child: more than 67108864 bytes"},
       {"no-such-plugin-anywhere",
        "getting credentials: exec: executable no-such-plugin-anywhere not found\n\nIt looks like you are "
        "trying to "
