@@ -206,6 +206,53 @@ TEST(TokenLifetimeTest, IssuedAtShortensTheReuseOfAToken) {
   }
 }
 
+// The token service's answer names its token "token" or, as OAuth 2.0 does,
+// "access_token"; the request carries the service, the scope and the
+// credentials as Basic.
+TEST(TokenAnswerTest, TokenOrAccessTokenIsSentAsBearer) {
+  struct Case {
+    std::string answer;
+    std::string bearer;  // empty: the call fails with error
+    std::string error;
+  } cases[] = {
+      {R"({"token":"tok-a","expires_in":300})", "Bearer tok-a", ""},
+      {R"({"access_token":"tok-b"})", "Bearer tok-b", ""},
+      {R"({"token":"tok-a","access_token":"tok-b"})", "Bearer tok-a", ""},
+      {R"({"token":"","access_token":"tok-b"})", "Bearer tok-b", ""},
+      {R"({"expires_in":300})", "", "the token service's answer holds no token"},
+  };
+  for (const Case& c : cases) {
+    std::string realm, bearer, token_request, token_auth;
+    LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+      if (r.target.rfind("/token", 0) == 0) {
+        token_request = r.target;
+        token_auth = r.headers.count("authorization") ? r.headers.at("authorization") : "";
+        return MakeResponse(200, c.answer);
+      }
+      if (r.headers.count("authorization") == 0) {
+        return MakeResponse(401, "{}", "application/json",
+                            {{"WWW-Authenticate", "Bearer realm=\"" + realm + "\",service=\"my reg\""}});
+      }
+      bearer = r.headers.at("authorization");
+      return MakeResponse(200, R"({"repositories":[]})");
+    });
+    ASSERT_TRUE(server.Start().ok());
+    realm = "http://127.0.0.1:" + std::to_string(server.Port()) + "/token";
+    auto tags = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
+                                        testOptions())
+                    ->GetTags();
+    EXPECT_EQ(token_request, "/token?service=my%20reg&scope=registry%3Acatalog%3A%2A") << c.answer;
+    EXPECT_EQ(token_auth, "Basic " + util::Base64Encode(std::string("operator:") + kPassword)) << c.answer;
+    if (c.bearer.empty()) {
+      ASSERT_FALSE(tags.ok()) << c.answer;
+      EXPECT_NE(tags.error().Message().find(c.error), std::string::npos) << tags.error().Message();
+    } else {
+      ASSERT_TRUE(tags.ok()) << c.answer << ": " << tags.error().Message();
+      EXPECT_EQ(bearer, c.bearer) << c.answer;
+    }
+  }
+}
+
 // An anonymous registry that pages the tags of "app" in threes.
 class PagedTagsRegistry {
  public:
