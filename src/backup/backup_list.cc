@@ -4,7 +4,6 @@
 #include "backup/errors.h"
 #include "backup/list_reader.h"
 #include "backup/records.h"
-#include "encoding/json_writer.h"
 #include "kube/objects.h"
 #include "log/logger.h"
 #include "util/strings.h"
@@ -30,7 +29,7 @@ util::Result<ListOutput> Client::ListBackup(const std::vector<ListOptionHandler>
     if (o.status.empty() || util::EqualFold(o.status, b.Status)) out.Items.push_back(std::move(b));
   }
   if (log::Enabled(log::Level::Debug))
-    log::Debug("returning backup list", {{"backupList", encoding::ToJSON(ListOutputNode(out))}});
+    log::Debug("returning backup list", {{"backupList", logJSON(ListOutputNode(out))}});
   return out;
 }
 

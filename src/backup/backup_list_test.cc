@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+#include <map>
+#include <sstream>
+
 #include "backup/client_fixture_test.h"
 #include "backup/records.h"
 #include "encoding/json_writer.h"
+#include "log/logger.h"
 #include "util/timestamp.h"
 
 namespace tarvex::backup {
@@ -66,6 +71,34 @@ TEST_F(ListBackupTest, JSONFormLeavesOutWhatIsEmpty) {
       encoding::ToJSON(ListOutputNode(*out), compact),
       R"({"Namespace":"velero","items":[{"name":"done","status":"Completed","creation":"2026-12-31T09:00:05Z"},{"name":"fresh"}]})"
       "\n");
+}
+
+// The debug entries of both lists carry the record on the entry's own line.
+TEST_F(ListBackupTest, DebugEntryHoldsTheListOnOneLine) {
+  Seed(VeleroObject("Backup", "done", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:05Z"));
+  Seed(VeleroObject("Restore", "r", "Completed", "2026-12-31T09:10:00Z"));
+  std::ostringstream logged;
+  const log::Level before = log::GetLevel();
+  log::SetOutput(logged, false);
+  log::SetFormat(log::Format::JSON);
+  log::SetLevel(log::Level::Debug);
+  auto backups = client_->ListBackup({});
+  auto restores = client_->RestoreHistory();
+  log::SetLevel(before);
+  log::SetFormat(log::Format::Text);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(backups.ok() && restores.ok());
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(logged.str());
+  for (std::string line; std::getline(lines, line);) {
+    boost::json::object entry = boost::json::parse(line).as_object();
+    for (const char* key : {"backupList", "restoreList"})
+      if (entry.contains(key)) fields[key] = std::string(entry.at(key).as_string());
+  }
+  EXPECT_EQ(
+      fields["backupList"],
+      R"({"Namespace":"velero","items":[{"name":"done","status":"Completed","creation":"2026-12-31T09:00:05Z"}]})");
+  EXPECT_EQ(fields["restoreList"], R"({"Namespace":"velero","items":[{"name":"r","status":"Completed"}]})");
 }
 
 TEST_F(ListBackupTest, FailureNamesTheNamespace) {

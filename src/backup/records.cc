@@ -1,6 +1,7 @@
 #include "backup/records.h"
 
 #include "backup/list_reader.h"
+#include "encoding/json_writer.h"
 #include "util/timestamp.h"
 
 namespace tarvex::backup {
@@ -30,6 +31,15 @@ Backup backupRecord(const listedObject& backup) {
 Restore restoreRecord(const listedObject& restore) {
   return Restore{restore.name, restore.phase, timeField(restore.startTimestamp),
                  timeField(restore.completionTimestamp)};
+}
+
+std::string logJSON(const encoding::Node& record) {
+  encoding::JSONOptions compact;
+  compact.indent = 0;
+  compact.escape_html = false;
+  std::string text = encoding::ToJSON(record, compact);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 encoding::Node ListOutputNode(const ListOutput& list) {

@@ -19,6 +19,9 @@ Restore restoreRecord(const listedObject& restore);
 
 encoding::Node ListOutputNode(const ListOutput& list);
 encoding::Node RestoreListOutputNode(const RestoreListOutput& list);
+// The one-line JSON text of a record, as a log field holds it: an entry
+// stays one line in every layout.
+std::string logJSON(const encoding::Node& record);
 
 // A record with the creation time of its resource, for ordering.
 template <class Record>

@@ -4,7 +4,6 @@
 #include "backup/errors.h"
 #include "backup/list_reader.h"
 #include "backup/records.h"
-#include "encoding/json_writer.h"
 #include "kube/objects.h"
 #include "log/logger.h"
 
@@ -24,7 +23,7 @@ util::Result<RestoreListOutput> Client::RestoreHistory() {
   for (auto& obj : *listed) found.push_back({std::move(obj.creationTimestamp), restoreRecord(obj)});
   RestoreListOutput out{namespace_, sortByCreation(std::move(found))};
   if (log::Enabled(log::Level::Debug))
-    log::Debug("returning restore list", {{"restoreList", encoding::ToJSON(RestoreListOutputNode(out))}});
+    log::Debug("returning restore list", {{"restoreList", logJSON(RestoreListOutputNode(out))}});
   return out;
 }
 

@@ -181,11 +181,34 @@ TEST_F(ManifestDiffBinaryTest, InterruptDuringDiffReachesDiffAndLeavesNoFiles) {
   EXPECT_TRUE(Left().empty());
 }
 
+TEST_F(ManifestDiffBinaryTest, DiffWritesToTheProcesssOwnOutputSoItsColourCanReachTheTerminal) {
+  Install(Desired());
+  RunOptions o = Options();
+  // Whether diff's standard output and error are tarvexctl's own: only
+  // then can "--color" find the terminal.
+  o.env["PATH"] = FakeDiff(
+      "exec 3>\"$MARK\"\n"
+      "for fd in 1 2; do\n"
+      "  if [ \"$(readlink /proc/$$/fd/$fd)\" = \"$(readlink /proc/$PPID/fd/$fd)\" ]; then echo \"$fd own\" "
+      ">&3;\n"
+      "  else echo \"$fd copied\" >&3; fi\n"
+      "done\n"
+      "echo differences\n"
+      "exit 1\n");
+  o.env["MARK"] = tmp_.path() + "/mark";
+  auto r = Run({"diff"}, o);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "differences\n");
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "1 own\n2 own\n");
+  EXPECT_TRUE(Left().empty());
+}
+
 TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
   Install(Desired());
   RunOptions o = Options();
   // More than a pipe holds, so that writing it to a reader that is gone
-  // (diff ... | head) breaks the pipe whatever the timing.
+  // (diff ... | head) breaks the pipe whatever the timing, whether diff
+  // writes there itself or tarvexctl copies its output.
   o.env["PATH"] = FakeDiff("echo ran >\"$MARK\"\nyes '+line' | head -c 300000\nexit 1\n");
   o.env["MARK"] = tmp_.path() + "/mark";
   // The pipeline's status is the reader's; what counts is what is left.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
@@ -83,6 +84,15 @@ util::Status writeTempFile(const std::string& text, std::string& file) {
   return util::Ok();
 }
 
+// The process's own standard stream goes to diff as it is, as Go's os/exec
+// passes an *os.File: diff then sees the terminal, and "--color" (which
+// colours only there) works. Any other stream gets diff's output copied in.
+util::ProcessOutput outputFor(std::ostream& stream, std::ostream& own) {
+  if (&stream != &own) return util::ProcessOutput::Stream(stream);
+  stream.flush();
+  return util::ProcessOutput::Inherit();
+}
+
 std::string manifestYAML(const encoding::Node& tree) {
   return encoding::ToYAML(tree, {.indent_sequences = true});
 }
@@ -124,8 +134,8 @@ util::Result<util::ExitStatus> DiffExecutable::Run(const DiffPair& pair) const {
   spec.Program = "diff";
   spec.Args = Arguments(pair);
   spec.Stdin = util::ProcessInput::Null();
-  spec.Stdout = util::ProcessOutput::Stream(ioStreams.Out);
-  spec.Stderr = util::ProcessOutput::Stream(ioStreams.Err);
+  spec.Stdout = outputFor(ioStreams.Out, std::cout);
+  spec.Stderr = outputFor(ioStreams.Err, std::cerr);
   spec.ForwardSignals = true;
   return Exec(spec);
 }

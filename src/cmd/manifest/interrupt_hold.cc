@@ -9,8 +9,8 @@ namespace {
 
 volatile sig_atomic_t g_received = 0;
 // Ctrl-C and kill; a closed terminal; a reader of the output that went away
-// (diff ... | head), which would otherwise end the process with the files
-// still there.
+// (diff ... | head) while the command writes to it: each would otherwise
+// end the process with the files still there.
 constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 struct sigaction g_old[std::size(kHeld)];
 
