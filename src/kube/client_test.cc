@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "kubeserver/cert_gen.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "transport/testsupport/loopback_server.h"
@@ -588,17 +590,14 @@ TEST_F(ClientTest, InsecureSkipsVerificationButNotTogetherWithARootCertificate) 
 }
 
 TEST_F(ClientTest, LogsTheKubeconfigAndContextItUses) {
-  std::ostringstream logs;
-  log::SetOutput(logs, false);
-  log::SetFormat(log::Format::Text);
-  log::SetLevel(log::Level::Info);
+  std::optional<tarvex::testing::CapturedLog> logs(std::in_place, log::Level::Info, log::Format::Text);
   std::string path = Kubeconfig("    token: t\n");
   auto client = NewKubeClient(path, "test");
-  log::SetLevel(log::Level::Error);
-  log::SetOutput(std::cerr, false);
+  const std::string text = logs->Text();
+  logs.reset();
   ASSERT_TRUE(client.ok()) << client.error().Message();
-  EXPECT_THAT(logs.str(), HasSubstr("using kubecontext: test"));
-  EXPECT_THAT(logs.str(), HasSubstr("using kubeconfig: " + path));
+  EXPECT_THAT(text, HasSubstr("using kubecontext: test"));
+  EXPECT_THAT(text, HasSubstr("using kubeconfig: " + path));
   EXPECT_EQ((*client)->KubeConfigPath(), path);
   EXPECT_EQ((*client)->ContextName(), "test");
 }
