@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 CMAKE_FLAGS ?=
+# A suite that hangs fails after this many seconds instead of holding up the run.
+TEST_TIMEOUT ?= 600
 
 .PHONY: deps configure binary kubeserver build run check test test-release test-asan bench clean
 
@@ -32,7 +34,7 @@ run: binary
 # in one line after ctest's summary.
 test-release: build
 	@rm -rf $(RELEASE)/skipped-tests
-	@ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS); status=$$?; \
+	@ctest --test-dir $(RELEASE) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS); status=$$?; \
 	  bash scripts/skipped-tests.sh $(RELEASE); exit $$status
 
 test-asan: deps
@@ -40,7 +42,7 @@ test-asan: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	@rm -rf $(ASAN)/skipped-tests
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS); status=$$?; \
+	  ctest --test-dir $(ASAN) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS); status=$$?; \
 	  bash scripts/skipped-tests.sh $(ASAN); exit $$status
 
 # Source checks that need no build: formatting, and the include graph against

@@ -33,7 +33,10 @@ endfunction()
 # sets the wall time of a parallel ctest run. `ctest -R NAME` still selects
 # them all. Shard a suite only when its tests start their peers themselves: a
 # peer started once per suite would be started again in every shard.
-# PROPERTIES (RESOURCE_LOCK, PROCESSORS, ...) apply to every entry.
+# PROPERTIES (RESOURCE_LOCK, PROCESSORS, ...) apply to every entry. An entry
+# that hangs fails after TARVEX_TEST_TIMEOUT seconds instead of holding up the
+# whole run; PROPERTIES TIMEOUT n overrides it.
+set(TARVEX_TEST_TIMEOUT 300 CACHE STRING "seconds after which ctest ends a GoogleTest entry")
 function(tarvex_add_gtest name target)
   cmake_parse_arguments(G "" "SHARDS" "ENVIRONMENT;PROPERTIES" ${ARGN})
   if(NOT G_SHARDS)
@@ -47,7 +50,8 @@ function(tarvex_add_gtest name target)
     list(APPEND entries ${name})
     add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/run-gtest.sh"
                                   "${CMAKE_BINARY_DIR}/skipped-tests/${name}.txt" $<TARGET_FILE:${target}>)
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${G_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${TARVEX_TEST_TIMEOUT} ENVIRONMENT
+                                            "${G_ENVIRONMENT}")
   else()
     foreach(i RANGE 1 ${G_SHARDS})
       set(entry ${name}_${i}of${G_SHARDS})
@@ -56,7 +60,7 @@ function(tarvex_add_gtest name target)
       # Each shard has its own skip file, so that none overwrites another's.
       add_test(NAME ${entry} COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/run-gtest.sh"
                                      "${CMAKE_BINARY_DIR}/skipped-tests/${entry}.txt" $<TARGET_FILE:${target}>)
-      set_tests_properties(${entry} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
+      set_tests_properties(${entry} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT ${TARVEX_TEST_TIMEOUT} ENVIRONMENT
                                                "${G_ENVIRONMENT};GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endif()

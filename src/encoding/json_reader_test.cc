@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "encoding/json_syntax.h"
+#include "encoding/json_value.h"
 #include "encoding/json_writer.h"
 
 namespace tarvex::encoding {
@@ -113,6 +114,10 @@ TEST(JSONReaderTest, DuplicateKeysStandForEveryOccurrence) {
 TEST(JSONReaderTest, AllowsGoNestingDepthAndNoMore) {
   auto deep = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
   EXPECT_TRUE(ParseJSONValue(deep(kMaxJSONDepth)).ok());
+  auto tree = ParseJSON(deep(kMaxJSONDepth));
+  ASSERT_TRUE(tree.ok()) << tree.error().Message();
+  EXPECT_EQ(ToJSON(*tree, {.indent = 0, .escape_html = false}), deep(kMaxJSONDepth) + "\n");
+  EXPECT_EQ(ToJSONValue(*tree), *ParseJSONValue(deep(kMaxJSONDepth)));
   auto got = ParseJSONValue(deep(kMaxJSONDepth + 1));
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().Message(), "syntax error at line 1, column 10001: exceeded max depth of 10000");

@@ -3,35 +3,55 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
+#include <utility>
+#include <vector>
 
 namespace tarvex::encoding {
 
+// Both conversions work from a list of pending nodes rather than by
+// recursion: the readers allow nesting 10,000 deep, more than a stack of
+// recursive calls is sure to hold.
+
 boost::json::value ToJSONValue(const Node& node) {
-  switch (node.kind()) {
-    case Node::Kind::Null:
-      return nullptr;
-    case Node::Kind::Bool:
-      return node.AsBool();
-    case Node::Kind::Int:
-      return node.AsInt();
-    case Node::Kind::Float:
-      return node.AsFloat();
-    case Node::Kind::String:
-      return boost::json::string(node.AsString());
-    case Node::Kind::Sequence: {
-      boost::json::array array;
-      array.reserve(node.Items().size());
-      for (const auto& item : node.Items()) array.push_back(ToJSONValue(item));
-      return array;
-    }
-    case Node::Kind::Mapping: {
-      boost::json::object object;
-      object.reserve(node.Entries().size());
-      for (const auto& [key, value] : node.Entries()) object.insert_or_assign(key, ToJSONValue(value));
-      return object;
+  boost::json::value root;
+  std::vector<std::pair<const Node*, boost::json::value*>> pending{{&node, &root}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    switch (from->kind()) {
+      case Node::Kind::Null:
+        *to = nullptr;
+        break;
+      case Node::Kind::Bool:
+        *to = from->AsBool();
+        break;
+      case Node::Kind::Int:
+        *to = from->AsInt();
+        break;
+      case Node::Kind::Float:
+        *to = from->AsFloat();
+        break;
+      case Node::Kind::String:
+        *to = boost::json::string(from->AsString());
+        break;
+      case Node::Kind::Sequence: {
+        auto& array = to->emplace_array();
+        array.resize(from->Items().size());
+        for (size_t i = 0; i < array.size(); ++i) pending.emplace_back(&from->Items()[i], &array[i]);
+        break;
+      }
+      case Node::Kind::Mapping: {
+        auto& object = to->emplace_object();
+        object.reserve(from->Entries().size());
+        for (const auto& entry : from->Entries()) object.insert_or_assign(entry.first, nullptr);
+        // Once every key is in, the values no longer move.
+        for (const auto& entry : from->Entries())
+          pending.emplace_back(&entry.second, &object.at(entry.first));
+        break;
+      }
     }
   }
-  return nullptr;
+  return root;
 }
 
 std::string_view KindName(const boost::json::value& value) {
@@ -54,35 +74,53 @@ std::string_view KindName(const boost::json::value& value) {
   return KindName(Node::Kind::Mapping);
 }
 
-Node FromJSONValue(const boost::json::value& v) {
-  switch (v.kind()) {
-    case boost::json::kind::null:
-      return Node::Null();
-    case boost::json::kind::bool_:
-      return Node::Bool(v.get_bool());
-    case boost::json::kind::int64:
-      return Node::Int(v.get_int64());
-    case boost::json::kind::uint64: {
-      uint64_t u = v.get_uint64();
-      if (u <= static_cast<uint64_t>(INT64_MAX)) return Node::Int(static_cast<int64_t>(u));
-      return Node::Float(static_cast<double>(u));
-    }
-    case boost::json::kind::double_:
-      return Node::Float(v.get_double());
-    case boost::json::kind::string:
-      return Node::String(std::string(v.get_string()));
-    case boost::json::kind::array: {
-      Node seq = Node::Sequence();
-      for (const auto& item : v.get_array()) seq.Append(FromJSONValue(item));
-      return seq;
-    }
-    case boost::json::kind::object: {
-      Node map = Node::Mapping();
-      for (const auto& kv : v.get_object()) map.Set(std::string(kv.key()), FromJSONValue(kv.value()));
-      return map;
+Node FromJSONValue(const boost::json::value& value) {
+  Node root;
+  std::vector<std::pair<const boost::json::value*, Node*>> pending{{&value, &root}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    const boost::json::value& v = *from;
+    switch (v.kind()) {
+      case boost::json::kind::null:
+        *to = Node::Null();
+        break;
+      case boost::json::kind::bool_:
+        *to = Node::Bool(v.get_bool());
+        break;
+      case boost::json::kind::int64:
+        *to = Node::Int(v.get_int64());
+        break;
+      case boost::json::kind::uint64: {
+        uint64_t u = v.get_uint64();
+        *to = u <= static_cast<uint64_t>(INT64_MAX) ? Node::Int(static_cast<int64_t>(u))
+                                                    : Node::Float(static_cast<double>(u));
+        break;
+      }
+      case boost::json::kind::double_:
+        *to = Node::Float(v.get_double());
+        break;
+      case boost::json::kind::string:
+        *to = Node::String(std::string(v.get_string()));
+        break;
+      case boost::json::kind::array: {
+        const auto& array = v.get_array();
+        *to = Node::Sequence();
+        for (size_t i = 0; i < array.size(); ++i) to->Append(Node());
+        for (size_t i = 0; i < array.size(); ++i) pending.emplace_back(&array[i], &to->MutableItems()[i]);
+        break;
+      }
+      case boost::json::kind::object: {
+        const auto& object = v.get_object();
+        *to = Node::Mapping();
+        for (const auto& member : object) to->Set(std::string(member.key()), Node());
+        for (const auto& member : object)
+          pending.emplace_back(&member.value(), to->Find(std::string(member.key())));
+        break;
+      }
     }
   }
-  return Node::Null();
+  return root;
 }
 
 }  // namespace tarvex::encoding

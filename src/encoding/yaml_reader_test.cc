@@ -174,6 +174,12 @@ TEST(YAMLReaderTest, RefusesNestingBeyondTheDepthLimit) {
   auto json = YAMLToJSON(deep(9999));
   ASSERT_TRUE(json.ok()) << json.error().Message();
   EXPECT_EQ(json->size(), 2 * 9999u);
+  // What the reader allows, the writers print and the reader reads back.
+  auto tree = ParseYAML("a: " + deep(9990));
+  ASSERT_TRUE(tree.ok()) << tree.error().Message();
+  auto back = ParseYAML(ToYAML(*tree));
+  ASSERT_TRUE(back.ok()) << back.error().Message();
+  EXPECT_EQ(*back, *tree);
   auto got = ParseYAML(deep(10001));
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().Message(), "yaml: line 1: exceeded max depth of 10000");

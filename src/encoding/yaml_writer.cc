@@ -56,43 +56,43 @@ class Writer {
  public:
   explicit Writer(const YAMLOptions& options) : options_(options) {}
 
-  // Writes a non-empty collection whose lines start at indent. When inline_first
-  // is set, the first line's indent has been written already (after "- ").
-  void Block(const Node& node, size_t indent, bool inline_first) {
-    bool first = true;
-    auto begin_line = [&] {
-      if (!(first && inline_first)) out_.append(indent, ' ');
-      first = false;
-    };
-    if (node.kind() == Node::Kind::Sequence) {
-      for (const Node& item : node.Items()) {
-        begin_line();
+  // Writes a non-empty collection and everything in it. Nested collections
+  // wait on a list of their own rather than in recursive calls: the readers
+  // allow trees 10,000 deep, more than a stack of calls is sure to hold.
+  void Write(const Node& root) {
+    stack_.clear();
+    Push(root, 0, false);
+    while (!stack_.empty()) {
+      Frame& f = stack_.back();
+      bool sequence = f.node->kind() == Node::Kind::Sequence;
+      size_t count = sequence ? f.node->Items().size() : f.entries.size();
+      if (f.next == count) {
+        stack_.pop_back();
+        continue;
+      }
+      size_t i = f.next++;
+      // When inline_first is set, the first line's indent has been written
+      // already (after "- ").
+      if (!(f.next == 1 && f.inline_first)) out_.append(f.indent, ' ');
+      if (sequence) {
+        const Node& item = f.node->Items()[i];
         out_ += "- ";
         if (IsBlock(item)) {
-          Block(item, indent + 2, true);
+          Push(item, f.indent + 2, true);
         } else {
           out_ += ScalarText(item);
           out_ += '\n';
         }
+        continue;
       }
-      return;
-    }
-    std::vector<const Node::Entry*> entries;
-    entries.reserve(node.Entries().size());
-    for (const auto& entry : node.Entries()) entries.push_back(&entry);
-    if (options_.sort_keys) {
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const Node::Entry* a, const Node::Entry* b) { return a->first < b->first; });
-    }
-    for (const Node::Entry* entry : entries) {
-      begin_line();
+      const Node::Entry* entry = f.entries[i];
       std::string key = YAMLScalar(entry->first);
       bool explicit_key = key.size() > kMaxSimpleKey;
       if (explicit_key) {
         // Readers take at most 1024 characters for a simple key; a longer
         // one is written in the explicit "? key" / ": value" form.
         out_ += "? " + key + "\n";
-        out_.append(indent, ' ');
+        out_.append(f.indent, ' ');
       } else {
         out_ += key;
       }
@@ -104,10 +104,10 @@ class Writer {
         out_ += '\n';
       } else if (value.kind() == Node::Kind::Mapping) {
         out_ += '\n';
-        Block(value, indent + 2, false);
+        Push(value, f.indent + 2, false);
       } else {
         out_ += '\n';
-        Block(value, options_.indent_sequences || explicit_key ? indent + 2 : indent, false);
+        Push(value, options_.indent_sequences || explicit_key ? f.indent + 2 : f.indent, false);
       }
     }
   }
@@ -115,8 +115,32 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
+  // A collection being written: its lines start at indent.
+  struct Frame {
+    const Node* node;
+    size_t indent;
+    bool inline_first;
+    size_t next = 0;                          // the next item or entry
+    std::vector<const Node::Entry*> entries;  // a mapping's, in writing order
+  };
+
+  // Invalidates references into stack_.
+  void Push(const Node& node, size_t indent, bool inline_first) {
+    Frame frame{&node, indent, inline_first, 0, {}};
+    if (node.kind() == Node::Kind::Mapping) {
+      frame.entries.reserve(node.Entries().size());
+      for (const auto& entry : node.Entries()) frame.entries.push_back(&entry);
+      if (options_.sort_keys) {
+        std::stable_sort(frame.entries.begin(), frame.entries.end(),
+                         [](const Node::Entry* a, const Node::Entry* b) { return a->first < b->first; });
+      }
+    }
+    stack_.push_back(std::move(frame));
+  }
+
   const YAMLOptions& options_;
   std::string out_;
+  std::vector<Frame> stack_;
 };
 
 }  // namespace
@@ -124,7 +148,7 @@ class Writer {
 std::string ToYAML(const Node& node, const YAMLOptions& options) {
   if (!IsBlock(node)) return ScalarText(node) + "\n";
   Writer writer(options);
-  writer.Block(node, 0, false);
+  writer.Write(node);
   return writer.Take();
 }
 

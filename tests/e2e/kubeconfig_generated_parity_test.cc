@@ -15,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/kubeconfig_parity.h"
@@ -167,15 +168,27 @@ class Generator {
   std::mt19937 rng_;
 };
 
-TEST_F(KubeconfigParityTest, GeneratedSetsAgreeWithKubectl) {
-  int count = 100;
+// The sets are generated as one sequence and compared in kParts slices, one
+// test each, so that a sharded run spreads them over several processes.
+constexpr int kParts = 4;
+
+class GeneratedParityTest : public KubeconfigParityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GeneratedParityTest, GeneratedSetsAgreeWithKubectl) {
+  int total = 100;
   if (const char* env = std::getenv("TARVEX_KUBECONFIG_PARITY_CASES"); env != nullptr && *env != '\0') {
-    count = std::max(1, std::atoi(env));
+    total = std::max(1, std::atoi(env));
   }
+  const int part = GetParam();
+  const int first = total * part / kParts, end = total * (part + 1) / kParts;
+  const int count = end - first;
   Generator gen(16);
   std::vector<ParityCase> cases;
-  for (int i = 0; i < count; ++i) cases.push_back(gen.Next(i));
-  auto budget = std::chrono::seconds(count > 200 ? 900 : 120);
+  for (int i = 0; i < end; ++i) {
+    ParityCase c = gen.Next(i);
+    if (i >= first) cases.push_back(std::move(c));
+  }
+  auto budget = std::chrono::seconds(total > 200 ? 900 : 120);
   auto outcomes = RunParityCases(cases, kubectl_, budget);
   int ran = 0, excluded = 0, agreed = 0, prompted = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -209,10 +222,16 @@ TEST_F(KubeconfigParityTest, GeneratedSetsAgreeWithKubectl) {
   RecordProperty("excluded", excluded);
   RecordProperty("agreed", agreed);
   std::printf(
-      "kubeconfig parity: %d of %d sets ran, %d agreed, %d excluded (%d kubectl's prompt, %d its fallback)\n",
-      ran, count, agreed, excluded, prompted, excluded - prompted);
+      "kubeconfig parity, sets %d-%d: %d of %d ran, %d agreed, %d excluded (%d kubectl's prompt, %d its "
+      "fallback)\n",
+      first, end - 1, ran, count, agreed, excluded, prompted, excluded - prompted);
   EXPECT_EQ(ran, count) << "the time bound cut the run short";
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, GeneratedParityTest, ::testing::Range(0, kParts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "part" + std::to_string(info.param + 1) + "of" + std::to_string(kParts);
+                         });
 
 }  // namespace
 }  // namespace tarvex::testing

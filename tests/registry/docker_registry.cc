@@ -219,6 +219,12 @@ util::Status DockerRegistry::pushBlob(const std::string& repo, const std::string
   return util::Ok();
 }
 
+util::Result<std::string> DockerRegistry::PushBlobOnly(const std::string& repo, const std::string& content) {
+  std::string digest;
+  TARVEX_RETURN_IF_ERROR(pushBlob(repo, content, &digest));
+  return digest;
+}
+
 util::Result<PushedImage> DockerRegistry::putManifest(const std::string& repo, const std::string& reference,
                                                       const std::string& media_type,
                                                       const std::string& body) {

@@ -61,6 +61,9 @@ class DockerRegistry {
   // manifest) under tag; seed makes its content, and so its digest, unique.
   util::Result<PushedImage> PushImage(const std::string& repo, const std::string& tag,
                                       const std::string& seed, bool oci = false);
+  // Uploads one blob into repo and no manifest, as an interrupted push
+  // leaves it: the catalog then lists repo, but it has no tags.
+  util::Result<std::string> PushBlobOnly(const std::string& repo, const std::string& content);
   // Puts an existing manifest under another tag.
   util::Status TagManifest(const std::string& repo, const std::string& digest, const std::string& tag);
   // Pushes two OCI image manifests and an OCI image index over them under tag.

@@ -142,6 +142,24 @@ TEST_P(RealRegistryTest, UnknownTagIsTheRegistrysReadableError) {
                                            "{\"Tag\":\"nope\"}");
 }
 
+// An interrupted push leaves a repository that the catalog lists but whose
+// tag list the registry answers with NAME_UNKNOWN. That ends the listing
+// like any other failing repository, in the registry's words and naming the
+// repository, so the operator knows which one to repair or push again.
+TEST_P(RealRegistryTest, RepositoryOfAnInterruptedPushEndsTheListingNamingIt) {
+  StartRegistry();
+  Push("app", "1.0");
+  auto blob = registry_->PushBlobOnly("half", "layer of a push that never finished");
+  ASSERT_TRUE(blob.ok()) << blob.error().Message();
+  auto tags = NewTestClient()->GetTags();
+  ASSERT_FALSE(tags.ok());
+  std::string scheme = GetParam() == RegistryAuth::BasicPlainHTTP ? "http" : "https";
+  EXPECT_EQ(tags.error().Message(), "failed to list " + registry_->Address() + "/half: GET " + scheme +
+                                        "://" + registry_->Address() +
+                                        "/v2/half/tags/list: NAME_UNKNOWN: repository name not known to "
+                                        "registry; {\"name\":\"half\"}");
+}
+
 TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
   StartRegistry();
   Push("app", "1.0");

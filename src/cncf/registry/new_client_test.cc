@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <iostream>
+#include <sstream>
 
 #include "cncf/registry/client.h"
+#include "log/logger.h"
 #include "support/kube_cluster.h"
 #include "util/base64.h"
 
@@ -53,6 +56,29 @@ TEST_F(NewClientTest, AddressFollowsTheClusterConfiguration) {
     ASSERT_TRUE(client.ok()) << client.error().Message();
     EXPECT_EQ((*client)->RegistryURL(), c.url);
   }
+}
+
+TEST_F(NewClientTest, LogsEachAddressStepButNeverTheCredentials) {
+  const std::string password = "Pa55-for-the-registry";
+  SeedNamespaces();
+  SeedSecret("tarvex", "docker-registry-credentials", {{"username", "operator"}, {"password", password}});
+  std::ostringstream logged;
+  log::SetOutput(logged, false);
+  log::SetLevel(log::Level::Debug);
+  auto client = NewClient(*connection_);
+  log::SetLevel(log::Level::Error);
+  log::SetOutput(std::cerr, false);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  const std::string text = logged.str();
+  for (const char* step : {"hostname not found in cluster configuration, defaulting to localhost",
+                           "port not found in cluster configuration, defaulting to 30071",
+                           "registry client configuration: localhost:30071",
+                           "created registry client for hostname: localhost:30071"}) {
+    EXPECT_NE(text.find(step), std::string::npos) << step << " not in:\n" << text;
+  }
+  for (const std::string& secret :
+       {password, util::Base64Encode(password), util::Base64Encode("operator:" + password)})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
 }
 
 TEST_F(NewClientTest, OnlyMissingCredentialsStopIt) {

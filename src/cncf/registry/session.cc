@@ -6,6 +6,7 @@
 #include "transport/url.h"
 #include "util/base64.h"
 #include "util/clock.h"
+#include "util/timestamp.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -99,6 +100,7 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
     req.Headers.emplace_back("Authorization", "Basic " + util::Base64Encode(c_.username + ":" + c_.password));
   }
   auto obtained = c_.options.Clock->Now();
+  auto obtained_wall = c_.options.Clock->WallNow();
   auto res = c_.http.Do(req);
   if (!res.ok()) return res.error();
   if (res->StatusCode != 200) return NewRegistryError("GET", realm, res->StatusCode, res->Body);
@@ -118,6 +120,16 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   if (const auto* v = doc->Find("expires_in");
       v != nullptr && v->kind() == encoding::Node::Kind::Int && v->AsInt() > 0) {
     lifetime = std::chrono::seconds(v->AsInt());
+  }
+  // The lifetime runs from issued_at when the service names it: a token it
+  // handed out earlier (one it keeps for reuse) has less left than
+  // expires_in. A stamp after our request (the service's clock ahead) does
+  // not lengthen it.
+  if (const auto* v = doc->Find("issued_at"); v != nullptr && v->kind() == encoding::Node::Kind::String) {
+    if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < obtained_wall) {
+      auto age = std::chrono::ceil<std::chrono::seconds>(obtained_wall - *issued);
+      lifetime = age >= lifetime ? std::chrono::seconds(0) : lifetime - age;
+    }
   }
   c_.tokens.Put(realm + " " + service, scope, token, obtained, lifetime);
   log::Debug("obtained registry token",

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include "registry/docker_registry.h"
+#include "support/fake_clock.h"
 #include "transport/testsupport/loopback_server.h"
 #include "util/base64.h"
+#include "util/timestamp.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -157,6 +159,97 @@ TEST(TokenRealmTest, PlainHttpRealmOnARemoteHostGetsNoCredentials) {
     EXPECT_NE(tags.error().Message().find(c.error), std::string::npos) << tags.error().Message();
     EXPECT_EQ(tags.error().Message().find(kPassword), std::string::npos);
     EXPECT_FALSE(sawPassword(server.Requests()));
+  }
+}
+
+// A token service that stamps its tokens: the lifetime runs from
+// issued_at, so a token it issued long ago is asked for again sooner.
+TEST(TokenLifetimeTest, IssuedAtShortensTheReuseOfAToken) {
+  tarvex::testing::FakeClock clock;
+  struct Case {
+    std::string name;
+    std::string issued_at;  // empty: not in the answer
+    size_t token_requests;  // after two listings 60 s apart
+  } cases[] = {
+      {"no stamp: 300 s from the exchange", "", 1},
+      {"issued 250 s ago: 50 s left", util::FormatRFC3339(clock.WallNow() - std::chrono::seconds(250)), 2},
+      {"issued later than asked: still 300 s",
+       util::FormatRFC3339(clock.WallNow() + std::chrono::seconds(100)), 1},
+      {"unreadable stamp: 300 s from the exchange", "yesterday", 1},
+  };
+  for (const Case& c : cases) {
+    std::string realm;
+    LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+      if (r.target.rfind("/token", 0) == 0) {
+        std::string body = R"({"token":"t0k3n","expires_in":300)";
+        if (!c.issued_at.empty()) body += R"(,"issued_at":")" + c.issued_at + "\"";
+        return MakeResponse(200, body + "}");
+      }
+      if (r.headers.count("authorization") == 0) {
+        return MakeResponse(401, "{}", "application/json",
+                            {{"WWW-Authenticate", "Bearer realm=\"" + realm + "\",service=\"reg\""}});
+      }
+      return MakeResponse(200, R"({"repositories":[]})");
+    });
+    ASSERT_TRUE(server.Start().ok());
+    realm = "http://127.0.0.1:" + std::to_string(server.Port()) + "/token";
+    ClientOptions options = testOptions();
+    options.Clock = &clock;
+    auto client =
+        NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword, options);
+    ASSERT_TRUE(client->GetTags().ok()) << c.name;
+    clock.Advance(std::chrono::seconds(60));
+    ASSERT_TRUE(client->GetTags().ok()) << c.name;
+    size_t token_requests = 0;
+    for (const auto& r : server.Requests()) token_requests += r.target.rfind("/token", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(token_requests, c.token_requests) << c.name;
+  }
+}
+
+// The token service's answer names its token "token" or, as OAuth 2.0 does,
+// "access_token"; the request carries the service, the scope and the
+// credentials as Basic.
+TEST(TokenAnswerTest, TokenOrAccessTokenIsSentAsBearer) {
+  struct Case {
+    std::string answer;
+    std::string bearer;  // empty: the call fails with error
+    std::string error;
+  } cases[] = {
+      {R"({"token":"tok-a","expires_in":300})", "Bearer tok-a", ""},
+      {R"({"access_token":"tok-b"})", "Bearer tok-b", ""},
+      {R"({"token":"tok-a","access_token":"tok-b"})", "Bearer tok-a", ""},
+      {R"({"token":"","access_token":"tok-b"})", "Bearer tok-b", ""},
+      {R"({"expires_in":300})", "", "the token service's answer holds no token"},
+  };
+  for (const Case& c : cases) {
+    std::string realm, bearer, token_request, token_auth;
+    LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+      if (r.target.rfind("/token", 0) == 0) {
+        token_request = r.target;
+        token_auth = r.headers.count("authorization") ? r.headers.at("authorization") : "";
+        return MakeResponse(200, c.answer);
+      }
+      if (r.headers.count("authorization") == 0) {
+        return MakeResponse(401, "{}", "application/json",
+                            {{"WWW-Authenticate", "Bearer realm=\"" + realm + "\",service=\"my reg\""}});
+      }
+      bearer = r.headers.at("authorization");
+      return MakeResponse(200, R"({"repositories":[]})");
+    });
+    ASSERT_TRUE(server.Start().ok());
+    realm = "http://127.0.0.1:" + std::to_string(server.Port()) + "/token";
+    auto tags = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "operator", kPassword,
+                                        testOptions())
+                    ->GetTags();
+    EXPECT_EQ(token_request, "/token?service=my%20reg&scope=registry%3Acatalog%3A%2A") << c.answer;
+    EXPECT_EQ(token_auth, "Basic " + util::Base64Encode(std::string("operator:") + kPassword)) << c.answer;
+    if (c.bearer.empty()) {
+      ASSERT_FALSE(tags.ok()) << c.answer;
+      EXPECT_NE(tags.error().Message().find(c.error), std::string::npos) << tags.error().Message();
+    } else {
+      ASSERT_TRUE(tags.ok()) << c.answer << ": " << tags.error().Message();
+      EXPECT_EQ(bearer, c.bearer) << c.answer;
+    }
   }
 }
 
