@@ -2,12 +2,13 @@
 
 #include <boost/json/parse.hpp>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "backup/client_fixture_test.h"
 #include "backup/records.h"
 #include "encoding/json_writer.h"
-#include "log/logger.h"
+#include "support/captured_log.h"
 #include "util/timestamp.h"
 
 namespace tarvex::backup {
@@ -77,19 +78,14 @@ TEST_F(ListBackupTest, JSONFormLeavesOutWhatIsEmpty) {
 TEST_F(ListBackupTest, DebugEntryHoldsTheListOnOneLine) {
   Seed(VeleroObject("Backup", "done", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:05Z"));
   Seed(VeleroObject("Restore", "r", "Completed", "2026-12-31T09:10:00Z"));
-  std::ostringstream logged;
-  const log::Level before = log::GetLevel();
-  log::SetOutput(logged, false);
-  log::SetFormat(log::Format::JSON);
-  log::SetLevel(log::Level::Debug);
+  std::optional<tarvex::testing::CapturedLog> logged(std::in_place);
   auto backups = client_->ListBackup({});
   auto restores = client_->RestoreHistory();
-  log::SetLevel(before);
-  log::SetFormat(log::Format::Text);
-  log::SetOutput(std::cerr, false);
+  const std::string text = logged->Text();
+  logged.reset();
   ASSERT_TRUE(backups.ok() && restores.ok());
   std::map<std::string, std::string> fields;
-  std::istringstream lines(logged.str());
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     boost::json::object entry = boost::json::parse(line).as_object();
     for (const char* key : {"backupList", "restoreList"})

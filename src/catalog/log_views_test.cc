@@ -3,33 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "catalog/fixtures_test.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 
 namespace tarvex::catalog {
 namespace {
 
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Captures every debug entry for the life of the fixture.
-class DebugLog : public testing::Test {
+class DebugLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = log::GetLevel();
-    log::SetOutput(out_, false);
-    log::SetFormat(log::Format::JSON);
-    log::SetLevel(log::Level::Debug);
-  }
-  void TearDown() override {
-    log::SetLevel(saved_);
-    log::SetOutput(std::cerr, false);
-    log::SetFormat(log::Format::Text);
-  }
-  std::ostringstream out_;
-  log::Level saved_ = log::Level::Error;
+  tarvex::testing::CapturedLog log_;
 };
 
 TEST_F(DebugLog, CreatorsAndWritersNeverLogSecrets) {
@@ -52,7 +39,7 @@ TEST_F(DebugLog, CreatorsAndWritersNeverLogSecrets) {
   for (const auto& writer : fixtures::Handlers().GetValuesWriters())
     ASSERT_TRUE(writer->WriteValues(created.manifest).ok());
 
-  const std::string logged = out_.str();
+  const std::string logged = log_.Text();
   EXPECT_THAT(logged, Not(HasSubstr("SECRET")));
   // What may be shown still is.
   EXPECT_THAT(logged, HasSubstr("created cogcenter product"));

@@ -4,12 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 
 #include "apis/manifest.h"
 #include "argo/application.h"
 #include "kube/client.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 #include "support/kube_cluster.h"
 #include "support/suite_cluster.h"
 #include "util/base64.h"
@@ -34,15 +35,10 @@ class ObserversTest : public tarvex::testing::KubeClusterTest {
     tarvex::testing::KubeClusterTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(tarvex::testing::PrepareSuiteCluster(server_).ok());
-    saved_ = log::GetLevel();
-    log::SetOutput(logs_, false);
-    log::SetFormat(log::Format::JSON);
-    log::SetLevel(log::Level::Debug);
+    logs_.emplace();
   }
   void TearDown() override {
-    log::SetLevel(saved_);
-    log::SetOutput(std::cerr, false);
-    log::SetFormat(log::Format::Text);
+    logs_.reset();
     tarvex::testing::KubeClusterTest::TearDown();
   }
 
@@ -70,8 +66,7 @@ class ObserversTest : public tarvex::testing::KubeClusterTest {
   }
 
   apis::Manifest manifest_;
-  std::ostringstream logs_;
-  log::Level saved_ = log::Level::Error;
+  std::optional<tarvex::testing::CapturedLog> logs_;
 };
 
 TEST_F(ObserversTest, WrongKindOrBrokenValuesFailWithTheProductsUnmarshalError) {
@@ -171,7 +166,7 @@ TEST_F(ObserversTest, StorageTypesAreComparedExactly) {
 TEST_F(ObserversTest, ExternalStorageWithoutItsSecretIsAbsentAndLogged) {
   ASSERT_TRUE(Observe("tandrel", App("tandrel", "storage:\n  isExternal: true\n")).ok());
   EXPECT_FALSE(manifest_.Tandrel->ExternalObjectStorage.has_value());
-  EXPECT_THAT(logs_.str(),
+  EXPECT_THAT(logs_->Text(),
               HasSubstr(R"(secret \"tandrel-external-storage-secret\" not found in namespace \"tarvex\")"));
 }
 
@@ -192,17 +187,17 @@ TEST_F(ObserversTest, CogCenterExternalConfigurationNeedsAURL) {
   EXPECT_EQ(ext.TandrelURL, "https://t.example.test");  // no "/" added
   EXPECT_EQ(ext.MeteringAPIKey, "meter-k3y");
   EXPECT_EQ(ext.PellCenterURLs, std::vector<std::string>{"https://p.example.test"});
-  EXPECT_THAT(logs_.str(), Not(HasSubstr("meter-k3y")));
-  EXPECT_THAT(logs_.str(), Not(HasSubstr(key)));
+  EXPECT_THAT(logs_->Text(), Not(HasSubstr("meter-k3y")));
+  EXPECT_THAT(logs_->Text(), Not(HasSubstr(key)));
 
-  logs_.str("");
+  logs_->Clear();
   ASSERT_TRUE(Observe("cogcenter", App("cogcenter",
                                        "global:\n  identityServerUrl: https://id.example.test\n"
                                        "  meteringApiKey: not*base64\n"))
                   .ok());
   ASSERT_TRUE(manifest_.CogCenter->ExternalConfiguration.has_value());
   EXPECT_EQ(manifest_.CogCenter->ExternalConfiguration->MeteringAPIKey, "");
-  EXPECT_THAT(logs_.str(), HasSubstr(R"("msg":"cannot decode metering api key")"));
+  EXPECT_THAT(logs_->Text(), HasSubstr(R"("msg":"cannot decode metering api key")"));
 }
 
 TEST_F(ObserversTest, ScrivelLoreTakesTheDatamanagerStringWhenTheDatabaseOneIsEmpty) {
@@ -228,7 +223,7 @@ TEST_F(ObserversTest, Base64ConnectionStringsThatDoNotDecodeAreErrors) {
                                                        util::Base64Encode("Server=ops;Password=pw") + "\n"))
                   .ok());
   EXPECT_EQ(manifest_.FerroOps->SQLConnectionString, "Server=ops;Password=pw");
-  EXPECT_THAT(logs_.str(), Not(HasSubstr("Password=pw")));
+  EXPECT_THAT(logs_->Text(), Not(HasSubstr("Password=pw")));
 }
 
 TEST_F(ObserversTest, SecretReadFailuresNameTheProduct) {
@@ -274,9 +269,9 @@ TEST_F(ObserversTest, DebugEntriesNameTheProductAndItsValuesField) {
       {"quins", "observing quins application", "quins", "observing quins application"},
   };
   for (const Case& c : cases) {
-    logs_.str("");
+    logs_->Clear();
     ASSERT_TRUE(Observe(c.product, App("x", "global:\n  hostname: h.example.test\n")).ok()) << c.product;
-    const std::string text = logs_.str();
+    const std::string text = logs_->Text();
     EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.values_msg + "\"")) << c.product << text;
     EXPECT_THAT(text, HasSubstr("\"" + c.values_field + "\":")) << c.product << text;
     EXPECT_THAT(text, HasSubstr("\"msg\":\"" + c.product_msg + "\"")) << c.product << text;
@@ -297,11 +292,11 @@ privateKeyPem: PEM-5
 )";
   ASSERT_TRUE(Observe("tandrel", App("tandrel", values)).ok());
   std::string entry;
-  std::istringstream lines(logs_.str());
+  std::istringstream lines(logs_->Text());
   for (std::string line; std::getline(lines, line);) {
     if (line.find(R"("msg":"observed \"tandrel\" values")") != std::string::npos) entry = line;
   }
-  ASSERT_FALSE(entry.empty()) << logs_.str();
+  ASSERT_FALSE(entry.empty()) << logs_->Text();
   // The field holds the values as compact JSON text.
   EXPECT_THAT(entry,
               HasSubstr(R"("tandrelValues":"{\"global\":{\"tarvex\":{\"registry\":)"

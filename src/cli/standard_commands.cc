@@ -2,11 +2,13 @@
 // the hidden "__complete" command that the completion scripts call.
 
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 
 #include "cli/command.h"
 #include "cli/command_internal.h"
 #include "cli/completion_scripts.h"
+#include "util/os_error.h"
 
 namespace tarvex::cli {
 namespace {
@@ -46,9 +48,18 @@ std::unique_ptr<Command> NewShellCommand(const std::string& shell,
   cmd->use = shell;
   cmd->short_desc = "Generate the autocompletion script for " + shell;
   cmd->args = NoArgs();
+  // A script cut short by a full disk would load half a function into the
+  // shell, so the failure has to reach the exit status.
+  cmd->silence_usage = true;
   cmd->run = [script](Command& self, const Args&) -> util::Status {
-    self.Out() << script(self.Root().Name());
-    return util::Ok();
+    std::string text = script(self.Root().Name());
+    errno = 0;
+    self.Out().write(text.data(), static_cast<std::streamsize>(text.size()));
+    self.Out().flush();
+    if (self.Out()) return util::Ok();
+    int err = errno != 0 ? errno : EIO;
+    self.Out().clear();
+    return util::PathError("write", "/dev/stdout", err);
   };
   return cmd;
 }

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "kubeserver/cert_gen.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "transport/testsupport/loopback_server.h"
@@ -274,6 +276,7 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
                             "#!/bin/sh\necho '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\","
                             "\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\"}}'\n",
                             true);
+  std::string endless = Write("endless.sh", "#!/bin/sh\nexec yes\n", true);
   std::string url = server_->Url() + "/api/v1/namespaces/default/secrets/whoami";
   struct Case {
     std::string command;
@@ -284,6 +287,7 @@ TEST_F(ClientTest, ExecPluginFailuresReadAsClientGoErrors) {
       {wrong,
        "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
        "plugin returned version client.authentication.k8s.io/v1beta1"},
+      {endless, "getting credentials: exec: reading stdout of the child: more than 67108864 bytes"},
       {"no-such-plugin-anywhere",
        "getting credentials: exec: executable no-such-plugin-anywhere not found\n\nIt looks like you are "
        "trying to "
@@ -586,17 +590,14 @@ TEST_F(ClientTest, InsecureSkipsVerificationButNotTogetherWithARootCertificate) 
 }
 
 TEST_F(ClientTest, LogsTheKubeconfigAndContextItUses) {
-  std::ostringstream logs;
-  log::SetOutput(logs, false);
-  log::SetFormat(log::Format::Text);
-  log::SetLevel(log::Level::Info);
+  std::optional<tarvex::testing::CapturedLog> logs(std::in_place, log::Level::Info, log::Format::Text);
   std::string path = Kubeconfig("    token: t\n");
   auto client = NewKubeClient(path, "test");
-  log::SetLevel(log::Level::Error);
-  log::SetOutput(std::cerr, false);
+  const std::string text = logs->Text();
+  logs.reset();
   ASSERT_TRUE(client.ok()) << client.error().Message();
-  EXPECT_THAT(logs.str(), HasSubstr("using kubecontext: test"));
-  EXPECT_THAT(logs.str(), HasSubstr("using kubeconfig: " + path));
+  EXPECT_THAT(text, HasSubstr("using kubecontext: test"));
+  EXPECT_THAT(text, HasSubstr("using kubeconfig: " + path));
   EXPECT_EQ((*client)->KubeConfigPath(), path);
   EXPECT_EQ((*client)->ContextName(), "test");
 }

@@ -107,6 +107,7 @@ ExecResult TypedClient::Exec(const ExecRequest& request) const {
   }
   bool have_status = false;
   std::string status_text;
+  size_t received = 0;
   for (;;) {
     std::string msg;
     auto more = sock.Read(&msg);
@@ -118,6 +119,13 @@ ExecResult TypedClient::Exec(const ExecRequest& request) const {
     }
     if (!*more) break;
     if (msg.empty()) continue;
+    if (msg[0] == kStdout || msg[0] == kStderr) received += msg.size() - 1;
+    if (request.MaxOutputBytes > 0 && received > request.MaxOutputBytes) {
+      sock.Close();
+      out.Status =
+          util::Errorf("error executing remote command: output larger than {} bytes", request.MaxOutputBytes);
+      return out;
+    }
     char channel = msg[0];
     std::string_view data(msg.data() + 1, msg.size() - 1);
     if (channel == kStdout) {

@@ -3,6 +3,7 @@
 // Running a command in a container (the pods/exec sub-resource over a
 // WebSocket with the v5/v4 channel protocol).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct ExecRequest {
   // by itself). std::nullopt: no standard input is attached.
   std::optional<std::string> Stdin;
   bool TTY = false;  // with a tty the remote output comes as one stream (Stdout)
+  // The most bytes of standard output and error together: the output is
+  // read whole, so a command or server that never stops sending fails the
+  // request past this instead of exhausting memory.
+  size_t MaxOutputBytes = size_t{1} << 30;
 };
 
 struct ExecResult {

@@ -12,11 +12,14 @@
 
 #include "kube/objects.h"
 #include "util/process.h"
+#include "util/read_file.h"
 
 namespace tarvex::kube {
 namespace json = boost::json;
 
 namespace {
+
+constexpr size_t kMaxPluginOutput = util::kMaxInputFileBytes;
 
 constexpr const char* kInstallHelp =
     "\n\nIt looks like you are trying to use a client-go credential plugin that is not installed.\n\n"
@@ -102,7 +105,9 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
   spec.Env = std::move(env);
   spec.Stdin = interactive ? util::ProcessInput::Inherit() : util::ProcessInput::Null();
   std::string output;
-  spec.Stdout = util::ProcessOutput::Text(&output);
+  // A credential is a few kilobytes; a plugin that writes without end is
+  // stopped at the bound of the files we read.
+  spec.Stdout = util::ProcessOutput::Text(&output, kMaxPluginOutput);
   auto ran = util::RunProcess(spec);
   if (!ran.ok()) {
     const auto* start = ran.error().As<util::ExecErrorDetail>();

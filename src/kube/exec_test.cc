@@ -27,6 +27,9 @@ class ExecTest : public KubeServerTest {
       if (r.command.size() > 1 && r.command[1] == "fail") {
         out.stderr_data = "boom\n";
         out.exit_code = 3;
+      } else if (r.command[0] == "flood") {
+        out.stdout_data = std::string(3000, 'o');
+        out.stderr_data = std::string(3000, 'e');
       } else if (r.has_stdin) {
         out.stdout_data = "got:" + r.stdin_data;
       } else {
@@ -60,6 +63,25 @@ TEST_F(ExecTest, CollectsOutputOfASuccessfulCommand) {
   EXPECT_EQ(seen_[0].command, (std::vector<std::string>{"sh", "-c", "echo out; echo err >&2"}));
   EXPECT_EQ(seen_[0].container, "c");
   EXPECT_FALSE(seen_[0].has_stdin);
+}
+
+TEST_F(ExecTest, OutputPastTheBoundFailsTheCommand) {
+  struct Case {
+    size_t bound;
+    bool ok;
+  };
+  // 6000 bytes over both channels: the bound counts them together.
+  for (const Case& c : {Case{6000, true}, Case{5000, false}, Case{2000, false}}) {
+    ExecRequest r = Request({"flood"});
+    r.MaxOutputBytes = c.bound;
+    ExecResult res = client_->RESTClient().Exec(r);
+    EXPECT_EQ(res.Status.ok(), c.ok) << c.bound;
+    if (!c.ok && !res.Status.ok()) {
+      EXPECT_EQ(res.Status.error().Message(),
+                "error executing remote command: output larger than " + std::to_string(c.bound) + " bytes");
+      EXPECT_LE(res.Stdout.size() + res.Stderr.size(), c.bound);
+    }
+  }
 }
 
 TEST_F(ExecTest, NonZeroExitReadsAsCommandTerminated) {

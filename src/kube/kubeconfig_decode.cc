@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "encoding/node.h"
 #include "encoding/yaml_reader.h"
 #include "util/base64.h"
 
@@ -14,26 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using encoding::Node;
-
-// The JSON kind of a value, as Go names it in a type error.
-const char* JSONKind(const Node& n) {
-  switch (n.kind()) {
-    case Node::Kind::Null:
-      return "null";
-    case Node::Kind::Bool:
-      return "bool";
-    case Node::Kind::Int:
-    case Node::Kind::Float:
-      return "number";
-    case Node::Kind::String:
-      return "string";
-    case Node::Kind::Sequence:
-      return "array";
-    case Node::Kind::Mapping:
-      return "object";
-  }
-  return "null";
-}
 
 // A mapping's entries in byte order of their keys: the order in which Go's
 // decoder meets them, since the YAML-to-JSON step writes keys sorted.
@@ -60,8 +41,8 @@ class Decoder {
   };
 
   void TypeError(const Node& n, const Field& f, const std::string& type) {
-    Save(util::Errorf("json: cannot unmarshal {} into Go struct field {}.{} of type {}", JSONKind(n), f.owner,
-                      f.path, type));
+    Save(util::Errorf("json: cannot unmarshal {} into Go struct field {}.{} of type {}",
+                      encoding::KindName(n.kind()), f.owner, f.path, type));
   }
   void Save(util::Error e) {
     if (!fault_) fault_ = std::move(e);
@@ -341,7 +322,7 @@ util::Status CheckKind(const Node& root) {
   if (root.kind() != Node::Kind::Mapping) {
     return util::Errorf(
         "couldn't get version/kind; json parse error: json: cannot unmarshal {} into Go value of type {}",
-        JSONKind(root), kKindStruct);
+        encoding::KindName(root.kind()), kKindStruct);
   }
   std::string version = "v1", kind = "Config";
   for (const auto* kv : SortedEntries(root)) {
@@ -352,7 +333,7 @@ util::Status CheckKind(const Node& root) {
           "couldn't get version/kind; json parse error: json: cannot unmarshal {} into Go struct field .{} "
           "of "
           "type string",
-          JSONKind(kv->second), kv->first);
+          encoding::KindName(kv->second.kind()), kv->first);
     }
     if (kv->second.AsString().empty()) continue;
     (kv->first == "kind" ? kind : version) = kv->second.AsString();

@@ -10,36 +10,18 @@
 #include "kube/api_error.h"
 #include "kube/client.h"
 #include "kube/objects.h"
+#include "kube/test_fixture.h"
 #include "kubeserver/kube_server.h"
 #include "support/files.h"
 
 namespace tarvex::kube {
 namespace {
 
-namespace fs = std::filesystem;
 namespace json = boost::json;
 using ::testing::HasSubstr;
 
-// A client of a fresh test API server, as the admin.
-class ResourceClientTest : public ::testing::Test {
+class ResourceClientTest : public KubeServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server_.Start().ok());
-    std::string path = (dir_ / "kubeconfig").string();
-    ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
-    auto client = NewKubeClient(path, "");
-    ASSERT_TRUE(client.ok()) << client.error().Message();
-    client_ = *client;
-  }
-  void TearDown() override { server_.Stop(); }
-
-  static json::object Pod(const std::string& ns, const std::string& name, const std::string& app) {
-    return json::parse(R"({"apiVersion":"v1","kind":"Pod","metadata":{"name":")" + name +
-                       R"(","namespace":")" + ns + R"(","labels":{"app":")" + app +
-                       R"("}},"spec":{"containers":[{"name":"c","image":"i"}]}})")
-        .as_object();
-  }
-
   std::vector<kubeserver::RecordedRequest> RequestsTo(const std::string& prefix) {
     std::vector<kubeserver::RecordedRequest> out;
     for (auto& r : server_.Requests()) {
@@ -47,11 +29,6 @@ class ResourceClientTest : public ::testing::Test {
     }
     return out;
   }
-
-  kubeserver::KubeServer server_;
-  tarvex::testing::TempDir temp_;
-  fs::path dir_ = temp_.path();
-  std::shared_ptr<Client> client_;
 };
 
 TEST_F(ResourceClientTest, ListFetchesEveryPageOfFiveHundred) {

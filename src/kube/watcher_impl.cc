@@ -1,5 +1,6 @@
 #include "kube/watcher_impl.h"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
@@ -27,6 +28,7 @@ namespace {
 // Consecutive failed watch requests (without any event between) after which
 // the watch gives up.
 constexpr int kMaxFailures = 5;
+constexpr size_t kMaxEventBytes = size_t{16} << 20;
 
 std::string Key(const json::object& obj) { return NamespaceOf(obj) + "/" + Name(obj); }
 
@@ -136,10 +138,12 @@ class WatcherImpl : public Watcher {
     std::string pending;
     util::Status failure;
     auto on_data = [&](std::string_view data) {
+      // What is pending holds no line feed: only the new bytes need a look.
+      size_t unsearched = pending.size();
       pending.append(data);
       size_t start = 0;
       for (;;) {
-        size_t nl = pending.find('\n', start);
+        size_t nl = pending.find('\n', std::max(start, unsearched));
         if (nl == std::string::npos) break;
         std::string_view line(pending.data() + start, nl - start);
         start = nl + 1;
@@ -151,6 +155,13 @@ class WatcherImpl : public Watcher {
         }
       }
       pending.erase(0, start);
+      // One event is one object, as big as the server's limit allows at
+      // most; a line without end is refused as Go's stream decoder does.
+      if (pending.size() > kMaxEventBytes) {
+        failure = util::Error::New(
+            "cannot decode watch event: object to decode was longer than maximum allowed size");
+        return false;
+      }
       return true;
     };
     auto st = transport_->Stream(resource_.CollectionPath() + q.Encode(), on_data, cancel_);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -207,6 +208,41 @@ TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
   EXPECT_THAT(seen->watches[0], HasSubstr("resourceVersion=10"));
   EXPECT_THAT(seen->watches[0], HasSubstr("allowWatchBookmarks=true"));
   EXPECT_THAT(seen->watches[1], HasSubstr("resourceVersion=15"));
+}
+
+TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
+  using transport::testsupport::RawRequest;
+  using transport::testsupport::RawResponse;
+  auto watches = std::make_shared<std::atomic<int>>(0);
+  transport::testsupport::ServerOptions opts;
+  opts.tls = false;
+  transport::testsupport::LoopbackServer server(opts, [watches](const RawRequest& req) {
+    if (req.target.find("watch=true") == std::string::npos) {
+      return transport::testsupport::MakeResponse(
+          200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[]})");
+    }
+    std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // First a line that is past any object's size and still not ended,
+    // on a stream that stays open: only the client can end it.
+    if (++*watches == 1)
+      return RawResponse{head + Chunk("{\"type\":\"ADDED\",\"object\":\"" + std::string(17 << 20, 'x')),
+                         false};
+    return RawResponse{head + Chunk(Event("ADDED", "c", "17")), false};
+  });
+  ASSERT_TRUE(server.Start().ok());
+  RestConfig config;
+  config.Host = server.Url();
+  auto client = Client::NewForConfig(config);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto w = (*client)->RESTClient().Pods("default").Watch();
+  ASSERT_TRUE(w.ok());
+  auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+  ASSERT_TRUE(ev.ok()) << ev.error().Message();
+  ASSERT_TRUE(ev->has_value());
+  EXPECT_EQ((*ev)->Type + " " + Name((*ev)->Object), "ADDED c");
+  (*w)->Stop();
+  EXPECT_EQ(watches->load(), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kube/client.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 #include "support/kube_cluster.h"
 #include "util/base64.h"
 
@@ -19,24 +20,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 // Captures log entries of info level and above, in the JSON layout.
-class CapturedLog {
+class CapturedLog : public tarvex::testing::CapturedLog {
  public:
-  CapturedLog() {
-    saved_ = log::GetLevel();
-    log::SetOutput(out_, false);
-    log::SetFormat(log::Format::JSON);
-    log::SetLevel(log::Level::Info);
-  }
-  ~CapturedLog() {
-    log::SetLevel(saved_);
-    log::SetOutput(std::cerr, false);
-    log::SetFormat(log::Format::Text);
-  }
-  std::string Text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  log::Level saved_;
+  CapturedLog() : tarvex::testing::CapturedLog(log::Level::Info) {}
 };
 
 // A record with the fields that fill sets.

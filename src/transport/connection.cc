@@ -269,6 +269,10 @@ util::Status Handshake(Connection& conn, const ParsedURL& target, const std::sha
   if (ec == beast::error::timeout) return util::Error::New("net/http: TLS handshake timeout");
   if (verify->failed)
     return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
+  // The socket itself failed (a reset): named as Go names a failed read,
+  // with both ends of the connection.
+  if (ec.category() == boost::system::system_category())
+    return util::Error::New(IOErrorText(ec, conn, "read"));
   return util::Error::New(HandshakeFailureText(ec, first_record));
 }
 

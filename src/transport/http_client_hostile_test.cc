@@ -343,19 +343,30 @@ TEST(HostileServerTest, NonTLSBytesOnAnHTTPSURLReadAsGoSaysThem) {
 }
 
 TEST(HostileServerTest, AResetNamesBothEndsOfTheConnection) {
-  ScriptedServer reset([](int fd) {
-    ReadHead(fd);
-    linger l{1, 0};  // close with RST
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
-  });
-  HttpClient client(Quick());
-  std::string url = reset.URL("http", "/api");
-  auto res = client.Do({"GET", url, {}, ""});
-  ASSERT_FALSE(res.ok());
-  EXPECT_THAT(
-      res.error().Message(),
-      ::testing::MatchesRegex("Get \"" + url + "\": read tcp 127\\.0\\.0\\.1:[0-9]+->127\\.0\\.0\\.1:" +
-                              std::to_string(reset.Port()) + ": read: connection reset by peer"));
+  // Over plain HTTP once the request is in; over TLS in the middle of the
+  // handshake, where Go names the connection the same way.
+  for (std::string scheme : {"http", "https"}) {
+    ScriptedServer reset([scheme](int fd) {
+      if (scheme == "http") {
+        ReadHead(fd);
+      } else {
+        char hello[4096];
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) > 0) (void)!::read(fd, hello, sizeof(hello));
+      }
+      linger l{1, 0};  // close with RST
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    });
+    HttpClient client(Quick());
+    std::string url = reset.URL(scheme, "/api");
+    auto res = client.Do({"GET", url, {}, ""});
+    ASSERT_FALSE(res.ok()) << scheme;
+    EXPECT_THAT(
+        res.error().Message(),
+        ::testing::MatchesRegex("Get \"" + url + "\": read tcp 127\\.0\\.0\\.1:[0-9]+->127\\.0\\.0\\.1:" +
+                                std::to_string(reset.Port()) + ": read: connection reset by peer"))
+        << scheme;
+  }
 }
 
 TEST(HeaderFieldTest, ValuesThatWouldAddHeadersAreRefusedBeforeSending) {

@@ -175,13 +175,19 @@ struct OutputSink {
   std::string name;  // "stdout", "stderr"
   std::optional<Error> failure;
 
-  void Deliver(const char* data, size_t n) {
+  // False once the output is past its limit: the child is then ended.
+  bool Deliver(const char* data, size_t n) {
     if (to->kind == ProcessOutput::Kind::kText) {
+      if (to->limit > 0 && to->text->size() + n > to->limit) {
+        failure = Errorf("reading {} of the child: more than {} bytes", name, to->limit);
+        return false;
+      }
       to->text->append(data, n);
     } else if (!failure) {
       to->stream->write(data, static_cast<std::streamsize>(n));
       if (!*to->stream) failure = Errorf("copying {} of the child: the output stream refused the text", name);
     }
+    return true;
   }
 };
 
@@ -390,7 +396,10 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
           char buf[kChunk];
           ssize_t r = ::read(s.pipe.ours.get(), buf, sizeof(buf));
           if (r > 0) {
-            s.Deliver(buf, static_cast<size_t>(r));
+            if (!s.Deliver(buf, static_cast<size_t>(r))) {
+              if (!exited) ::kill(pid, SIGKILL);
+              s.pipe.ours.Close();
+            }
           } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
             s.pipe.ours.Close();
           }

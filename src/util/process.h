@@ -4,6 +4,7 @@
 // standard streams wired as the caller says, the exit status as a value.
 // Failures to start read as Go's os/exec words them.
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,13 +32,17 @@ struct ProcessOutput {
   enum class Kind { kInherit, kNull, kText, kStream };
   static ProcessOutput Inherit() { return {Kind::kInherit, nullptr, nullptr}; }
   static ProcessOutput Null() { return {Kind::kNull, nullptr, nullptr}; }
-  // Appended to *into.
-  static ProcessOutput Text(std::string* into) { return {Kind::kText, into, nullptr}; }
+  // Appended to *into. With a limit, a child that writes more is killed
+  // and the run fails: output read whole must not grow without end.
+  static ProcessOutput Text(std::string* into, size_t limit = 0) {
+    return {Kind::kText, into, nullptr, limit};
+  }
   static ProcessOutput Stream(std::ostream& out) { return {Kind::kStream, nullptr, &out}; }
 
   Kind kind = Kind::kInherit;
   std::string* text = nullptr;
   std::ostream* stream = nullptr;
+  size_t limit = 0;  // for kText: the most bytes taken; 0 for no bound
 };
 
 struct ProcessSpec {

@@ -157,6 +157,30 @@ TEST_F(ProcessTest, WiresEachStreamAsAsked) {
   EXPECT_EQ(from_null, "unchanged:end\n");
 }
 
+TEST_F(ProcessTest, OutputPastItsLimitEndsTheChildAndTheRun) {
+  struct Case {
+    std::string script;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"printf 0123456789", true},                        // exactly the limit
+      {"printf 0123456789a", false},                      // one byte more
+      {"exec yes", false},                                // ends on its broken pipe
+      {"trap '' PIPE; while :; do echo x; done", false},  // ends only when killed
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    ProcessSpec spec = Shell(c.script);
+    spec.Stdout = ProcessOutput::Text(&out, 10);
+    auto st = RunProcess(spec);
+    EXPECT_EQ(st.ok(), c.ok) << c.script;
+    if (!c.ok && !st.ok()) {
+      EXPECT_EQ(st.error().Message(), "reading stdout of the child: more than 10 bytes") << c.script;
+    }
+    EXPECT_LE(out.size(), 10u) << c.script;
+  }
+}
+
 TEST_F(ProcessTest, AChildThatStopsReadingItsInputIsNoFailure) {
   std::string out;
   ProcessSpec head = Shell("head -c 3");

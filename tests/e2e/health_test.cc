@@ -75,16 +75,7 @@ TEST_F(HealthBinaryTest, CheckOnAHealthyClusterExitsZero) {
   auto r = RunTarvex({"health", "check", "--kubeconfig", kubeconfig_});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "\u2714 [CILIUM_OPERATOR_EXISTS] The Cilium Operator is present\n"
-            "\u2714 [CILIUM_OPERATOR_READY] The Cilium Operator is ready\n"
-            "\u2714 [NODE_EXISTS] The nodes are present\n"
-            "\u2714 [NODE_READY] All the nodes are ready\n"
-            "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
-            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
-            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
-            "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
-            "\u2714 [ISTIOD_READY] All the istio pods are ready\n");
+  EXPECT_EQ(r.out, testing::kHealthyClusterCheckOutput);
 }
 
 TEST_F(HealthBinaryTest, CredentialsThatWouldBreakTheRequestEndInOneErrorLine) {

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "support/files.h"
 #include "support/run_binary.h"
 
 namespace tarvex {
@@ -248,11 +249,18 @@ TEST(OutputTest, AFullDiskIsReportedWithTheSystemsReasonAndNoUsage) {
     std::vector<std::string> args;
     std::string want;
   };
+  const std::string config = testing::SourcePath("examples/cluster_config.json");
+  const std::string kFull = "write /dev/stdout: no space left on device\n";
   std::vector<Case> cases = {
       {{"version"}, "Error: cannot write version: write /dev/stdout: no space left on device\n"},
       {{"sso", "generate-connector", "-t", "ldap"},
        "Error: failed to write the example connector: error writing output: write /dev/stdout: no space left "
        "on device\n"},
+      {{"manifest", "render", config}, "Error: unable to write YAML output: " + kFull},
+      {{"manifest", "render", config, "-o", "json"}, "Error: unable to write JSON output: " + kFull},
+      {{"manifest", "render", config, "-o", "values"}, "Error: unable to write YAML output: " + kFull},
+      {{"manifest", "list-applications", config}, "Error: cannot write the application list: " + kFull},
+      {{"completion", "bash"}, "Error: " + kFull},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", testing::TarvexBinary()};

@@ -1,7 +1,6 @@
 #include "kubeserver/kube_server.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,20 +14,13 @@
 #include "kubeserver/crd.h"
 #include "kubeserver/http_server.h"
 #include "kubeserver/server_state.h"
+#include "util/base64.h"
 
 namespace tarvex::kubeserver {
 
 namespace json = boost::json;
 
 namespace {
-
-std::string Base64(const std::string& in) {
-  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
 
 std::string RandomHex(size_t bytes) {
   std::vector<unsigned char> b(bytes);
@@ -185,13 +177,13 @@ std::string KubeServer::KubeconfigForCert(const CertKeyPair& cert, const std::st
   std::string out;
   out += "apiVersion: v1\nkind: Config\nclusters:\n- name: kubeserver\n  cluster:\n";
   out += "    " + Indent("server", Url());
-  out += "    " + Indent("certificate-authority-data", Base64(state_->ca.cert_pem));
+  out += "    " + Indent("certificate-authority-data", util::Base64Encode(state_->ca.cert_pem));
   out += "contexts:\n- name: kubeserver\n  context:\n    cluster: kubeserver\n";
   out += "    " + Indent("user", user);
   out += "    namespace: default\ncurrent-context: kubeserver\nusers:\n";
   out += "- " + Indent("name", user) + "  user:\n";
-  out += "    " + Indent("client-certificate-data", Base64(cert.cert_pem));
-  out += "    " + Indent("client-key-data", Base64(cert.key_pem));
+  out += "    " + Indent("client-certificate-data", util::Base64Encode(cert.cert_pem));
+  out += "    " + Indent("client-key-data", util::Base64Encode(cert.key_pem));
   return out;
 }
 
@@ -200,7 +192,7 @@ std::string KubeServer::Kubeconfig(const std::string& token) const {
   std::string out;
   out += "apiVersion: v1\nkind: Config\nclusters:\n- name: kubeserver\n  cluster:\n";
   out += "    " + Indent("server", Url());
-  out += "    " + Indent("certificate-authority-data", Base64(state_->ca.cert_pem));
+  out += "    " + Indent("certificate-authority-data", util::Base64Encode(state_->ca.cert_pem));
   out += "contexts:\n- name: kubeserver\n  context:\n    cluster: kubeserver\n    user: token-user\n";
   out += "    namespace: default\ncurrent-context: kubeserver\nusers:\n- name: token-user\n  user:\n";
   out += "    " + Indent("token", token);

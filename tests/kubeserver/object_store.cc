@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "kubeserver/api_status.h"
+#include "util/base64.h"
 
 namespace tarvex::kubeserver {
 
@@ -40,14 +41,6 @@ std::string NewUid() {
     s += kHex[b[i] & 15];
   }
   return s;
-}
-
-std::string Base64(const std::string& in) {
-  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
 
 std::optional<std::string> Unbase64(const std::string& in) {
@@ -314,7 +307,7 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
     last_key = it->first;
   }
   if (more) {
-    result.continue_token = Base64(std::to_string(result.resource_version) + "|" + last_key);
+    result.continue_token = util::Base64Encode(std::to_string(result.resource_version) + "|" + last_key);
     // The real server only counts the rest when no selector hides part of it;
     // then every object left in the range counts, and the keys of one
     // namespace end where "ns0" ('/' + 1) would begin.

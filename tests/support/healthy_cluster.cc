@@ -39,6 +39,17 @@ kubeserver::ResourceType GatekeeperKind(std::string group, std::string kind, std
 
 }  // namespace
 
+const char* const kHealthyClusterCheckOutput =
+    "\u2714 [CILIUM_OPERATOR_EXISTS] The Cilium Operator is present\n"
+    "\u2714 [CILIUM_OPERATOR_READY] The Cilium Operator is ready\n"
+    "\u2714 [NODE_EXISTS] The nodes are present\n"
+    "\u2714 [NODE_READY] All the nodes are ready\n"
+    "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
+    "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
+    "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
+    "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
+    "\u2714 [ISTIOD_READY] All the istio pods are ready\n";
+
 void SeedHealthyCluster(kubeserver::KubeServer& server, const HealthyClusterOptions& options) {
   ASSERT_TRUE(server.Seed(boost::json::parse(kHealthyCluster)).ok());
   ASSERT_TRUE(server.Seed(boost::json::parse(options.more)).ok());

@@ -21,4 +21,8 @@ struct HealthyClusterOptions {
 // Gatekeeper's kinds with its admission check for the test namespace.
 void SeedHealthyCluster(kubeserver::KubeServer& server, const HealthyClusterOptions& options = {});
 
+// What `health check` prints on that cluster: every finding passes, the etcd
+// one once for each member.
+extern const char* const kHealthyClusterCheckOutput;
+
 }  // namespace tarvex::testing

@@ -1,10 +1,9 @@
 #include "support/velero.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <boost/json/parse.hpp>
 
+#include "kubeserver/http_server.h"
 #include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::testing {
@@ -74,20 +73,6 @@ json::object VeleroObject(const std::string& kind, const std::string& name, cons
   return obj;
 }
 
-std::string Gzip(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, text.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 FakeVelero::FakeVelero(kubeserver::KubeServer& server, Options options)
     : server_(server), options_(options) {}
 
@@ -107,7 +92,8 @@ void FakeVelero::Start() {
         if (path.rfind(prefix, 0) == 0) {
           auto it = logs_by_restore_.find(path.substr(prefix.size()));
           if (it != logs_by_restore_.end())
-            return transport::testsupport::MakeResponse(200, Gzip(it->second), "application/octet-stream");
+            return transport::testsupport::MakeResponse(200, kubeserver::Gzip(it->second),
+                                                        "application/octet-stream");
         }
         return transport::testsupport::MakeResponse(404, "no such log\n", "text/plain");
       });
@@ -227,7 +213,8 @@ void FakeVelero::AnswerDownload(const json::object& request) {
     std::lock_guard<std::mutex> lock(mu_);
     if (https_) {
       auto it = logs_by_restore_.find(restore);
-      url = server_.ServeFile("/logs/" + restore, Gzip(it == logs_by_restore_.end() ? "" : it->second));
+      url = server_.ServeFile("/logs/" + restore,
+                              kubeserver::Gzip(it == logs_by_restore_.end() ? "" : it->second));
     } else {
       url = logs_->Url() + "/logs/" + restore;
     }

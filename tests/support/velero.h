@@ -34,9 +34,6 @@ boost::json::object VeleroObject(const std::string& kind, const std::string& nam
                                  const std::string& created, const std::string& started = "",
                                  const std::string& ended = "");
 
-// gzip-compressed bytes of text.
-std::string Gzip(const std::string& text);
-
 // The signature in the query of every download address handed out.
 inline constexpr const char* kDownloadSignature = "5ec2e75160a7";
 

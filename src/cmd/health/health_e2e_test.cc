@@ -77,16 +77,7 @@ TEST_F(HealthE2ETest, CheckOnAHealthyClusterPrintsEveryFindingAndSucceeds) {
   SeedHealthyCluster();
   Outcome r = Execute({"health", "check"});
   EXPECT_TRUE(r.status.ok()) << r.err;
-  EXPECT_EQ(r.out,
-            "\u2714 [CILIUM_OPERATOR_EXISTS] The Cilium Operator is present\n"
-            "\u2714 [CILIUM_OPERATOR_READY] The Cilium Operator is ready\n"
-            "\u2714 [NODE_EXISTS] The nodes are present\n"
-            "\u2714 [NODE_READY] All the nodes are ready\n"
-            "\u2714 [ETCD_EXISTS] The etcd pods are present\n"
-            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
-            "\u2714 [ETCD_HEALTHY] The etcd endpoints are healthy\n"
-            "\u2714 [ISTIOD_EXISTS] The istio pods are present and running version - 1.20.3\n"
-            "\u2714 [ISTIOD_READY] All the istio pods are ready\n");
+  EXPECT_EQ(r.out, tarvex::testing::kHealthyClusterCheckOutput);
   EXPECT_EQ(r.err, "");
 }
 

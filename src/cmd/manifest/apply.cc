@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <ostream>
+#include <string>
 
 #include "cmd/manifest/live_manifest.h"
+#include "cmd/util/write_output.h"
 #include "config/product_names.h"
 #include "util/error_list.h"
 
@@ -22,6 +24,7 @@ constexpr char kNothingAppliedWarning[] =
 }  // namespace
 
 util::Status printDryRun(const apis::Manifest& desired, const apis::Manifest& live, std::ostream& out) {
+  std::string listing;
   for (const std::string& name : config::ProductNames()) {
     auto d = desired.GetProduct(name);
     auto l = live.GetProduct(name);
@@ -35,10 +38,10 @@ util::Status printDryRun(const apis::Manifest& desired, const apis::Manifest& li
     } else if (*d == nullptr && *l != nullptr) {
       change = "deleted";
     }
-    if (change != nullptr) out << fmt::format("{} {} (dry-run)\n", name, change);
+    if (change != nullptr) listing += fmt::format("{} {} (dry-run)\n", name, change);
   }
-  out.flush();
-  if (!out) return util::Error::New("cannot write the dry-run listing: output stream failed");
+  util::Status written = WriteOutput(out, listing);
+  if (!written.ok()) return util::Wrapf(written.error(), "cannot write the dry-run listing: {}");
   return util::Ok();
 }
 

@@ -1,7 +1,9 @@
 #include "cmd/manifest/list_applications.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "cmd/util/write_output.h"
 #include "config/product_names.h"
 #include "deps/provider_list.h"
 #include "util/tabwriter.h"
@@ -31,10 +33,13 @@ util::Status listApplicationsOptions::Run() {
   for (auto& name : apps) name = config::GetApplicationName(name);
   std::sort(apps.begin(), apps.end());
 
-  util::TabWriter w(streams.Out);
+  std::ostringstream table;
+  util::TabWriter w(table);
   if (!noHeaders) w.Row({"APPLICATION"});
   for (const auto& name : apps) w.Row({name});
-  if (!w.Flush()) return util::Error::New("cannot write the application list: output stream failed");
+  w.Flush();
+  util::Status written = WriteOutput(streams.Out, table.str());
+  if (!written.ok()) return util::Wrapf(written.error(), "cannot write the application list: {}");
   return util::Ok();
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "apis/manifest_encoding.h"
+#include "cmd/util/write_output.h"
 #include "config/product_names.h"
 #include "encoding/yaml_writer.h"
 #include "log/logger.h"
@@ -123,9 +124,9 @@ util::ErrorList manifestLoaderOptions::validateUpdate(const apis::Manifest& desi
 util::Status encodeYAMLManifest(const apis::Manifest* manifest, std::ostream& out) {
   if (manifest == nullptr) return util::Ok();
   // Every level two blanks deeper, the items of a list under their key too.
-  out << encoding::ToYAML(apis::ManifestToYAMLNode(*manifest), {.indent_sequences = true});
-  out.flush();
-  if (!out) return util::Wrapf(util::Error::New("output stream failed"), "unable to write YAML output: {}");
+  util::Status written =
+      WriteOutput(out, encoding::ToYAML(apis::ManifestToYAMLNode(*manifest), {.indent_sequences = true}));
+  if (!written.ok()) return util::Wrapf(written.error(), "unable to write YAML output: {}");
   return util::Ok();
 }
 

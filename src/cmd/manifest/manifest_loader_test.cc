@@ -217,7 +217,7 @@ TEST(EncodeYAMLManifestTest, AbsentManifestWritesNothingAndAFailedStreamIsAnErro
   broken.setstate(std::ios::badbit);
   auto status = encodeYAMLManifest(&m, broken);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().Message(), "unable to write YAML output: output stream failed");
+  EXPECT_EQ(status.error().Message(), "unable to write YAML output: write /dev/stdout: input/output error");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "apis/manifest_encoding.h"
 #include "cmd/manifest/values_tree.h"
+#include "cmd/util/write_output.h"
 #include "encoding/json_writer.h"
 #include "encoding/yaml_writer.h"
 
@@ -9,8 +10,6 @@ namespace tarvex::cmd::manifest {
 namespace {
 
 constexpr char kRenderShort[] = "Load the configuration found at PATH, and render it on stdout.";
-
-util::Error streamFailed() { return util::Error::New("output stream failed"); }
 
 }  // namespace
 
@@ -24,9 +23,8 @@ util::Status writeValues(const extensions::WritersGetter& writers, const apis::M
   }
   encoding::Node tree = buildValuesTree(paths);
   if (tree.Entries().empty()) return util::Ok();
-  out << encoding::ToYAML(tree);
-  out.flush();
-  if (!out) return util::Wrapf(streamFailed(), "unable to write YAML output: {}");
+  util::Status written = WriteOutput(out, encoding::ToYAML(tree));
+  if (!written.ok()) return util::Wrapf(written.error(), "unable to write YAML output: {}");
   return util::Ok();
 }
 
@@ -43,9 +41,8 @@ util::Status renderManifestOptions::Run() {
 
   const std::string format = output.String();
   if (format == "json") {
-    streams.Out << encoding::ToJSON(apis::ManifestToJSONNode(*v.manifest));
-    streams.Out.flush();
-    if (!streams.Out) return util::Wrapf(streamFailed(), "unable to write JSON output: {}");
+    util::Status written = WriteOutput(streams.Out, encoding::ToJSON(apis::ManifestToJSONNode(*v.manifest)));
+    if (!written.ok()) return util::Wrapf(written.error(), "unable to write JSON output: {}");
     return util::Ok();
   }
   if (format == "values") return writeValues(loader.writersGetter, *v.manifest, streams.Out);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "cmd/sso/ldap_example.h"
 #include "cmd/sso/test_support.h"
 #include "dex/config_reader.h"
 #include "encoding/yaml_reader.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 
 namespace tarvex::cmd::sso {
 namespace {
@@ -139,14 +141,11 @@ TEST_F(GenOverlaysTest, WritesTheFiveFilesOwnerOnly) {
 }
 
 TEST_F(GenOverlaysTest, WritesInOrderAndNeverLogsTheSecret) {
-  std::ostringstream logs;
-  log::SetOutput(logs, false);
-  log::SetFormat(log::Format::Text);
-  log::SetLevel(log::Level::Debug);
+  std::optional<tarvex::testing::CapturedLog> logs(std::in_place, log::Level::Debug, log::Format::Text);
   auto got = RunSSO(Args(dir_.Write("c.yaml", kSmallConnector)), FixedSource());
-  log::SetLevel(log::Level::Error);
+  std::string text = logs->Text();
+  logs.reset();
   ASSERT_TRUE(got.status.ok()) << got.status.error().Message();
-  std::string text = logs.str();
   EXPECT_EQ(text.find("abcdefghijklmnopqrstuvwx"), std::string::npos) << text;
   std::vector<std::string> steps = {
       "processing connector file",
