@@ -268,6 +268,15 @@ util::Status KubeServer::Seed(const json::value& objects) {
   } else {
     return util::Error::New("seed must be an object, a List or an array");
   }
+  // A hand-written seed file may lack either; say which object, as kubectl
+  // does, rather than fail on the first lookup.
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (const char* field : {"apiVersion", "kind"}) {
+      const json::value* v = items[i].if_contains(field);
+      if (v == nullptr || !v->is_string() || v->get_string().empty())
+        return util::Errorf("seed object {}: \"{}\" must be a non-empty text", i, field);
+    }
+  }
   // Namespaces and kinds first, so that the objects in them can come in any order.
   auto rank = [](const json::object& o) {
     if (!o.contains("kind")) return 2;

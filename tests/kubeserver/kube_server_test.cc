@@ -81,6 +81,26 @@ TEST_F(KubeServerTest, KubeconfigReplacesAnOlderOneWholeAndOwnerOnly) {
   EXPECT_THAT(missing.error().Message(), HasSubstr("cannot write kubeconfig"));
 }
 
+TEST_F(KubeServerTest, RefusesASeedObjectWithoutKindOrAPIVersionByItsIndex) {
+  struct Case {
+    const char* seed;
+    const char* want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"a"}},
+                {"apiVersion":"v1","metadata":{"name":"b"}}])",
+            "seed object 1: \"kind\" must be a non-empty text"},
+           {R"({"items":[{"apiVersion":"v1","kind":5,"metadata":{"name":"a"}}]})",
+            "seed object 0: \"kind\" must be a non-empty text"},
+           {R"({"kind":"Namespace","metadata":{"name":"a"}})",
+            "seed object 0: \"apiVersion\" must be a non-empty text"},
+       }) {
+    auto status = server_.Seed(Parse(c.seed));
+    ASSERT_FALSE(status.ok()) << c.seed;
+    EXPECT_EQ(status.error().Message(), c.want) << c.seed;
+  }
+}
+
 TEST_F(KubeServerTest, WritesStatusBodiesAsTheRealServer) {
   auto r = Call("GET", "/api/v1/namespaces/default/pods/x");
   EXPECT_EQ(r.status, 404);
