@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -19,6 +20,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tarvex::kubeserver {
 
@@ -66,6 +68,35 @@ std::string Chunk(const std::string& data) {
   char size[32];
   std::snprintf(size, sizeof size, "%zx\r\n", data.size());
   return std::string(size) + data + "\r\n";
+}
+
+// Sends `data` gzip-compressed, each piece of output as a chunk as soon as
+// deflate gives it, as the real server's gzip writer streams into its
+// response: a client inflates the first pieces while the rest is still being
+// compressed, rather than waiting for the whole of a large list.
+void WriteGzipChunks(ssl::stream<tcp::socket>& stream, const std::string& data,
+                     boost::system::error_code& ec) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::vector<char> out(32 * 1024);
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END && !ec) {
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    rc = deflate(&zs, Z_FINISH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+    size_t n = out.size() - zs.avail_out;
+    if (n == 0) continue;
+    char size[32];
+    int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
+    std::array<asio::const_buffer, 3> chunk{asio::buffer(size, static_cast<size_t>(len)),
+                                            asio::buffer(out.data(), n), asio::buffer("\r\n", 2)};
+    asio::write(stream, chunk, ec);
+  }
+  deflateEnd(&zs);
+  if (!ec) asio::write(stream, asio::buffer("0\r\n\r\n", 5), ec);
 }
 
 }  // namespace
@@ -181,16 +212,19 @@ struct HttpServer::Impl {
           res.set(http::field::cache_control, "no-cache, private");
           for (const auto& [k, v] : out.response.headers) res.set(k, v);
           std::string accept_encoding = hr.Header("accept-encoding");
+          res.keep_alive(keep);
           if (out.response.body.size() > kGzipThreshold &&
               accept_encoding.find("gzip") != std::string::npos) {
             res.set(http::field::content_encoding, "gzip");
-            res.body() = Gzip(out.response.body);
+            res.chunked(true);
+            http::response_serializer<http::string_body> head{res};
+            http::write_header(stream, head, ec);
+            if (!ec) WriteGzipChunks(stream, out.response.body, ec);
           } else {
             res.body() = std::move(out.response.body);
+            res.prepare_payload();
+            http::write(stream, res, ec);
           }
-          res.keep_alive(keep);
-          res.prepare_payload();
-          http::write(stream, res, ec);
           if (ec || !keep) {
             stream.shutdown(ec);
             return;
