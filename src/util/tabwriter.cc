@@ -42,20 +42,30 @@ bool TabWriter::Flush() {
   // A column's width counts only the cells that a later cell follows, so the
   // last cell of a row never widens its column.
   std::vector<size_t> widths;
-  for (const auto& cells : rows) {
-    for (size_t i = 0; i + 1 < cells.size(); ++i) {
+  std::vector<std::vector<size_t>> cell_widths(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const auto& cells = rows[r];
+    cell_widths[r].reserve(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      size_t w = i + 1 < cells.size() ? DisplayWidth(cells[i]) : 0;
+      cell_widths[r].push_back(w);
+      if (i + 1 == cells.size()) break;
       if (widths.size() <= i) widths.resize(i + 1, 0);
-      widths[i] = std::max(widths[i], DisplayWidth(cells[i]));
+      widths[i] = std::max(widths[i], w);
     }
   }
+  // One write of the whole table: a stream insertion per cell and padding
+  // cost more than the table itself for a list of thousands of rows.
+  std::string text;
   for (size_t r = 0; r < rows.size(); ++r) {
     const auto& cells = rows[r];
     for (size_t i = 0; i < cells.size(); ++i) {
-      out_ << cells[i];
-      if (i + 1 < cells.size()) out_ << std::string(widths[i] - DisplayWidth(cells[i]) + padding_, ' ');
+      text += cells[i];
+      if (i + 1 < cells.size()) text.append(widths[i] - cell_widths[r][i] + padding_, ' ');
     }
-    if (terminated[r]) out_ << '\n';
+    if (terminated[r]) text += '\n';
   }
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.flush();
   return static_cast<bool>(out_);
 }

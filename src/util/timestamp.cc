@@ -84,9 +84,10 @@ std::string FormatLocal(TimePoint t) {
   time_t secs = std::chrono::system_clock::to_time_t(whole);
   std::tm tm{};
   localtime_r(&secs, &tm);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
-  std::string out = date;
+  // As strftime's "%Y-%m-%d %H:%M:%S", without its locale machinery: a list
+  // formats two times for each of thousands of rows.
+  std::string out = fmt::format("{}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", tm.tm_year + 1900, tm.tm_mon + 1,
+                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   if (nanos != 0) {
     std::string frac = fmt::format("{:09d}", nanos);
     while (frac.back() == '0') frac.pop_back();
