@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <boost/json/array.hpp>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -201,19 +202,29 @@ std::string KubeServer::Kubeconfig(const std::string& token) const {
 
 util::Status KubeServer::WriteKubeconfig(const std::string& path, const std::string& token) const {
   std::string text = Kubeconfig(token);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Whoever started the server in the background waits for this file to
+  // appear, so it appears whole: written beside its place, then renamed.
+  const std::string partial = path + ".partial";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(errno));
   ::fchmod(fd, 0600);
   size_t off = 0;
   while (off < text.size()) {
     ssize_t n = ::write(fd, text.data() + off, text.size() - off);
     if (n <= 0) {
+      int err = errno;
       ::close(fd);
-      return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(errno));
+      ::unlink(partial.c_str());
+      return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(err));
     }
     off += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (::rename(partial.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(partial.c_str());
+    return util::Errorf("cannot write kubeconfig {}: {}", path, std::strerror(err));
+  }
   return util::Ok();
 }
 
@@ -256,6 +267,15 @@ util::Status KubeServer::Seed(const json::value& objects) {
     items.push_back(objects.get_object());
   } else {
     return util::Error::New("seed must be an object, a List or an array");
+  }
+  // A hand-written seed file may lack either; say which object, as kubectl
+  // does, rather than fail on the first lookup.
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (const char* field : {"apiVersion", "kind"}) {
+      const json::value* v = items[i].if_contains(field);
+      if (v == nullptr || !v->is_string() || v->get_string().empty())
+        return util::Errorf("seed object {}: \"{}\" must be a non-empty text", i, field);
+    }
   }
   // Namespaces and kinds first, so that the objects in them can come in any order.
   auto rank = [](const json::object& o) {

@@ -6,10 +6,12 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "kubeserver/test_client.h"
+#include "support/files.h"
 
 namespace tarvex::kubeserver {
 namespace {
@@ -57,6 +59,47 @@ class KubeServerTest : public ::testing::Test {
   KubeServer server_;
   std::unique_ptr<TestClient> admin_;
 };
+
+// A script that starts the server in the background waits for the
+// kubeconfig to exist; an older one at the same path must give way to the
+// new one whole, and nothing may be left beside it.
+TEST_F(KubeServerTest, KubeconfigReplacesAnOlderOneWholeAndOwnerOnly) {
+  testing::TempDir dir;
+  std::string path = dir.Write("kc", "server: https://127.0.0.1:1\n");
+  ASSERT_TRUE(server_.WriteKubeconfig(path).ok());
+  EXPECT_EQ(testing::ReadFile(path), server_.Kubeconfig());
+  auto perms = std::filesystem::status(path).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"kc"});
+
+  auto missing = server_.WriteKubeconfig(dir.Path("no-such-dir/kc"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_THAT(missing.error().Message(), HasSubstr("cannot write kubeconfig"));
+}
+
+TEST_F(KubeServerTest, RefusesASeedObjectWithoutKindOrAPIVersionByItsIndex) {
+  struct Case {
+    const char* seed;
+    const char* want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"([{"apiVersion":"v1","kind":"Namespace","metadata":{"name":"a"}},
+                {"apiVersion":"v1","metadata":{"name":"b"}}])",
+            "seed object 1: \"kind\" must be a non-empty text"},
+           {R"({"items":[{"apiVersion":"v1","kind":5,"metadata":{"name":"a"}}]})",
+            "seed object 0: \"kind\" must be a non-empty text"},
+           {R"({"kind":"Namespace","metadata":{"name":"a"}})",
+            "seed object 0: \"apiVersion\" must be a non-empty text"},
+       }) {
+    auto status = server_.Seed(Parse(c.seed));
+    ASSERT_FALSE(status.ok()) << c.seed;
+    EXPECT_EQ(status.error().Message(), c.want) << c.seed;
+  }
+}
 
 TEST_F(KubeServerTest, WritesStatusBodiesAsTheRealServer) {
   auto r = Call("GET", "/api/v1/namespaces/default/pods/x");

@@ -51,7 +51,7 @@ struct KubectlRun {
 class KubectlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!KubectlInstalled()) GTEST_SKIP() << "kubectl is not installed; skipping the kubectl fidelity tests";
+    if (!KubectlInstalled()) GTEST_SKIP() << "kubectl is not installed";
     ASSERT_TRUE(server_.Start().ok());
     server_.RegisterResource(ResourceType{
         "argoproj.io", "v1alpha1", "Application", "applications", true, "", {"app"}, {}, {"status"}});

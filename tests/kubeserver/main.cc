@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "\n"
     "Serves a stand-in Kubernetes API server on 127.0.0.1 until SIGINT or SIGTERM, and prints its URL.\n"
     "\n"
-    "  --kubeconfig PATH  where to write a kubeconfig for the admin user (required)\n"
+    "  --kubeconfig PATH  where to write a kubeconfig for the admin user (required); it appears,\n"
+    "                     whole, once the server answers\n"
     "  --seed FILE        JSON: a List of objects or an array of objects to start with\n"
     "  --exec FILE        JSON: an array of scripted exec replies, each\n"
     "                     {\"namespace\", \"pod\", \"command\": [prefix...], \"stdout\", \"stderr\", "
@@ -38,8 +39,10 @@ constexpr const char* kUsage =
     "  -h, --help         print this help\n"
     "\n"
     "Example (a healthy cluster, from the repository's root):\n"
+    "  rm -f /tmp/tarvex-kc\n"
     "  tarvex-kubeserver --kubeconfig /tmp/tarvex-kc --seed examples/cluster-healthy.json \\\n"
     "      --exec examples/exec-healthy.json &\n"
+    "  until [ -e /tmp/tarvex-kc ]; do kill -0 $! || break; sleep 0.1; done\n"
     "  tarvexctl health check --kubeconfig /tmp/tarvex-kc\n";
 
 int Fail(const std::string& message) {

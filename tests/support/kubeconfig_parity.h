@@ -72,7 +72,7 @@ class KubeconfigParityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kubectl_ = KubectlPath();
-    if (kubectl_.empty()) GTEST_SKIP() << "kubectl is not on PATH";
+    if (kubectl_.empty()) GTEST_SKIP() << "kubectl is not installed";
   }
   std::string kubectl_;
 };

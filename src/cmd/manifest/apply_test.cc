@@ -173,5 +173,16 @@ TEST(PrintDryRun, DeepEqualityFollowsOptionalsIntoLists) {
   EXPECT_EQ(out.str(), "");
 }
 
+TEST(PrintDryRun, AStreamThatRefusesTheListingIsAnError) {
+  apis::Manifest desired, live;
+  desired.Glimmora.emplace();
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  auto status = printDryRun(desired, live, broken);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().Message(),
+            "cannot write the dry-run listing: write /dev/stdout: input/output error");
+}
+
 }  // namespace
 }  // namespace tarvex::cmd::manifest

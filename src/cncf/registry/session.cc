@@ -124,11 +124,14 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   // The lifetime runs from issued_at when the service names it: a token it
   // handed out earlier (one it keeps for reuse) has less left than
   // expires_in. A stamp after our request (the service's clock ahead) does
-  // not lengthen it.
+  // not lengthen it, and one older than the whole lifetime says that our
+  // clock and the service's disagree, not that the service sent a dead
+  // token: then the exchange is the start, or every request would ask for a
+  // token of its own.
   if (const auto* v = doc->Find("issued_at"); v != nullptr && v->kind() == encoding::Node::Kind::String) {
     if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < obtained_wall) {
       auto age = std::chrono::ceil<std::chrono::seconds>(obtained_wall - *issued);
-      lifetime = age >= lifetime ? std::chrono::seconds(0) : lifetime - age;
+      if (age < lifetime) lifetime -= age;
     }
   }
   c_.tokens.Put(realm + " " + service, scope, token, obtained, lifetime);

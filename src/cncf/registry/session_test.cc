@@ -165,19 +165,23 @@ TEST(TokenRealmTest, PlainHttpRealmOnARemoteHostGetsNoCredentials) {
 // A token service that stamps its tokens: the lifetime runs from
 // issued_at, so a token it issued long ago is asked for again sooner.
 TEST(TokenLifetimeTest, IssuedAtShortensTheReuseOfAToken) {
-  tarvex::testing::FakeClock clock;
+  // Every case runs on a fresh clock; all start where this one stands.
+  const tarvex::testing::FakeClock start;
   struct Case {
     std::string name;
     std::string issued_at;  // empty: not in the answer
     size_t token_requests;  // after two listings 60 s apart
   } cases[] = {
       {"no stamp: 300 s from the exchange", "", 1},
-      {"issued 250 s ago: 50 s left", util::FormatRFC3339(clock.WallNow() - std::chrono::seconds(250)), 2},
+      {"issued 250 s ago: 50 s left", util::FormatRFC3339(start.WallNow() - std::chrono::seconds(250)), 2},
       {"issued later than asked: still 300 s",
-       util::FormatRFC3339(clock.WallNow() + std::chrono::seconds(100)), 1},
+       util::FormatRFC3339(start.WallNow() + std::chrono::seconds(100)), 1},
       {"unreadable stamp: 300 s from the exchange", "yesterday", 1},
+      {"stamp older than the lifetime (clocks apart): 300 s from the exchange",
+       util::FormatRFC3339(start.WallNow() - std::chrono::hours(2)), 1},
   };
   for (const Case& c : cases) {
+    tarvex::testing::FakeClock clock;
     std::string realm;
     LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
       if (r.target.rfind("/token", 0) == 0) {
