@@ -154,6 +154,15 @@ std::string Chunk(const std::string& data) {
   return size + data + "\r\n";
 }
 
+// A watch of the pods in "default" through a client of the server at url.
+util::Result<std::unique_ptr<Watcher>> WatchPodsOn(const std::string& url) {
+  RestConfig config;
+  config.Host = url;
+  auto client = Client::NewForConfig(config);
+  if (!client.ok()) return client.error();
+  return (*client)->RESTClient().Pods("default").Watch();
+}
+
 TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
   using transport::testsupport::RawRequest;
   using transport::testsupport::RawResponse;
@@ -188,12 +197,8 @@ TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
     return RawResponse{head + Chunk(Event("ADDED", "c", "17")), false};
   });
   ASSERT_TRUE(server.Start().ok());
-  RestConfig config;
-  config.Host = server.Url();
-  auto client = Client::NewForConfig(config);
-  ASSERT_TRUE(client.ok()) << client.error().Message();
-  auto w = (*client)->RESTClient().Pods("default").Watch();
-  ASSERT_TRUE(w.ok());
+  auto w = WatchPodsOn(server.Url());
+  ASSERT_TRUE(w.ok()) << w.error().Message();
   std::vector<std::string> got;
   for (int i = 0; i < 3; ++i) {
     auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
@@ -231,12 +236,8 @@ TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
     return RawResponse{head + Chunk(Event("ADDED", "c", "17")), false};
   });
   ASSERT_TRUE(server.Start().ok());
-  RestConfig config;
-  config.Host = server.Url();
-  auto client = Client::NewForConfig(config);
-  ASSERT_TRUE(client.ok()) << client.error().Message();
-  auto w = (*client)->RESTClient().Pods("default").Watch();
-  ASSERT_TRUE(w.ok());
+  auto w = WatchPodsOn(server.Url());
+  ASSERT_TRUE(w.ok()) << w.error().Message();
   auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
   ASSERT_TRUE(ev.ok()) << ev.error().Message();
   ASSERT_TRUE(ev->has_value());

@@ -48,9 +48,7 @@ util::Status createOptions::Run() {
   if (!client.ok()) return client.error();
 
   std::optional<progressLine> line;
-  // Debug entries (one a second while waiting) share the error stream and
-  // would each begin with the line's text; the entries are the display then.
-  if (wait && !log::Enabled(log::Level::Debug) && errIsTerminal(streams.Err))
+  if (showsProgressLine(wait, streams.Err, errIsTerminal))
     line.emplace(streams.Err, "backup " + name, "backed up", *clock);
   std::vector<bk::CreateOptionHandler> handlers = {
       [w = wait](bk::createOption& o) { o.wait = w; },

@@ -4,11 +4,17 @@
 
 #include <iostream>
 
+#include "log/logger.h"
 #include "util/duration.h"
 
 namespace tarvex::cmd::backup {
 
 bool isTerminal(const std::ostream& stream) { return &stream == &std::cerr && isatty(STDERR_FILENO) == 1; }
+
+bool showsProgressLine(bool wait, const std::ostream& err,
+                       const std::function<bool(const std::ostream&)>& errIsTerminal) {
+  return wait && !log::Enabled(log::Level::Debug) && errIsTerminal(err);
+}
 
 progressLine::progressLine(std::ostream& err, std::string what, std::string verb, util::Clock& clock)
     : err_(err), what_(std::move(what)), verb_(std::move(verb)), clock_(clock), start_(clock.Now()) {}

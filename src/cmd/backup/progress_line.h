@@ -18,6 +18,13 @@ namespace tarvex::cmd::backup {
 // True when the stream is the process's standard error and that is a terminal.
 bool isTerminal(const std::ostream& stream);
 
+// Whether a command that waits draws the line on err: only where errIsTerminal
+// says err is a terminal, and not at debug level, where the debug entries (one
+// a second while waiting) share the stream and would each begin with the
+// line's text; the entries are the display then.
+bool showsProgressLine(bool wait, const std::ostream& err,
+                       const std::function<bool(const std::ostream&)>& errIsTerminal);
+
 class progressLine {
  public:
   // what: "backup nightly"; verb: "backed up" or "restored"; the time waited

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "log/logger.h"
 #include "support/fake_clock.h"
 
 namespace tarvex::cmd::backup {
@@ -52,6 +53,35 @@ TEST(ProgressLineTest, OnlyTheProcessStandardErrorCanBeATerminal) {
   std::ostringstream s;
   EXPECT_FALSE(isTerminal(s));
   EXPECT_FALSE(isTerminal(std::cout));
+}
+
+TEST(ProgressLineTest, ShownOnlyWhileWaitingOnATerminalBelowDebugLevel) {
+  struct Case {
+    bool wait;
+    bool terminal;
+    log::Level level;
+    bool shown;
+  };
+  const Case cases[] = {
+      {true, true, log::Level::Info, true},   {true, true, log::Level::Error, true},
+      {true, true, log::Level::Debug, false}, {true, true, log::Level::Trace, false},
+      {true, false, log::Level::Info, false}, {false, true, log::Level::Info, false},
+  };
+  const log::Level before = log::GetLevel();
+  std::ostringstream err;
+  for (const Case& c : cases) {
+    log::SetLevel(c.level);
+    const std::ostream* asked = nullptr;
+    bool shown = showsProgressLine(c.wait, err, [&](const std::ostream& s) {
+      asked = &s;
+      return c.terminal;
+    });
+    EXPECT_EQ(shown, c.shown) << c.wait << c.terminal << static_cast<int>(c.level);
+    if (asked != nullptr) {
+      EXPECT_EQ(asked, &err);
+    }
+  }
+  log::SetLevel(before);
 }
 
 }  // namespace

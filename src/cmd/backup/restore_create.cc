@@ -62,9 +62,7 @@ util::Status restoreOptions::Run() {
   auto client = getBackupClient(factory, namespace_);
   if (!client.ok()) return client.error();
   std::optional<progressLine> line;
-  // Debug entries (one a second while waiting) share the error stream and
-  // would each begin with the line's text; the entries are the display then.
-  if (wait && !log::Enabled(log::Level::Debug) && errIsTerminal(streams.Err))
+  if (showsProgressLine(wait, streams.Err, errIsTerminal))
     line.emplace(streams.Err, "restore " + name, "restored", *clock);
   std::vector<bk::RestoreOptionHandler> handlers = {
       [b = *backup](bk::restoreOption& o) { o.backupName = b; },
