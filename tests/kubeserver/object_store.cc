@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 #include <ctime>
 
 #include "kubeserver/api_status.h"
@@ -268,6 +269,51 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
                                            const ListOptions& options) const {
   std::lock_guard lock(mu_);
   ListResult result;
+  auto page = ListLocked(type, ns, options, [&](const json::object& o) { result.items.push_back(o); });
+  if (!page.ok()) return page.error();
+  result.resource_version = page->resource_version;
+  result.continue_token = std::move(page->continue_token);
+  result.remaining = page->remaining;
+  return result;
+}
+
+namespace {
+
+// Appends the JSON text of o to out, growing out in place.
+void AppendJson(std::string& out, const json::object& o) {
+  json::serializer sr;
+  sr.reset(&o);
+  while (!sr.done()) {
+    size_t used = out.size();
+    if (out.capacity() - used < 4096) out.reserve(std::max(out.capacity() * 2, used + 65536));
+    out.resize(out.capacity());
+    auto written = sr.read(out.data() + used, out.size() - used);
+    out.resize(used + written.size());
+  }
+}
+
+}  // namespace
+
+util::Result<EncodedList> ObjectStore::ListEncoded(const ResourceType& type, const std::string& ns,
+                                                   const ListOptions& options) const {
+  std::lock_guard lock(mu_);
+  EncodedList result;
+  auto page = ListLocked(type, ns, options, [&](const json::object& o) {
+    if (result.count++ > 0) result.items_json += ',';
+    AppendJson(result.items_json, o);
+  });
+  if (!page.ok()) return page.error();
+  result.resource_version = page->resource_version;
+  result.continue_token = std::move(page->continue_token);
+  result.remaining = page->remaining;
+  return result;
+}
+
+util::Result<ObjectStore::PageInfo> ObjectStore::ListLocked(
+    const ResourceType& type, const std::string& ns, const ListOptions& options,
+    const std::function<void(const json::object&)>& visit) const {
+  PageInfo result;
+  int64_t count = 0;
   result.resource_version = rv_;
   std::string start;
   if (!options.continue_token.empty()) {
@@ -299,11 +345,12 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
   std::string last_key;
   for (; in_range(it); ++it) {
     if (!options.labels.Matches(Labels(it->second)) || !options.fields.Matches(it->second)) continue;
-    if (options.limit > 0 && static_cast<int64_t>(result.items.size()) >= options.limit) {
+    if (options.limit > 0 && count >= options.limit) {
       more = true;
       break;
     }
-    result.items.push_back(it->second);
+    visit(it->second);
+    ++count;
     last_key = it->first;
   }
   if (more) {

@@ -67,6 +67,16 @@ struct ListResult {
   int64_t remaining = -1;  // -1 when not paged
 };
 
+// A list page whose items are already JSON text: "{...},{...}" without the
+// brackets, written straight from the stored objects.
+struct EncodedList {
+  std::string items_json;
+  size_t count = 0;
+  uint64_t resource_version = 0;
+  std::string continue_token;
+  int64_t remaining = -1;  // -1 when not paged
+};
+
 struct WatchOptions {
   LabelSelector labels;
   FieldSelector fields;
@@ -95,6 +105,10 @@ class ObjectStore {
                                         const std::string& name) const;
   util::Result<ListResult> List(const ResourceType& type, const std::string& ns,
                                 const ListOptions& options) const;
+  // The same page as List, serialized from the stored objects under the
+  // lock: a large list then costs no copy of every object.
+  util::Result<EncodedList> ListEncoded(const ResourceType& type, const std::string& ns,
+                                        const ListOptions& options) const;
   // Replaces an object; a resourceVersion in object must match the stored one.
   // status_only writes only .status, otherwise .status is kept for kinds
   // with a status subresource.
@@ -145,6 +159,16 @@ class ObjectStore {
   void RemoveLocked(const std::string& bucket, const std::string& key);
   void FinishNamespaceLocked(const std::string& name);
   bool Deliverable(const Watcher& w, const WatchEvent& ev) const;
+
+  // The page of a list, each match handed to visit; mu_ must be held.
+  struct PageInfo {
+    uint64_t resource_version = 0;
+    std::string continue_token;
+    int64_t remaining = -1;
+  };
+  util::Result<PageInfo> ListLocked(const ResourceType& type, const std::string& ns,
+                                    const ListOptions& options,
+                                    const std::function<void(const boost::json::object&)>& visit) const;
 
   // How many keys of a bucket lie in [from, to) ("" for its end).
   size_t CountKeys(const std::string& bucket_key, const Bucket& bucket, const std::string& from,

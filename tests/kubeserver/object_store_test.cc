@@ -162,5 +162,45 @@ TEST_F(ObjectStoreTest, PagesCountOnlyTheRestOfTheirNamespace) {
   }
 }
 
+TEST_F(ObjectStoreTest, EncodedPagesHoldTheSameObjectsAndTokensAsListedOnes) {
+  for (int i = 0; i < 7; ++i) {
+    std::string pod = R"({"metadata":{"name":"p)" + std::to_string(i) + R"(","labels":{"odd":")" +
+                      (i % 2 ? "yes" : "no") + R"("}},"spec":{"note":"a \"quoted\" \u00e9 line\n"}})";
+    ASSERT_TRUE(store_.Create(pods_, "ns", Obj(pod.c_str())).ok());
+  }
+  struct Case {
+    const char* labels;
+    const char* fields;
+    int64_t limit;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", "", 0}, {"", "", 3}, {"odd=yes", "", 2}, {"", "metadata.name!=p2", 4}, {"odd=none", "", 0}}) {
+    SCOPED_TRACE(std::string(c.labels) + " " + c.fields + " " + std::to_string(c.limit));
+    ListOptions opts;
+    opts.labels = *LabelSelector::Parse(c.labels);
+    opts.fields = *FieldSelector::Parse(c.fields);
+    opts.limit = c.limit;
+    for (int page = 0; page < 5; ++page) {
+      auto listed = store_.List(pods_, "ns", opts);
+      auto encoded = store_.ListEncoded(pods_, "ns", opts);
+      ASSERT_TRUE(listed.ok() && encoded.ok());
+      json::array want;
+      for (const auto& item : listed->items) want.push_back(item);
+      EXPECT_EQ(json::parse("[" + encoded->items_json + "]"), json::value(want));
+      EXPECT_EQ(encoded->count, listed->items.size());
+      EXPECT_EQ(encoded->resource_version, listed->resource_version);
+      EXPECT_EQ(encoded->continue_token, listed->continue_token);
+      EXPECT_EQ(encoded->remaining, listed->remaining);
+      if (listed->continue_token.empty()) break;
+      opts.continue_token = listed->continue_token;
+    }
+  }
+  ListOptions bad;
+  bad.continue_token = "!!";
+  auto encoded = store_.ListEncoded(pods_, "ns", bad);
+  ASSERT_FALSE(encoded.ok());
+  EXPECT_EQ(encoded.error().Message(), store_.List(pods_, "ns", bad).error().Message());
+}
+
 }  // namespace
 }  // namespace tarvex::kubeserver

@@ -190,4 +190,26 @@ json::object ListBody(const ResourceType& type, ListResult&& list) {
   return o;
 }
 
+HttpResponse EncodedListResponse(const ResourceType& type, EncodedList&& list) {
+  json::object md;
+  md["resourceVersion"] = std::to_string(list.resource_version);
+  if (!list.continue_token.empty()) md["continue"] = list.continue_token;
+  if (list.remaining >= 0) md["remainingItemCount"] = list.remaining;
+  json::object head;
+  head["kind"] = type.ListKind();
+  head["apiVersion"] = type.GroupVersion();
+  head["metadata"] = std::move(md);
+  // The envelope is serialized without its items and the items' text set in
+  // before its closing brace: "{...,"items":[...]}".
+  std::string envelope = json::serialize(head);
+  HttpResponse r;
+  r.status = 200;
+  r.body.reserve(envelope.size() + list.items_json.size() + 12);
+  r.body.append(envelope, 0, envelope.size() - 1);
+  r.body += ",\"items\":[";
+  r.body += list.items_json;
+  r.body += "]}";
+  return r;
+}
+
 }  // namespace tarvex::kubeserver

@@ -40,6 +40,9 @@ util::Result<boost::json::object> ParseBody(const std::string& body);
 util::Status CheckBody(const ResourceType& type, const std::string& ns, boost::json::object& body);
 // A typed list ("PodList") around list's items, which are moved into it.
 boost::json::object ListBody(const ResourceType& type, ListResult&& list);
+// The same typed list as ListBody, as a 200 response, around items that are
+// already JSON text.
+HttpResponse EncodedListResponse(const ResourceType& type, EncodedList&& list);
 
 // Who made a request.
 struct Identity {

@@ -170,17 +170,19 @@ class ResourceRequest {
   ApiOutcome List() {
     auto opts = Options();
     if (!opts.ok()) return Respond(ErrorResponse(opts.error()));
+    if (!WantsTable()) {
+      auto encoded = state_.store.ListEncoded(type_, ns_, *opts);
+      if (!encoded.ok()) return Respond(ErrorResponse(encoded.error()));
+      return Respond(EncodedListResponse(type_, std::move(*encoded)));
+    }
     auto list = state_.store.List(type_, ns_, *opts);
     if (!list.ok()) return Respond(ErrorResponse(list.error()));
-    if (WantsTable()) {
-      TableOptions topts;
-      topts.include = IncludeObject(q_);
-      topts.resource_version = std::to_string(list->resource_version);
-      topts.continue_token = list->continue_token;
-      topts.remaining = list->remaining;
-      return Respond(JsonResponse(200, ToTable(type_, list->items, topts)));
-    }
-    return Respond(JsonResponse(200, ListBody(type_, std::move(*list))));
+    TableOptions topts;
+    topts.include = IncludeObject(q_);
+    topts.resource_version = std::to_string(list->resource_version);
+    topts.continue_token = list->continue_token;
+    topts.remaining = list->remaining;
+    return Respond(JsonResponse(200, ToTable(type_, list->items, topts)));
   }
 
   ApiOutcome Watch() {
