@@ -279,20 +279,24 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
 
 namespace {
 
-// Appends the JSON text of o to out, growing out in place.
+// Appends the JSON text of o to out, through a small buffer: growing out to
+// its capacity for the serializer to write into would zero-fill the unused
+// part of a large list on every object.
 void AppendJson(std::string& out, const json::object& o) {
   json::serializer sr;
   sr.reset(&o);
-  while (!sr.done()) {
-    size_t used = out.size();
-    if (out.capacity() - used < 4096) out.reserve(std::max(out.capacity() * 2, used + 65536));
-    out.resize(out.capacity());
-    auto written = sr.read(out.data() + used, out.size() - used);
-    out.resize(used + written.size());
-  }
+  char buf[16384];
+  while (!sr.done()) out.append(sr.read(buf, sizeof buf));
 }
 
 }  // namespace
+
+util::Result<ObjectStore::PageInfo> ObjectStore::ListEach(
+    const ResourceType& type, const std::string& ns, const ListOptions& options,
+    const std::function<void(const json::object&)>& visit) const {
+  std::lock_guard lock(mu_);
+  return ListLocked(type, ns, options, visit);
+}
 
 util::Result<EncodedList> ObjectStore::ListEncoded(const ResourceType& type, const std::string& ns,
                                                    const ListOptions& options) const {

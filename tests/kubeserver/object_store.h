@@ -105,6 +105,15 @@ class ObjectStore {
                                         const std::string& name) const;
   util::Result<ListResult> List(const ResourceType& type, const std::string& ns,
                                 const ListOptions& options) const;
+  // The same page as List, each object handed to visit while the lock is
+  // held (visit must not call back into the store); nothing is copied.
+  struct PageInfo {
+    uint64_t resource_version = 0;
+    std::string continue_token;
+    int64_t remaining = -1;
+  };
+  util::Result<PageInfo> ListEach(const ResourceType& type, const std::string& ns, const ListOptions& options,
+                                  const std::function<void(const boost::json::object&)>& visit) const;
   // The same page as List, serialized from the stored objects under the
   // lock: a large list then costs no copy of every object.
   util::Result<EncodedList> ListEncoded(const ResourceType& type, const std::string& ns,
@@ -160,12 +169,7 @@ class ObjectStore {
   void FinishNamespaceLocked(const std::string& name);
   bool Deliverable(const Watcher& w, const WatchEvent& ev) const;
 
-  // The page of a list, each match handed to visit; mu_ must be held.
-  struct PageInfo {
-    uint64_t resource_version = 0;
-    std::string continue_token;
-    int64_t remaining = -1;
-  };
+  // ListEach with mu_ held.
   util::Result<PageInfo> ListLocked(const ResourceType& type, const std::string& ns,
                                     const ListOptions& options,
                                     const std::function<void(const boost::json::object&)>& visit) const;

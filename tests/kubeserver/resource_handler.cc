@@ -175,14 +175,16 @@ class ResourceRequest {
       if (!encoded.ok()) return Respond(ErrorResponse(encoded.error()));
       return Respond(EncodedListResponse(type_, std::move(*encoded)));
     }
-    auto list = state_.store.List(type_, ns_, *opts);
-    if (!list.ok()) return Respond(ErrorResponse(list.error()));
     TableOptions topts;
     topts.include = IncludeObject(q_);
-    topts.resource_version = std::to_string(list->resource_version);
-    topts.continue_token = list->continue_token;
-    topts.remaining = list->remaining;
-    return Respond(JsonResponse(200, ToTable(type_, list->items, topts)));
+    json::array rows;
+    auto page = state_.store.ListEach(
+        type_, ns_, *opts, [&](const json::object& o) { rows.push_back(TableRow(type_, o, topts.include)); });
+    if (!page.ok()) return Respond(ErrorResponse(page.error()));
+    topts.resource_version = std::to_string(page->resource_version);
+    topts.continue_token = page->continue_token;
+    topts.remaining = page->remaining;
+    return Respond(JsonResponse(200, TableOfRows(type_, std::move(rows), topts)));
   }
 
   ApiOutcome Watch() {

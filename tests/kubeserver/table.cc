@@ -140,8 +140,31 @@ std::string HumanAge(const std::string& timestamp) {
   return std::to_string(days / 365) + "y" + (days % 365 ? std::to_string(days % 365) + "d" : "");
 }
 
+json::object TableRow(const ResourceType& type, const json::object& item, TableObjects include) {
+  json::object row;
+  row["cells"] = Cells(type, item);
+  if (include == TableObjects::kObject) {
+    row["object"] = item;
+  } else if (include == TableObjects::kMetadata) {
+    json::object partial;
+    partial["kind"] = "PartialObjectMetadata";
+    partial["apiVersion"] = "meta.k8s.io/v1";
+    auto it = item.find("metadata");
+    partial["metadata"] = it != item.end() ? it->value() : json::object();
+    row["object"] = std::move(partial);
+  }
+  return row;
+}
+
 json::object ToTable(const ResourceType& type, const std::vector<json::object>& items,
                      const TableOptions& options) {
+  json::array rows;
+  rows.reserve(items.size());
+  for (const auto& item : items) rows.push_back(TableRow(type, item, options.include));
+  return TableOfRows(type, std::move(rows), options);
+}
+
+json::object TableOfRows(const ResourceType& type, json::array rows, const TableOptions& options) {
   json::object table;
   table["kind"] = "Table";
   table["apiVersion"] = "meta.k8s.io/v1";
@@ -161,22 +184,6 @@ json::object ToTable(const ResourceType& type, const std::vector<json::object>& 
     }
   }
   table["columnDefinitions"] = std::move(cols);
-  json::array rows;
-  for (const auto& item : items) {
-    json::object row;
-    row["cells"] = Cells(type, item);
-    if (options.include == TableObjects::kObject) {
-      row["object"] = item;
-    } else if (options.include == TableObjects::kMetadata) {
-      json::object partial;
-      partial["kind"] = "PartialObjectMetadata";
-      partial["apiVersion"] = "meta.k8s.io/v1";
-      auto it = item.find("metadata");
-      partial["metadata"] = it != item.end() ? it->value() : json::object();
-      row["object"] = std::move(partial);
-    }
-    rows.push_back(std::move(row));
-  }
   table["rows"] = std::move(rows);
   return table;
 }
