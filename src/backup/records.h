@@ -35,11 +35,16 @@ struct Created {
 // times do.
 template <class Record>
 std::vector<Record> sortByCreation(std::vector<Created<Record>> items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const auto& a, const auto& b) { return a.creationTimestamp < b.creationTimestamp; });
+  // Positions are sorted, not the records: moving thousands of records
+  // about costs more than the comparisons.
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&items](size_t a, size_t b) {
+    return items[a].creationTimestamp < items[b].creationTimestamp;
+  });
   std::vector<Record> out;
   out.reserve(items.size());
-  for (auto& i : items) out.push_back(std::move(i.record));
+  for (size_t i : order) out.push_back(std::move(items[i].record));
   return out;
 }
 

@@ -57,14 +57,16 @@ Result<TimePoint> ParseRFC3339(std::string_view text) {
     return bad();
   }
   if (i != text.size()) return bad();
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  time_t secs = timegm(&tm) - offset;
+  // Days since the epoch from the civil date (timegm's answer, without its
+  // cost: a list reads thousands of times). A day past the month's end
+  // rolls over into the next month, as timegm's does.
+  int64_t y = month <= 2 ? year - 1 : year;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t year_of_era = y - era * 400;
+  int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  int64_t days = era * 146097 + day_of_era - 719468;
+  int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second - offset;
   return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
                                                                    std::chrono::nanoseconds(nanos)));
 }
@@ -78,24 +80,55 @@ std::string FormatRFC3339(TimePoint t) {
   return buf;
 }
 
+namespace {
+
+// Writes value as exactly `width` decimal digits ending before `end`.
+char* Digits(char* end, int64_t value, int width) {
+  for (int i = 0; i < width; ++i, value /= 10) *--end = static_cast<char>('0' + value % 10);
+  return end;
+}
+
+}  // namespace
+
 std::string FormatLocal(TimePoint t) {
   auto whole = std::chrono::floor<std::chrono::seconds>(t);
   int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(t - whole).count();
   time_t secs = std::chrono::system_clock::to_time_t(whole);
   std::tm tm{};
   localtime_r(&secs, &tm);
-  // As strftime's "%Y-%m-%d %H:%M:%S", without its locale machinery: a list
-  // formats two times for each of thousands of rows.
-  std::string out = fmt::format("{}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", tm.tm_year + 1900, tm.tm_mon + 1,
-                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  // As strftime's "%Y-%m-%d %H:%M:%S %z %Z", by hand: a list formats two
+  // times for each of thousands of rows, and strftime's locale machinery or
+  // a format string's parsing cost more than the rest of the row.
+  std::string out = fmt::format("{:04d}", tm.tm_year + 1900);
+  char buf[48];
+  char* end = buf + 15;
+  Digits(end, tm.tm_sec, 2);
+  end[-3] = ':';
+  Digits(end - 3, tm.tm_min, 2);
+  end[-6] = ':';
+  Digits(end - 6, tm.tm_hour, 2);
+  end[-9] = ' ';
+  Digits(end - 9, tm.tm_mday, 2);
+  end[-12] = '-';
+  Digits(end - 12, tm.tm_mon + 1, 2);
+  end[-15] = '-';
+  out.append(buf, 15);
   if (nanos != 0) {
-    std::string frac = fmt::format("{:09d}", nanos);
-    while (frac.back() == '0') frac.pop_back();
-    out += "." + frac;
+    char frac[9];
+    Digits(frac + 9, nanos, 9);
+    size_t digits = 9;
+    while (frac[digits - 1] == '0') --digits;
+    out += '.';
+    out.append(frac, digits);
   }
-  char zone[64];
-  std::strftime(zone, sizeof zone, " %z %Z", &tm);
-  return out + zone;
+  long offset = tm.tm_gmtoff;
+  char zone[6] = {' ', offset < 0 ? '-' : '+'};
+  if (offset < 0) offset = -offset;
+  Digits(zone + 6, offset / 3600 * 100 + offset / 60 % 60, 4);
+  out.append(zone, 6);
+  out += ' ';
+  if (tm.tm_zone != nullptr) out += tm.tm_zone;
+  return out;
 }
 
 }  // namespace tarvex::util

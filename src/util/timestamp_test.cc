@@ -57,6 +57,21 @@ TEST(ParseRFC3339Test, ReadsWhatTheAPIServerWrites) {
   }
 }
 
+// The date arithmetic must agree with the C library's timegm across the
+// years a time point holds, leap days and month ends included.
+TEST(ParseRFC3339Test, CountsDaysAsTimegmDoes) {
+  for (const char* text : {"1700-02-28T00:00:00Z", "1700-03-01T00:00:00Z", "1899-12-31T23:59:59Z",
+                           "1969-12-31T23:59:59Z", "1972-02-29T00:00:00Z", "2000-02-29T06:30:00Z",
+                           "2000-03-01T00:00:00Z", "2024-12-31T23:59:60Z", "2025-02-31T00:00:00Z",
+                           "2100-02-28T00:00:00Z", "2100-03-01T00:00:00Z", "2262-01-01T00:00:00Z"}) {
+    std::tm tm{};
+    ASSERT_NE(strptime(text, "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << text;
+    auto got = ParseRFC3339(text);
+    ASSERT_TRUE(got.ok()) << text;
+    EXPECT_EQ(std::chrono::duration_cast<seconds>(got->time_since_epoch()).count(), timegm(&tm)) << text;
+  }
+}
+
 TEST(FormatRFC3339Test, WholeSecondsInUTC) {
   EXPECT_EQ(FormatRFC3339(At(1798708500, 999000000)), "2026-12-31T09:15:00Z");
 }
@@ -72,6 +87,9 @@ TEST(FormatLocalTest, PrintsTheLocalZoneAsGoDoes) {
       {"CET-1CEST,M3.5.0,M10.5.0/3", At(1782897300), "2026-07-01 11:15:00 +0200 CEST"},
       {"UTC0", At(1798708500, 250000000), "2026-12-31 09:15:00.25 +0000 UTC"},
       {"UTC0", At(1798708500, 1), "2026-12-31 09:15:00.000000001 +0000 UTC"},
+      {"IST-5:30", At(1798708500), "2026-12-31 14:45:00 +0530 IST"},
+      {"NST3:30", At(1798708500, 120000000), "2026-12-31 05:45:00.12 -0330 NST"},
+      {"UTC0", At(0), "1970-01-01 00:00:00 +0000 UTC"},
   };
   for (const Case& c : cases) {
     LocalZone zone(c.tz);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kubeserver/body_stream.h"
 #include "kubeserver/hooks.h"
 #include "kubeserver/object_store.h"
 
@@ -37,6 +38,8 @@ struct HttpResponse {
   std::string content_type = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is what this writes, sent while it is written.
+  std::shared_ptr<BodyStream> stream;
 };
 
 struct ApiOutcome {

@@ -19,6 +19,8 @@
 #include <boost/json/serialize.hpp>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,33 +72,87 @@ std::string Chunk(const std::string& data) {
   return std::string(size) + data + "\r\n";
 }
 
-// Sends `data` gzip-compressed, each piece of output as a chunk as soon as
-// deflate gives it, as the real server's gzip writer streams into its
-// response: a client inflates the first pieces while the rest is still being
-// compressed, rather than waiting for the whole of a large list.
-void WriteGzipChunks(ssl::stream<tcp::socket>& stream, const std::string& data,
-                     boost::system::error_code& ec) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  std::vector<char> out(32 * 1024);
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END && !ec) {
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    rc = deflate(&zs, Z_FINISH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    size_t n = out.size() - zs.avail_out;
-    if (n == 0) continue;
-    char size[32];
-    int len = std::snprintf(size, sizeof size, "%zx\r\n", n);
-    std::array<asio::const_buffer, 3> chunk{asio::buffer(size, static_cast<size_t>(len)),
-                                            asio::buffer(out.data(), n), asio::buffer("\r\n", 2)};
-    asio::write(stream, chunk, ec);
+void WriteChunk(ssl::stream<tcp::socket>& stream, std::string_view data, boost::system::error_code& ec) {
+  if (data.empty()) return;  // an empty chunk would end the body
+  char size[32];
+  int len = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  std::array<asio::const_buffer, 3> chunk{asio::buffer(size, static_cast<size_t>(len)),
+                                          asio::buffer(data.data(), data.size()), asio::buffer("\r\n", 2)};
+  asio::write(stream, chunk, ec);
+}
+
+void EndChunks(ssl::stream<tcp::socket>& stream, boost::system::error_code& ec) {
+  asio::write(stream, asio::buffer("0\r\n\r\n", 5), ec);
+}
+
+// Compresses a body given in pieces and sends each piece of output as a
+// chunk as soon as deflate gives it, as the real server's gzip writer
+// streams into its response: a client inflates the first pieces while the
+// rest is still being compressed, rather than waiting for the whole of a
+// large list.
+class GzipChunks {
+ public:
+  explicit GzipChunks(ssl::stream<tcp::socket>& stream) : stream_(stream) {
+    deflateInit2(&zs_, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
   }
-  deflateEnd(&zs);
-  if (!ec) asio::write(stream, asio::buffer("0\r\n\r\n", 5), ec);
+  ~GzipChunks() { deflateEnd(&zs_); }
+  GzipChunks(const GzipChunks&) = delete;
+  GzipChunks& operator=(const GzipChunks&) = delete;
+
+  // last ends the compressed stream and the chunked body.
+  void Write(std::string_view in, bool last, boost::system::error_code& ec) {
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs_.avail_in = static_cast<uInt>(in.size());
+    for (;;) {
+      zs_.next_out = reinterpret_cast<Bytef*>(out_.data());
+      zs_.avail_out = static_cast<uInt>(out_.size());
+      int rc = deflate(&zs_, last ? Z_FINISH : Z_NO_FLUSH);
+      WriteChunk(stream_, std::string_view(out_.data(), out_.size() - zs_.avail_out), ec);
+      if (ec || rc == Z_STREAM_END || rc == Z_STREAM_ERROR) break;
+      // Without finishing, deflate is done with the piece once it took all
+      // of it and had room to spare.
+      if (!last && zs_.avail_in == 0 && zs_.avail_out != 0) return;
+    }
+    if (last && !ec) EndChunks(stream_, ec);
+  }
+
+ private:
+  ssl::stream<tcp::socket>& stream_;
+  z_stream zs_{};
+  std::vector<char> out_ = std::vector<char>(32 * 1024);
+};
+
+// Sends a body that is still being written: a small one whole, as any other
+// response; a large one chunked as it comes, compressed for a client that
+// takes gzip.
+void WriteStreamed(ssl::stream<tcp::socket>& stream, http::response<http::string_body>& res, BodyStream& body,
+                   bool gzip, boost::system::error_code& ec) {
+  std::string start, piece;
+  bool more = true;
+  while (start.size() <= kGzipThreshold && (more = body.Next(&piece))) start += piece;
+  if (!more) {
+    res.body() = std::move(start);
+    res.prepare_payload();
+    http::write(stream, res, ec);
+    return;
+  }
+  if (gzip) res.set(http::field::content_encoding, "gzip");
+  res.chunked(true);
+  http::response_serializer<http::string_body> head{res};
+  http::write_header(stream, head, ec);
+  std::optional<GzipChunks> gz;
+  if (gzip) gz.emplace(stream);
+  auto send = [&](std::string_view data, bool last) {
+    if (gz) {
+      gz->Write(data, last, ec);
+      return;
+    }
+    WriteChunk(stream, data, ec);
+    if (last && !ec) EndChunks(stream, ec);
+  };
+  if (!ec) send(start, false);
+  while (!ec && body.Next(&piece)) send(piece, false);
+  if (!ec) send({}, true);
 }
 
 }  // namespace
@@ -213,13 +269,15 @@ struct HttpServer::Impl {
           for (const auto& [k, v] : out.response.headers) res.set(k, v);
           std::string accept_encoding = hr.Header("accept-encoding");
           res.keep_alive(keep);
-          if (out.response.body.size() > kGzipThreshold &&
-              accept_encoding.find("gzip") != std::string::npos) {
+          bool gzip = accept_encoding.find("gzip") != std::string::npos;
+          if (out.response.stream) {
+            WriteStreamed(stream, res, *out.response.stream, gzip, ec);
+          } else if (out.response.body.size() > kGzipThreshold && gzip) {
             res.set(http::field::content_encoding, "gzip");
             res.chunked(true);
             http::response_serializer<http::string_body> head{res};
             http::write_header(stream, head, ec);
-            if (!ec) WriteGzipChunks(stream, out.response.body, ec);
+            if (!ec) GzipChunks(stream).Write(out.response.body, true, ec);
           } else {
             res.body() = std::move(out.response.body);
             res.prepare_payload();

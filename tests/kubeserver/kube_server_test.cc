@@ -578,19 +578,31 @@ TEST_F(KubeServerTest, ServesTenThousandNodesWholeAndPaged) {
   EXPECT_EQ(whole.headers["content-encoding"], "gzip");
   auto all = Parse(Gunzip(whole.body));
   EXPECT_EQ(all.at("items").as_array().size(), 10000u);
+  // A whole list is sent while it is encoded; it reads as the same list
+  // whether compressed or not, and as the pages do together.
+  auto plain = Call("GET", "/api/v1/nodes");
+  EXPECT_EQ(plain.headers.count("content-encoding"), 0u);
+  EXPECT_EQ(Parse(plain.body), all);
+  EXPECT_EQ(all.at("kind"), "NodeList");
+  EXPECT_FALSE(all.at("metadata").at("resourceVersion").as_string().empty());
 
-  size_t total = 0;
+  json::array paged;
   std::string cont;
   int pages = 0;
   do {
     auto page = Json(Call("GET", "/api/v1/nodes?limit=500" + (cont.empty() ? "" : "&continue=" + cont)));
-    total += page["items"].as_array().size();
+    for (auto& item : page["items"].as_array()) paged.push_back(item);
     auto& md = page["metadata"].as_object();
     cont = md.contains("continue") ? std::string(md["continue"].as_string()) : "";
     ++pages;
   } while (!cont.empty() && pages < 100);
-  EXPECT_EQ(total, 10000u);
+  EXPECT_EQ(paged, all.at("items"));
   EXPECT_EQ(pages, 20);
+  // A small whole list is sent in one piece with its length.
+  auto few = Call("GET", "/api/v1/nodes?labelSelector=zone%3Dnone", "", "", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(few.headers.count("content-encoding"), 0u);
+  EXPECT_EQ(few.headers["content-length"], std::to_string(few.body.size()));
+  EXPECT_EQ(Json(few)["items"].as_array().size(), 0u);
 }
 
 }  // namespace

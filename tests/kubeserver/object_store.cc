@@ -279,9 +279,8 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
 
 namespace {
 
-// Appends the JSON text of o to out, through a small buffer: growing out to
-// its capacity for the serializer to write into would zero-fill the unused
-// part of a large list on every object.
+}  // namespace
+
 void AppendJson(std::string& out, const json::object& o) {
   json::serializer sr;
   sr.reset(&o);
@@ -289,13 +288,11 @@ void AppendJson(std::string& out, const json::object& o) {
   while (!sr.done()) out.append(sr.read(buf, sizeof buf));
 }
 
-}  // namespace
-
 util::Result<ObjectStore::PageInfo> ObjectStore::ListEach(
     const ResourceType& type, const std::string& ns, const ListOptions& options,
-    const std::function<void(const json::object&)>& visit) const {
+    const std::function<void(const json::object&)>& visit, const std::function<void(uint64_t)>& begin) const {
   std::lock_guard lock(mu_);
-  return ListLocked(type, ns, options, visit);
+  return ListLocked(type, ns, options, visit, begin);
 }
 
 util::Result<EncodedList> ObjectStore::ListEncoded(const ResourceType& type, const std::string& ns,
@@ -315,7 +312,7 @@ util::Result<EncodedList> ObjectStore::ListEncoded(const ResourceType& type, con
 
 util::Result<ObjectStore::PageInfo> ObjectStore::ListLocked(
     const ResourceType& type, const std::string& ns, const ListOptions& options,
-    const std::function<void(const json::object&)>& visit) const {
+    const std::function<void(const json::object&)>& visit, const std::function<void(uint64_t)>& begin) const {
   PageInfo result;
   int64_t count = 0;
   result.resource_version = rv_;
@@ -335,6 +332,7 @@ util::Result<ObjectStore::PageInfo> ObjectStore::ListLocked(
                   "list without the continue parameter."));
     }
   }
+  if (begin) begin(result.resource_version);
   auto bit = buckets_.find(BucketKey(type));
   if (bit == buckets_.end()) return result;
   const Bucket& bucket = bit->second;

@@ -77,6 +77,11 @@ struct EncodedList {
   int64_t remaining = -1;  // -1 when not paged
 };
 
+// Appends the JSON text of o to out, through a small buffer: growing out to
+// its capacity for the serializer to write into would zero-fill the unused
+// part of a large list on every object.
+void AppendJson(std::string& out, const boost::json::object& o);
+
 struct WatchOptions {
   LabelSelector labels;
   FieldSelector fields;
@@ -112,8 +117,11 @@ class ObjectStore {
     std::string continue_token;
     int64_t remaining = -1;
   };
+  // begin, when given, learns the page's resourceVersion before the first
+  // object is visited.
   util::Result<PageInfo> ListEach(const ResourceType& type, const std::string& ns, const ListOptions& options,
-                                  const std::function<void(const boost::json::object&)>& visit) const;
+                                  const std::function<void(const boost::json::object&)>& visit,
+                                  const std::function<void(uint64_t)>& begin = nullptr) const;
   // The same page as List, serialized from the stored objects under the
   // lock: a large list then costs no copy of every object.
   util::Result<EncodedList> ListEncoded(const ResourceType& type, const std::string& ns,
@@ -172,7 +180,8 @@ class ObjectStore {
   // ListEach with mu_ held.
   util::Result<PageInfo> ListLocked(const ResourceType& type, const std::string& ns,
                                     const ListOptions& options,
-                                    const std::function<void(const boost::json::object&)>& visit) const;
+                                    const std::function<void(const boost::json::object&)>& visit,
+                                    const std::function<void(uint64_t)>& begin = nullptr) const;
 
   // How many keys of a bucket lie in [from, to) ("" for its end).
   size_t CountKeys(const std::string& bucket_key, const Bucket& bucket, const std::string& from,

@@ -3,6 +3,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <cctype>
+#include <utility>
 
 #include "kubeserver/merge.h"
 
@@ -190,25 +191,59 @@ json::object ListBody(const ResourceType& type, ListResult&& list) {
   return o;
 }
 
+namespace {
+
+// The envelope of a list without its items, up to where they begin:
+// {"kind":...,"apiVersion":...,"metadata":{...},"items":[
+std::string ListHead(const ResourceType& type, json::object metadata) {
+  json::object head;
+  head["kind"] = type.ListKind();
+  head["apiVersion"] = type.GroupVersion();
+  head["metadata"] = std::move(metadata);
+  std::string text = json::serialize(head);
+  text.pop_back();
+  return text + ",\"items\":[";
+}
+
+}  // namespace
+
 HttpResponse EncodedListResponse(const ResourceType& type, EncodedList&& list) {
   json::object md;
   md["resourceVersion"] = std::to_string(list.resource_version);
   if (!list.continue_token.empty()) md["continue"] = list.continue_token;
   if (list.remaining >= 0) md["remainingItemCount"] = list.remaining;
-  json::object head;
-  head["kind"] = type.ListKind();
-  head["apiVersion"] = type.GroupVersion();
-  head["metadata"] = std::move(md);
-  // The envelope is serialized without its items and the items' text set in
-  // before its closing brace: "{...,"items":[...]}".
-  std::string envelope = json::serialize(head);
+  std::string head = ListHead(type, std::move(md));
   HttpResponse r;
   r.status = 200;
-  r.body.reserve(envelope.size() + list.items_json.size() + 12);
-  r.body.append(envelope, 0, envelope.size() - 1);
-  r.body += ",\"items\":[";
+  r.body.reserve(head.size() + list.items_json.size() + 2);
+  r.body += head;
   r.body += list.items_json;
   r.body += "]}";
+  return r;
+}
+
+HttpResponse StreamedListResponse(const ObjectStore& store, const ResourceType& type, const std::string& ns,
+                                  const ListOptions& options) {
+  HttpResponse r;
+  r.status = 200;
+  r.stream = BodyStream::Start([&store, type, ns, options](BodyStream& out) {
+    // Pieces of some 64 KiB: large enough that handing them over costs
+    // nothing, small enough that the first goes out at once.
+    constexpr size_t kPieceBytes = 64 * 1024;
+    std::string piece;
+    bool first = true;
+    auto page = store.ListEach(
+        type, ns, options,
+        [&](const json::object& o) {
+          if (!first) piece += ',';
+          first = false;
+          AppendJson(piece, o);
+          if (piece.size() >= kPieceBytes) out.Write(std::exchange(piece, std::string()));
+        },
+        [&](uint64_t rv) { piece = ListHead(type, json::object{{"resourceVersion", std::to_string(rv)}}); });
+    // Only a continue token can make a list fail, and there is none here.
+    if (page.ok()) out.Write(piece + "]}");
+  });
   return r;
 }
 

@@ -43,6 +43,10 @@ boost::json::object ListBody(const ResourceType& type, ListResult&& list);
 // The same typed list as ListBody, as a 200 response, around items that are
 // already JSON text.
 HttpResponse EncodedListResponse(const ResourceType& type, EncodedList&& list);
+// The same typed list of a whole collection (no limit, no continue token),
+// as a 200 response whose body is encoded while it is sent.
+HttpResponse StreamedListResponse(const ObjectStore& store, const ResourceType& type, const std::string& ns,
+                                  const ListOptions& options);
 
 // Who made a request.
 struct Identity {

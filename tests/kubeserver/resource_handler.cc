@@ -170,6 +170,8 @@ class ResourceRequest {
   ApiOutcome List() {
     auto opts = Options();
     if (!opts.ok()) return Respond(ErrorResponse(opts.error()));
+    if (!WantsTable() && opts->limit <= 0 && opts->continue_token.empty())
+      return Respond(StreamedListResponse(state_.store, type_, ns_, *opts));
     if (!WantsTable()) {
       auto encoded = state_.store.ListEncoded(type_, ns_, *opts);
       if (!encoded.ok()) return Respond(ErrorResponse(encoded.error()));
