@@ -311,7 +311,7 @@ void LoopbackServer::Stop() {
 ConnectProxy::ConnectProxy() = default;
 ConnectProxy::~ConnectProxy() { Stop(); }
 
-std::string ConnectProxy::Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ConnectProxy::Url() const { return "http://127.0.0.1:" + std::to_string(loop_.port()); }
 
 std::vector<std::string> ConnectProxy::Targets() const {
   std::lock_guard<std::mutex> lock(mu_);
@@ -323,20 +323,42 @@ std::vector<std::string> ConnectProxy::AuthHeaders() const {
   return auth_;
 }
 
-util::Status ConnectProxy::Start() {
+util::Status AcceptLoop::Start(std::function<void(int fd)> serve) {
   auto fd = Listen(&port_);
   if (!fd.ok()) return fd.error();
   listen_fd_ = *fd;
-  acceptor_ = std::thread([this] {
+  acceptor_ = std::thread([this, serve = std::move(serve)] {
     for (;;) {
       int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) return;
       std::lock_guard<std::mutex> lock(mu_);
       open_fds_.push_back(c);
-      workers_.emplace_back([this, c] { Serve(c); });
+      workers_.emplace_back([serve, c] { serve(c); });
     }
   });
   return util::Ok();
+}
+
+void AcceptLoop::Stop() {
+  if (listen_fd_ < 0) return;
+  stopping_ = true;
+  ::shutdown(listen_fd_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  for (int fd : open_fds_) ::close(fd);
+  open_fds_.clear();
+}
+
+util::Status ConnectProxy::Start() {
+  return loop_.Start([this](int fd) { Serve(fd); });
 }
 
 void ConnectProxy::Serve(int fd) {
@@ -372,7 +394,7 @@ void ConnectProxy::Serve(int fd) {
   if (!ch.buffered.empty()) ::send(up, ch.buffered.data(), ch.buffered.size(), MSG_NOSIGNAL);
   pollfd fds[2] = {{fd, POLLIN, 0}, {up, POLLIN, 0}};
   char buf[16384];
-  while (!stopping_) {
+  while (!loop_.stopping()) {
     if (::poll(fds, 2, 200) < 0) break;
     bool done = false;
     for (int i = 0; i < 2; ++i) {
@@ -387,23 +409,7 @@ void ConnectProxy::Serve(int fd) {
   ::shutdown(fd, SHUT_RDWR);
 }
 
-void ConnectProxy::Stop() {
-  if (listen_fd_ < 0) return;
-  stopping_ = true;
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  if (acceptor_.joinable()) acceptor_.join();
-  ::close(listen_fd_);
-  listen_fd_ = -1;
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-  for (int fd : open_fds_) ::close(fd);
-  open_fds_.clear();
-}
+void ConnectProxy::Stop() { loop_.Stop(); }
 
 namespace {
 
@@ -443,7 +449,7 @@ Socks5Proxy::Socks5Proxy(std::string user, std::string password)
     : user_(std::move(user)), password_(std::move(password)) {}
 Socks5Proxy::~Socks5Proxy() { Stop(); }
 
-std::string Socks5Proxy::Url() const { return "socks5://127.0.0.1:" + std::to_string(port_); }
+std::string Socks5Proxy::Url() const { return "socks5://127.0.0.1:" + std::to_string(loop_.port()); }
 
 std::vector<std::string> Socks5Proxy::Targets() const {
   std::lock_guard<std::mutex> lock(mu_);
@@ -451,19 +457,7 @@ std::vector<std::string> Socks5Proxy::Targets() const {
 }
 
 util::Status Socks5Proxy::Start() {
-  auto fd = Listen(&port_);
-  if (!fd.ok()) return fd.error();
-  listen_fd_ = *fd;
-  acceptor_ = std::thread([this] {
-    for (;;) {
-      int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      std::lock_guard<std::mutex> lock(mu_);
-      open_fds_.push_back(c);
-      workers_.emplace_back([this, c] { Serve(c); });
-    }
-  });
-  return util::Ok();
+  return loop_.Start([this](int fd) { Serve(fd); });
 }
 
 void Socks5Proxy::Serve(int fd) {
@@ -530,27 +524,11 @@ void Socks5Proxy::Serve(int fd) {
     return end();
   }
   SendAll(fd, std::string("\x05\x00\x00\x01\x7f\0\0\x01\0\0", 10));
-  Pipe(fd, up, stopping_);
+  Pipe(fd, up, loop_.stopping());
   ::close(up);
   end();
 }
 
-void Socks5Proxy::Stop() {
-  if (listen_fd_ < 0) return;
-  stopping_ = true;
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  if (acceptor_.joinable()) acceptor_.join();
-  ::close(listen_fd_);
-  listen_fd_ = -1;
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-  for (int fd : open_fds_) ::close(fd);
-  open_fds_.clear();
-}
+void Socks5Proxy::Stop() { loop_.Stop(); }
 
 }  // namespace tarvex::transport::testsupport

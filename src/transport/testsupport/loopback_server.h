@@ -84,6 +84,28 @@ class LoopbackServer {
   std::vector<RawRequest> requests_;
 };
 
+// Accepts connections on a free loopback port and serves each on a thread
+// of its own until Stop: what the proxies below share.
+class AcceptLoop {
+ public:
+  ~AcceptLoop() { Stop(); }
+  util::Status Start(std::function<void(int fd)> serve);
+  // Ends the accepting, shuts every open connection and joins its thread.
+  void Stop();
+  int port() const { return port_; }
+  // Set once Stop began; tunnels poll it to end.
+  const std::atomic<bool>& stopping() const { return stopping_; }
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<std::thread> workers_;
+  std::vector<int> open_fds_;
+};
+
 // A forward proxy that answers CONNECT host:port by tunnelling.
 class ConnectProxy {
  public:
@@ -97,13 +119,8 @@ class ConnectProxy {
 
  private:
   void Serve(int fd);
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
+  AcceptLoop loop_;
   mutable std::mutex mu_;
-  std::vector<std::thread> workers_;
-  std::vector<int> open_fds_;
   std::vector<std::string> targets_;
   std::vector<std::string> auth_;
 };
@@ -122,13 +139,8 @@ class Socks5Proxy {
  private:
   void Serve(int fd);
   std::string user_, password_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
+  AcceptLoop loop_;
   mutable std::mutex mu_;
-  std::vector<std::thread> workers_;
-  std::vector<int> open_fds_;
   std::vector<std::string> targets_;
 };
 
