@@ -60,10 +60,10 @@ TEST(ParseRFC3339Test, ReadsWhatTheAPIServerWrites) {
 // The date arithmetic must agree with the C library's timegm across the
 // years a time point holds, leap days and month ends included.
 TEST(ParseRFC3339Test, CountsDaysAsTimegmDoes) {
-  for (const char* text : {"1700-02-28T00:00:00Z", "1700-03-01T00:00:00Z", "1899-12-31T23:59:59Z",
-                           "1969-12-31T23:59:59Z", "1972-02-29T00:00:00Z", "2000-02-29T06:30:00Z",
-                           "2000-03-01T00:00:00Z", "2024-12-31T23:59:60Z", "2025-02-31T00:00:00Z",
-                           "2100-02-28T00:00:00Z", "2100-03-01T00:00:00Z", "2262-01-01T00:00:00Z"}) {
+  for (const char* text :
+       {"1700-02-28T00:00:00Z", "1700-03-01T00:00:00Z", "1899-12-31T23:59:59Z", "1969-12-31T23:59:59Z",
+        "1972-02-29T00:00:00Z", "2000-02-29T06:30:00Z", "2000-03-01T00:00:00Z", "2024-12-31T23:59:60Z",
+        "2025-02-31T00:00:00Z", "2100-02-28T00:00:00Z", "2100-03-01T00:00:00Z", "2262-01-01T00:00:00Z"}) {
     std::tm tm{};
     ASSERT_NE(strptime(text, "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << text;
     auto got = ParseRFC3339(text);

@@ -277,9 +277,7 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
   return result;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void AppendJson(std::string& out, const json::object& o) {
   json::serializer sr;

@@ -240,7 +240,9 @@ HttpResponse StreamedListResponse(const ObjectStore& store, const ResourceType& 
           AppendJson(piece, o);
           if (piece.size() >= kPieceBytes) out.Write(std::exchange(piece, std::string()));
         },
-        [&](uint64_t rv) { piece = ListHead(type, json::object{{"resourceVersion", std::to_string(rv)}}); });
+        [&](uint64_t rv) {
+          piece = ListHead(type, json::object{{"resourceVersion", std::to_string(rv)}});
+        });
     // Only a continue token can make a list fail, and there is none here.
     if (page.ok()) out.Write(piece + "]}");
   });
