@@ -130,7 +130,8 @@ util::Status ResourceClient::ListStream(const ListOptions& options,
   Query q;
   if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
   if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
-  return transport_->Stream(CollectionPath() + q.Encode(), on_data, transport::CancelToken());
+  return transport_->Stream(CollectionPath() + q.Encode(), on_data, transport::CancelToken(),
+                            RestTransport::Silence::kBounded);
 }
 
 namespace {

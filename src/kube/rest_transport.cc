@@ -279,7 +279,7 @@ util::Result<json::object> RestTransport::DoObject(const std::string& method, co
 
 util::Status RestTransport::Stream(const std::string& path,
                                    const std::function<bool(std::string_view)>& on_data,
-                                   const transport::CancelToken& cancel) {
+                                   const transport::CancelToken& cancel, Silence silence) {
   std::shared_ptr<transport::HttpClient> client;
   std::string authorization;
   if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError("GET", path, st.error());
@@ -289,6 +289,7 @@ util::Status RestTransport::Stream(const std::string& path,
   req.Headers.emplace_back("Accept", "application/json, */*");
   auto auth = Headers(authorization);
   req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
+  req.MayStayQuiet = silence == Silence::kAllowed;
   auto res = client->Stream(req, nullptr, on_data, cancel);
   if (!res.ok()) return res.error();
   if (res->StatusCode == 401) ForgetCredential();

@@ -45,9 +45,12 @@ class RestTransport {
                                              const std::string& content_type = "",
                                              boost::json::storage_ptr sp = {});
 
-  // A streamed GET (watch): on_data gets the body piece by piece.
+  // A streamed GET: on_data gets the body piece by piece. A watch may stay
+  // quiet; any other stream (a list read as it arrives) fails after the
+  // transport's idle bound without a byte, as a body read whole does.
+  enum class Silence { kBounded, kAllowed };
   util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
-                      const transport::CancelToken& cancel);
+                      const transport::CancelToken& cancel, Silence silence);
 
   // The clock of the connection's waits (RestConfig::Clock).
   util::Clock& Clock() const { return clock_; }

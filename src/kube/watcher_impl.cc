@@ -164,7 +164,8 @@ class WatcherImpl : public Watcher {
       }
       return true;
     };
-    auto st = transport_->Stream(resource_.CollectionPath() + q.Encode(), on_data, cancel_);
+    auto st = transport_->Stream(resource_.CollectionPath() + q.Encode(), on_data, cancel_,
+                                 RestTransport::Silence::kAllowed);
     if (!failure.ok()) return failure;
     if (!st.ok()) {
       if (IsGone(st.error())) {

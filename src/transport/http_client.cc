@@ -146,7 +146,8 @@ std::string BodyTooLarge(uint64_t limit) {
 
 template <class Stream>
 Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::string_body>& req,
-                 bool added_gzip, const Bounds& bounds, const std::function<bool(const Response&)>* on_head,
+                 bool added_gzip, bool may_stay_quiet, const Bounds& bounds,
+                 const std::function<bool(const Response&)>* on_head,
                  const std::function<bool(std::string_view)>* on_data) {
   Outcome out;
   boost::system::error_code ec;
@@ -227,8 +228,9 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
     if (limit > 0) want = std::min(want, limit);
     res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{1} << 30)));
   }
-  // A streamed body (a watch) may be silent for as long as it likes.
-  const auto idle = streaming ? std::chrono::milliseconds(0) : bounds.ReadIdle;
+  // A watch may be silent for as long as it likes; a streamed list or
+  // download is bounded as a body read whole is.
+  const auto idle = streaming && may_stay_quiet ? std::chrono::milliseconds(0) : bounds.ReadIdle;
   std::vector<char> buf(64 * 1024);
   std::string piece;
   while (!parser.is_done()) {
@@ -371,9 +373,11 @@ util::Result<Response> HttpClient::Send(const Request& request,
       ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
       if (cancel.Cancelled()) return fail(ErrCancelled());
       if (conn->tls) {
-        out = Exchange(*conn->tls, *conn, req, added_gzip, options_.Limits, on_head_ptr, on_data_ptr);
+        out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+                       on_data_ptr);
       } else {
-        out = Exchange(*conn->tcp, *conn, req, added_gzip, options_.Limits, on_head_ptr, on_data_ptr);
+        out = Exchange(*conn->tcp, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+                       on_data_ptr);
       }
     }
     if (!out.result.ok()) {

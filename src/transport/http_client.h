@@ -37,7 +37,7 @@ struct Bounds {
   // From sending the request to the last byte of the response's head.
   std::chrono::milliseconds ResponseHeader{60000};
   // The longest silence while sending a request or reading a body that is
-  // read whole. A streamed body (a watch, followed logs) may stay quiet.
+  // read whole or streamed. A stream marked MayStayQuiet (a watch) may.
   std::chrono::milliseconds ReadIdle{60000};
   // A body read whole (streamed ones are not kept); a list is read a page
   // at a time, each far below this.
@@ -60,6 +60,10 @@ struct Request {
   std::string URL;  // absolute: scheme, host, port, path and query
   std::vector<Header> Headers;
   std::string Body;
+  // A watch or another stream that may stay silent for as long as it likes.
+  // Every other body, streamed or not, fails after Bounds::ReadIdle without
+  // a byte.
+  bool MayStayQuiet = false;
 };
 
 struct Response {

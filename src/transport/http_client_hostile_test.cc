@@ -227,10 +227,28 @@ TEST(HostileServerTest, AWatchMayStayQuietLongerThanTheIdleBound) {
   HttpClient client(Quick());
   std::string got;
   auto res = client.Stream(
-      {"GET", watch.URL("http", "/api/v1/pods?watch=true"), {}, ""}, nullptr,
+      {"GET", watch.URL("http", "/api/v1/pods?watch=true"), {}, "", /*MayStayQuiet=*/true}, nullptr,
       [&](std::string_view d) { return got.append(d), true; }, CancelToken());
   ASSERT_TRUE(res.ok()) << res.error().Message();
   EXPECT_EQ(got, "one\ntwo\n");
+}
+
+// A list read as it arrives is no watch: a server that stops in the middle
+// of it fails the request as a stalled body read whole does.
+TEST(HostileServerTest, AStreamedListThatStallsFailsAfterTheIdleBound) {
+  ScriptedServer list([](int fd) {
+    ReadHead(fd);
+    if (!WriteText(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n{\"items\":\r\n")) return;
+    std::this_thread::sleep_for(500ms);  // five idle bounds without a byte
+  });
+  HttpClient client(Quick());
+  std::string url = list.URL("http", "/api/v1/pods");
+  std::string got;
+  auto res = client.Stream(
+      {"GET", url, {}, ""}, nullptr, [&](std::string_view d) { return got.append(d), true; }, CancelToken());
+  ASSERT_FALSE(res.ok());
+  EXPECT_EQ(got, "{\"items\":");
+  EXPECT_THAT(res.error().Message(), ::testing::HasSubstr("i/o timeout"));
 }
 
 TEST(HostileServerTest, APlainConnectThatNeverCompletesIsBoundedLikeATLSOne) {

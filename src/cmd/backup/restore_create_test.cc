@@ -55,6 +55,34 @@ TEST_F(RestoreCommandTest, HistoryLogsAndDeletion) {
             "NAME       STATUS      CREATION                       COMPLETION\n"
             "r-done     Completed   2026-12-30 01:00:01 +0000 UTC  2026-12-30 01:05:00.5 +0000 UTC\n"
             "r-running  InProgress  2026-12-31 01:00:01 +0000 UTC  <nil>\n");
+  // The records hold times as the API writes them, in whole seconds.
+  EXPECT_EQ(Run({"restore", "history", "-o", "json"}).out,
+            "{\n"
+            "    \"Namespace\": \"velero\",\n"
+            "    \"items\": [\n"
+            "        {\n"
+            "            \"name\": \"r-done\",\n"
+            "            \"status\": \"Completed\",\n"
+            "            \"start_time\": \"2026-12-30T01:00:01Z\",\n"
+            "            \"completion_time\": \"2026-12-30T01:05:00Z\"\n"
+            "        },\n"
+            "        {\n"
+            "            \"name\": \"r-running\",\n"
+            "            \"status\": \"InProgress\",\n"
+            "            \"start_time\": \"2026-12-31T01:00:01Z\"\n"
+            "        }\n"
+            "    ]\n"
+            "}\n");
+  EXPECT_EQ(Run({"restore", "history", "-o", "yaml", "--no-headers"}).out,
+            "Namespace: velero\n"
+            "items:\n"
+            "- name: r-done\n"
+            "  status: Completed\n"
+            "  start_time: \"2026-12-30T01:00:01Z\"\n"
+            "  completion_time: \"2026-12-30T01:05:00Z\"\n"
+            "- name: r-running\n"
+            "  status: InProgress\n"
+            "  start_time: \"2026-12-31T01:00:01Z\"\n");
 
   velero_.SetRestoreLog("r-done", "level=info msg=\"restore completed\"\n");
   auto logs = Run({"restore", "logs", "r-done"});
