@@ -93,11 +93,12 @@ util::Status DockerRegistry::Start() {
   auto server_cert = kubeserver::IssueCert(ca_, req);
   if (!server_cert.ok()) return server_cert.error();
 
-  port_ = FreeLoopbackPort();
-  std::string config = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
-  config += "storage:\n  filesystem:\n    rootdirectory: " + dir_->path() + "/data\n";
-  config += "  delete:\n    enabled: true\n  maintenance:\n    uploadpurging:\n      enabled: false\n";
-  config += "http:\n  addr: 127.0.0.1:" + std::to_string(port_) + "\n  secret: tarvex-test-secret\n";
+  std::string head = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
+  head += "storage:\n  filesystem:\n    rootdirectory: " + dir_->path() + "/data\n";
+  head += "  delete:\n    enabled: true\n  maintenance:\n    uploadpurging:\n      enabled: false\n";
+  head += "http:\n  addr: 127.0.0.1:";
+  // What follows the port.
+  std::string config = "\n  secret: tarvex-test-secret\n";
   bool tls = options_.auth != RegistryAuth::BasicPlainHTTP;
   if (tls) {
     std::string cert = dir_->Write("registry.crt", server_cert->cert_pem);
@@ -126,9 +127,28 @@ util::Status DockerRegistry::Start() {
     std::string file = dir_->Write("htpasswd", hashed.out);
     config += "auth:\n  htpasswd:\n    realm: tarvex-test\n    path: " + file + "\n";
   }
-  std::string config_path = dir_->Write("config.yml", config);
-  std::string log_path = dir_->path() + "/registry.log";
+  // The port is free when chosen, but a test running beside this one may
+  // take it before the registry binds it: a registry that finds it taken
+  // is started again on another.
+  for (int attempt = 1;; ++attempt) {
+    port_ = FreeLoopbackPort();
+    auto started = Spawn(dir_->Write("config.yml", head + std::to_string(port_) + config));
+    if (started.ok()) break;
+    if (attempt == 5 || started.error().Message().find("address already in use") == std::string::npos)
+      return started.error();
+  }
 
+  impl_ = std::make_unique<Impl>();
+  transport::ClientOptions co;
+  co.TLS.CAPEM = ca_.cert_pem;
+  co.UseEnvironmentProxy = false;
+  impl_->http = std::make_unique<transport::HttpClient>(co);
+  impl_->base = std::string(tls ? "https://" : "http://") + Address();
+  return util::Ok();
+}
+
+util::Status DockerRegistry::Spawn(const std::string& config_path) {
+  std::string log_path = dir_->path() + "/registry.log";
   pid_ = fork();
   if (pid_ < 0) return util::Error::New("fork failed");
   if (pid_ == 0) {
@@ -155,13 +175,6 @@ util::Status DockerRegistry::Start() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!canConnect(port_)) return util::Errorf("docker-registry did not start: {}", ReadFile(log_path));
-
-  impl_ = std::make_unique<Impl>();
-  transport::ClientOptions co;
-  co.TLS.CAPEM = ca_.cert_pem;
-  co.UseEnvironmentProxy = false;
-  impl_->http = std::make_unique<transport::HttpClient>(co);
-  impl_->base = std::string(tls ? "https://" : "http://") + Address();
   return util::Ok();
 }
 

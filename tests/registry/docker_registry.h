@@ -74,6 +74,8 @@ class DockerRegistry {
 
  private:
   struct Impl;
+  // Runs the registry with that configuration until it accepts connections.
+  util::Status Spawn(const std::string& config_path);
   util::Result<std::string> authorization(const std::string& repo);
   util::Status pushBlob(const std::string& repo, const std::string& content, std::string* digest);
   util::Result<PushedImage> putManifest(const std::string& repo, const std::string& reference,

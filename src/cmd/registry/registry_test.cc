@@ -123,7 +123,7 @@ TEST_F(RegistryCommandTest, NoRegistryClientStopsEveryCommand) {
 }
 
 TEST_F(RegistryCommandTest, ListTagsPrintsTableJsonAndYaml) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");
   Push("team/web-ui", "2.3.1");
   Push("untagged", "gone");
@@ -177,14 +177,14 @@ TEST_F(RegistryCommandTest, ListTagsPrintsTableJsonAndYaml) {
 }
 
 TEST_F(RegistryCommandTest, EmptyRegistryPrintsOnlyWhatItHas) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   EXPECT_EQ(Execute({"registry", "list-tags"}).out, "REPOSITORY  TAG\n");
   EXPECT_EQ(Execute({"registry", "list-tags", "-o", "json"}).out,
             "{\n    \"registry\": \"" + registry_->Address() + "\"\n}\n");
 }
 
 TEST_F(RegistryCommandTest, ValidateAnswersYesOrNoAndFailsOnNo) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("repo", "1.1");
   Push("repo", "1.2");
   Push("other", "9");
@@ -216,7 +216,7 @@ TEST_F(RegistryCommandTest, ValidateAnswersYesOrNoAndFailsOnNo) {
 }
 
 TEST_F(RegistryCommandTest, ManifestProblemsStopBeforeTheRegistryIsRead) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("repo", "1");
   std::string missing = dir_.path() + "/nowhere.json";
   struct Case {
@@ -240,7 +240,7 @@ TEST_F(RegistryCommandTest, ManifestProblemsStopBeforeTheRegistryIsRead) {
 }
 
 TEST_F(RegistryCommandTest, CleanupDryRunListsAndLeavesEverything) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("repo", "1.1");
   Push("repo", "1.2");
   Push("other", "9");
@@ -252,7 +252,7 @@ TEST_F(RegistryCommandTest, CleanupDryRunListsAndLeavesEverything) {
 }
 
 TEST_F(RegistryCommandTest, CleanupSelectingATagTwiceReportsTheSecondAttemptAndFails) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   for (const char* tag : {"a", "b", "c"}) Push("repo", tag);
   Push("other", "9");
   Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(R"({"core":["repo:a","repo:b"]})")});
@@ -266,7 +266,7 @@ TEST_F(RegistryCommandTest, CleanupSelectingATagTwiceReportsTheSecondAttemptAndF
 }
 
 TEST_F(RegistryCommandTest, CleanupWithNothingToDeletePrintsNothing) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("repo", "1");
   for (const char* manifest : {R"({})", R"({"core":["repo:1"]})", R"({"core":["localhost:5000/repo:9"]})"}) {
     Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(manifest)});

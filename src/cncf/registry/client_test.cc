@@ -67,7 +67,7 @@ class RealRegistryTest : public ::testing::TestWithParam<RegistryAuth> {
 };
 
 TEST_P(RealRegistryTest, EmptyRegistryGivesTheRegistryAndNoRepositories) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   auto tags = NewTestClient()->GetTags();
   ASSERT_TRUE(tags.ok()) << tags.error().Message();
   EXPECT_EQ(tags->Registry, registry_->Address());
@@ -77,7 +77,7 @@ TEST_P(RealRegistryTest, EmptyRegistryGivesTheRegistryAndNoRepositories) {
 
 TEST_P(RealRegistryTest, GetTagsReadsEveryCataloguePage) {
   // Five repositories on pages of two: three catalog pages.
-  StartRegistry(2);
+  ASSERT_NO_FATAL_FAILURE(StartRegistry(2));
   for (const char* repo : {"alpha", "bravo", "charlie/api", "delta", "echo"}) Push(repo, "1.0");
   Push("bravo", "2.0");
   auto index = registry_->PushIndex("foxtrot", "multi", "foxtrot");
@@ -99,7 +99,7 @@ TEST_P(RealRegistryTest, GetTagsReadsEveryCataloguePage) {
 }
 
 TEST_P(RealRegistryTest, DeletingOneOfTwoTagsOnOneDigestRemovesBoth) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   auto pushed = registry_->PushImage("app", "1.0", "app-1");
   ASSERT_TRUE(pushed.ok()) << pushed.error().Message();
   ASSERT_TRUE(registry_->TagManifest("app", pushed->digest, "stable").ok());
@@ -112,7 +112,7 @@ TEST_P(RealRegistryTest, DeletingOneOfTwoTagsOnOneDigestRemovesBoth) {
 }
 
 TEST_P(RealRegistryTest, TagWithoutColonMeansLatest) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "latest");
   Push("app", "1.0");
   auto deleted = NewTestClient()->DeleteTag("app");
@@ -121,7 +121,7 @@ TEST_P(RealRegistryTest, TagWithoutColonMeansLatest) {
 }
 
 TEST_P(RealRegistryTest, OciIndexIsDeletedByItsOwnDigest) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   auto index = registry_->PushIndex("multi", "1.0", "multi");
   ASSERT_TRUE(index.ok()) << index.error().Message();
   auto deleted = NewTestClient()->DeleteTag("multi:1.0");
@@ -131,7 +131,7 @@ TEST_P(RealRegistryTest, OciIndexIsDeletedByItsOwnDigest) {
 }
 
 TEST_P(RealRegistryTest, UnknownTagIsTheRegistrysReadableError) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");
   auto deleted = NewTestClient()->DeleteTag("app:nope");
   ASSERT_FALSE(deleted.ok());
@@ -147,7 +147,7 @@ TEST_P(RealRegistryTest, UnknownTagIsTheRegistrysReadableError) {
 // like any other failing repository, in the registry's words and naming the
 // repository, so the operator knows which one to repair or push again.
 TEST_P(RealRegistryTest, RepositoryOfAnInterruptedPushEndsTheListingNamingIt) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");
   auto blob = registry_->PushBlobOnly("half", "layer of a push that never finished");
   ASSERT_TRUE(blob.ok()) << blob.error().Message();
@@ -161,7 +161,7 @@ TEST_P(RealRegistryTest, RepositoryOfAnInterruptedPushEndsTheListingNamingIt) {
 }
 
 TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");
   auto tags = NewTestClient("wrong-Pa55word")->GetTags();
   ASSERT_FALSE(tags.ok());
@@ -175,7 +175,7 @@ TEST_P(RealRegistryTest, WrongPasswordFailsWithoutShowingAnyPassword) {
 }
 
 TEST_P(RealRegistryTest, DebugLogCarriesNoCredentialOrToken) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");
   Push("app", "2.0");
   std::ostringstream logged;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Auth, RealRegistryTest,
 class UntrustedRegistryTest : public RealRegistryTest {};
 
 TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttpToo) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   auto client = NewClientForCredentials(registry_->Address(), "operator", "s3cret-Pa55", Options(false));
   auto tags = client->GetTags();
   ASSERT_FALSE(tags.ok());
@@ -227,7 +227,7 @@ TEST_P(UntrustedRegistryTest, UntrustedCertificateFailsHttpsAndLoopbackPlainHttp
 }
 
 TEST_P(UntrustedRegistryTest, UntrustedCertificateOnARemoteHostStopsAtHttps) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   ClientOptions o = Options(false);
   o.IsLoopback = [](std::string_view) { return false; };
   auto deleted =
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Auth, UntrustedRegistryTest, ::testing::Values(Registry
 class TokenReuseTest : public RealRegistryTest {};
 
 TEST_P(TokenReuseTest, TokensAreAskedOncePerScopeWhileTheyLive) {
-  StartRegistry();
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
   for (const char* tag : {"1", "2", "3"}) Push("app", tag);
   Push("other", "1");
   auto client = NewTestClient();
