@@ -170,7 +170,7 @@ LoopbackServer::~LoopbackServer() { Stop(); }
 
 std::string LoopbackServer::Url() const {
   return std::string(options_.tls ? "https" : "http") + (options_.ipv6 ? "://[::1]:" : "://127.0.0.1:") +
-         std::to_string(port_);
+         std::to_string(loop_.port());
 }
 
 std::vector<RawRequest> LoopbackServer::Requests() const {
@@ -213,24 +213,7 @@ util::Status LoopbackServer::Start() {
     }
     ssl_ctx_ = ctx;
   }
-  auto fd = Listen(&port_, options_.ipv6);
-  if (!fd.ok()) return fd.error();
-  listen_fd_ = *fd;
-  acceptor_ = std::thread([this] {
-    for (;;) {
-      int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) {
-        if (stopping_) return;
-        if (errno == EINTR) continue;
-        return;
-      }
-      int number = ++connections_;
-      std::lock_guard<std::mutex> lock(mu_);
-      open_fds_.push_back(c);
-      workers_.emplace_back([this, c, number] { Serve(c, number); });
-    }
-  });
-  return util::Ok();
+  return loop_.Start([this](int fd, int number) { Serve(fd, number); }, options_.ipv6);
 }
 
 void LoopbackServer::Serve(int fd, int number) {
@@ -289,21 +272,8 @@ void LoopbackServer::Serve(int fd, int number) {
 }
 
 void LoopbackServer::Stop() {
-  if (listen_fd_ < 0) return;
-  stopping_ = true;
-  ::shutdown(listen_fd_, SHUT_RDWR);
-  if (acceptor_.joinable()) acceptor_.join();
-  ::close(listen_fd_);
-  listen_fd_ = -1;
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-  for (int fd : open_fds_) ::close(fd);
-  open_fds_.clear();
+  // The connections' threads use the TLS context: it goes after them.
+  loop_.Stop();
   if (ssl_ctx_ != nullptr) SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
   ssl_ctx_ = nullptr;
 }
@@ -323,17 +293,21 @@ std::vector<std::string> ConnectProxy::AuthHeaders() const {
   return auth_;
 }
 
-util::Status AcceptLoop::Start(std::function<void(int fd)> serve) {
-  auto fd = Listen(&port_);
+util::Status AcceptLoop::Start(std::function<void(int fd, int number)> serve, bool ipv6) {
+  auto fd = Listen(&port_, ipv6);
   if (!fd.ok()) return fd.error();
   listen_fd_ = *fd;
   acceptor_ = std::thread([this, serve = std::move(serve)] {
     for (;;) {
       int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
+      if (c < 0) {
+        if (!stopping_ && errno == EINTR) continue;
+        return;
+      }
+      int number = ++accepted_;
       std::lock_guard<std::mutex> lock(mu_);
       open_fds_.push_back(c);
-      workers_.emplace_back([serve, c] { serve(c); });
+      workers_.emplace_back([serve, c, number] { serve(c, number); });
     }
   });
   return util::Ok();
@@ -358,7 +332,7 @@ void AcceptLoop::Stop() {
 }
 
 util::Status ConnectProxy::Start() {
-  return loop_.Start([this](int fd) { Serve(fd); });
+  return loop_.Start([this](int fd, int) { Serve(fd); });
 }
 
 void ConnectProxy::Serve(int fd) {
@@ -457,7 +431,7 @@ std::vector<std::string> Socks5Proxy::Targets() const {
 }
 
 util::Status Socks5Proxy::Start() {
-  return loop_.Start([this](int fd) { Serve(fd); });
+  return loop_.Start([this](int fd, int) { Serve(fd); });
 }
 
 void Socks5Proxy::Serve(int fd) {

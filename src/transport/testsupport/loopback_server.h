@@ -55,44 +55,18 @@ struct ServerOptions {
   std::string greeting;
 };
 
-class LoopbackServer {
- public:
-  LoopbackServer(ServerOptions options, Handler handler);
-  ~LoopbackServer();
-
-  util::Status Start();
-  void Stop();
-  int Port() const { return port_; }
-  std::string Url() const;  // https://127.0.0.1:PORT or https://[::1]:PORT (http:// without TLS)
-  int Connections() const { return connections_.load(); }
-  std::vector<RawRequest> Requests() const;
-
- private:
-  void Serve(int fd, int number);
-
-  ServerOptions options_;
-  Handler handler_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  void* ssl_ctx_ = nullptr;
-  std::atomic<int> connections_{0};
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  mutable std::mutex mu_;
-  std::vector<std::thread> workers_;
-  std::vector<int> open_fds_;
-  std::vector<RawRequest> requests_;
-};
-
 // Accepts connections on a free loopback port and serves each on a thread
-// of its own until Stop: what the proxies below share.
+// of its own until Stop: what the servers and proxies below share.
 class AcceptLoop {
  public:
   ~AcceptLoop() { Stop(); }
-  util::Status Start(std::function<void(int fd)> serve);
+  // serve gets each connection with its number, counted from 1 in the
+  // order of accepting.
+  util::Status Start(std::function<void(int fd, int number)> serve, bool ipv6 = false);
   // Ends the accepting, shuts every open connection and joins its thread.
   void Stop();
   int port() const { return port_; }
+  int accepted() const { return accepted_.load(); }
   // Set once Stop began; tunnels poll it to end.
   const std::atomic<bool>& stopping() const { return stopping_; }
 
@@ -100,10 +74,34 @@ class AcceptLoop {
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0};
   std::thread acceptor_;
   std::mutex mu_;
   std::vector<std::thread> workers_;
   std::vector<int> open_fds_;
+};
+
+class LoopbackServer {
+ public:
+  LoopbackServer(ServerOptions options, Handler handler);
+  ~LoopbackServer();
+
+  util::Status Start();
+  void Stop();
+  int Port() const { return loop_.port(); }
+  std::string Url() const;  // https://127.0.0.1:PORT or https://[::1]:PORT (http:// without TLS)
+  int Connections() const { return loop_.accepted(); }
+  std::vector<RawRequest> Requests() const;
+
+ private:
+  void Serve(int fd, int number);
+
+  ServerOptions options_;
+  Handler handler_;
+  void* ssl_ctx_ = nullptr;
+  mutable std::mutex mu_;
+  std::vector<RawRequest> requests_;
+  AcceptLoop loop_;
 };
 
 // A forward proxy that answers CONNECT host:port by tunnelling.
