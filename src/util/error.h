@@ -131,3 +131,18 @@ const Error& EndOfInput();
     auto tarvex_status_ = (expr);                            \
     if (!tarvex_status_.ok()) return tarvex_status_.error(); \
   } while (0)
+
+// Declares lhs from the value of a Result expression, or returns early with
+// its error (the whole cause chain kept):
+//   TARVEX_ASSIGN_OR_RETURN(auto config, LoadConfig(path));
+//   TARVEX_ASSIGN_OR_RETURN(const Manifest& m, Build(config));
+// lhs may also be an existing variable. The Result lives in a hidden local,
+// so a reference declared by lhs stays valid for the rest of the scope.
+#define TARVEX_ASSIGN_OR_RETURN(lhs, expr) \
+  TARVEX_ASSIGN_OR_RETURN_IMPL_(TARVEX_CONCAT_(tarvex_result_, __LINE__), lhs, expr)
+#define TARVEX_ASSIGN_OR_RETURN_IMPL_(result, lhs, expr) \
+  auto result = (expr);                                  \
+  if (!result.ok()) return result.error();               \
+  lhs = std::move(result).value()
+#define TARVEX_CONCAT_(a, b) TARVEX_CONCAT_INNER_(a, b)
+#define TARVEX_CONCAT_INNER_(a, b) a##b

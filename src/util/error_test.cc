@@ -48,6 +48,29 @@ TEST(ErrorTest, ResultHoldsAValueOrAnError) {
   EXPECT_TRUE(fine.ok());
 }
 
+Result<std::string> Named(bool fail, const Error& cause) {
+  if (fail) return Error::Wrap("cannot name it", cause);
+  return std::string("tarvex");
+}
+
+Result<size_t> NameLength(bool fail, const Error& cause) {
+  TARVEX_ASSIGN_OR_RETURN(const std::string& name, Named(fail, cause));
+  TARVEX_ASSIGN_OR_RETURN(auto again, Named(false, cause));
+  return name.size() + again.size();
+}
+
+TEST(ErrorTest, AssignOrReturnYieldsTheValueOrPassesTheWholeChainOn) {
+  Error sentinel = Error::New("not found");
+  Result<size_t> ok = NameLength(false, sentinel);
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(*ok, 12u);
+
+  Result<size_t> failed = NameLength(true, sentinel);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().Message(), "cannot name it: not found");
+  EXPECT_TRUE(failed.error().Is(sentinel));
+}
+
 TEST(ErrorListTest, AggregateFollowsTheOneErrorRule) {
   struct Case {
     std::vector<std::string> texts;
