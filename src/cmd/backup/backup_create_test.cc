@@ -82,8 +82,13 @@ TEST_F(BackupCreateCommandTest, WaitReportsTheFinalPhase) {
   auto done = Run({"backup", "create", "done", "-w"});
   ASSERT_TRUE(done.status.ok()) << done.message();
   EXPECT_EQ(kube::StringField(Stored("Backup", "done"), {"status", "phase"}), "Completed");
-  // The error stream is no terminal here: no progress line.
-  EXPECT_EQ(done.err, "");
+  // The error stream is no terminal here: no progress line, but one line
+  // for each phase, as a CI log wants it.
+  EXPECT_EQ(done.err.find('\r'), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("backup done: New, "), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("\nbackup done: InProgress, 4/8 items backed up, "), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("\nbackup done: Completed, 8/8 items backed up, "), std::string::npos) << done.err;
+  EXPECT_TRUE(done.err.ends_with("\n")) << done.err;
 }
 
 TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
