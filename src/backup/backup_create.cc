@@ -54,7 +54,8 @@ util::Status Client::Create(const std::string& name, const std::vector<CreateOpt
   log::Debug("backup requested submitted successfully");
   if (!watch) return util::Ok();
   auto waited = watch->Wait(o.progress, o.timeout, o.interrupt);
-  if (!waited.ok()) {
+  // An interrupt is the user's choice, not a failure of the wait.
+  if (!waited.ok() && !waited.error().SameAs(ErrWaitInterrupted())) {
     log::Error(fmt::format("backup {} wait for completion failed at namespace {}: {}", name, namespace_,
                            waited.error().Message()));
   }

@@ -54,7 +54,8 @@ util::Status Client::Restore(const std::string& name, const std::vector<RestoreO
   log::Debug("restore requested submitted successfully");
   if (!watch) return util::Ok();
   auto waited = watch->Wait(o.progress, o.timeout, o.interrupt);
-  if (!waited.ok()) {
+  // An interrupt is the user's choice, not a failure of the wait.
+  if (!waited.ok() && !waited.error().SameAs(ErrWaitInterrupted())) {
     log::Error(fmt::format("restore {} wait for completion failed at namespace {}: {}", name, namespace_,
                            waited.error().Message()));
   }
