@@ -82,15 +82,15 @@ const std::string& DockerRegistry::StorageDir() const { return dir_->path(); }
 
 util::Status DockerRegistry::Start() {
   dir_ = std::make_unique<TempDir>();
-  auto ca = kubeserver::GenerateCA("registry-test-ca");
+  auto ca = GenerateCA("registry-test-ca");
   if (!ca.ok()) return ca.error();
   ca_ = *ca;
-  kubeserver::CertRequest req;
+  CertRequest req;
   req.common_name = "127.0.0.1";
   req.dns_names = {"localhost"};
   req.ip_addresses = {"127.0.0.1"};
   req.server_auth = true;
-  auto server_cert = kubeserver::IssueCert(ca_, req);
+  auto server_cert = IssueCert(ca_, req);
   if (!server_cert.ok()) return server_cert.error();
 
   std::string head = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
@@ -107,7 +107,7 @@ util::Status DockerRegistry::Start() {
   }
   config += "catalog:\n  maxentries: " + std::to_string(options_.catalog_max_entries) + "\n";
   if (options_.auth == RegistryAuth::Token) {
-    auto signing = kubeserver::GenerateCA("registry-token-signer");
+    auto signing = GenerateCA("registry-token-signer");
     if (!signing.ok()) return signing.error();
     TokenServiceOptions to;
     to.username = options_.username;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kubeserver/cert_gen.h"
 #include "registry/token_service.h"
+#include "support/cert_gen.h"
 #include "support/run_binary.h"
 #include "util/error.h"
 
@@ -83,7 +83,7 @@ class DockerRegistry {
 
   RegistryOptions options_;
   std::unique_ptr<TempDir> dir_;
-  kubeserver::CertKeyPair ca_;
+  CertKeyPair ca_;
   std::unique_ptr<TokenService> tokens_;
   std::unique_ptr<Impl> impl_;
   pid_t pid_ = -1;
