@@ -297,12 +297,12 @@ util::Status DockerRegistry::TagManifest(const std::string& repo, const std::str
 }
 
 util::Result<PushedImage> DockerRegistry::PushIndex(const std::string& repo, const std::string& tag,
-                                                    const std::string& seed) {
+                                                    const std::string& seed,
+                                                    const std::string& part_tag_prefix) {
   boost::json::array manifests;
   for (const char* arch : {"amd64", "arm64"}) {
-    auto image = PushImage(repo, std::string("index-part-") + arch, seed + "-" + arch, true);
+    auto image = PushImage(repo, part_tag_prefix + arch, seed + "-" + arch, true);
     if (!image.ok()) return image.error();
-    // Only the index keeps a tag; the parts are reached through it.
     auto get_auth = authorization(repo);
     if (!get_auth.ok()) return get_auth.error();
     transport::Request get;
@@ -318,6 +318,24 @@ util::Result<PushedImage> DockerRegistry::PushIndex(const std::string& repo, con
   std::string media = "application/vnd.oci.image.index.v1+json";
   boost::json::object index{{"schemaVersion", 2}, {"mediaType", media}, {"manifests", manifests}};
   return putManifest(repo, tag, media, boost::json::serialize(index));
+}
+
+util::Result<bool> DockerRegistry::HasManifest(const std::string& repo, const std::string& reference) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  transport::Request head;
+  head.Method = "HEAD";
+  head.URL = impl_->base + "/v2/" + repo + "/manifests/" + reference;
+  head.Headers = {
+      {"Authorization", *auth},
+      {"Accept",
+       "application/vnd.docker.distribution.manifest.v2+json,application/vnd.oci.image.manifest.v1+json,"
+       "application/vnd.oci.image.index.v1+json"}};
+  auto res = impl_->http->Do(head);
+  if (!res.ok()) return res.error();
+  if (res->StatusCode == 404) return false;
+  if (res->StatusCode != 200) return util::Errorf("manifest HEAD: {}", res->StatusCode);
+  return true;
 }
 
 util::Result<std::vector<std::string>> DockerRegistry::Tags(const std::string& repo) {
