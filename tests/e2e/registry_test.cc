@@ -227,6 +227,51 @@ TEST_P(RegistryBinaryNoSecretTest, MissingCredentialsSecretStopsWithTheFactorysE
       "not found\n");
 }
 
+// What an operator asks before and after an upgrade, with token
+// authentication, which scopes every look-up by digest.
+class RegistryBinaryOperatorTest : public RegistryBinaryTest {};
+
+TEST_P(RegistryBinaryOperatorTest, MissingImagesSharedTagsAndNothingToDelete) {
+  SeedSecrets();
+  auto audit = registry_->PushImage("ferro/audit", "4.2.0", "audit-4.2.0");
+  ASSERT_TRUE(audit.ok()) << audit.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("ferro/audit", audit->digest, "latest").ok());
+  Push("ferro/identity", "4.2.0");
+  Push("thirdparty/db", "5");
+
+  std::string next = dir_.Write(
+      "next.json", R"({"platform":["ferro/identity:4.3.0","ferro/audit@)" + audit->digest +
+                       R"(","ferro/audit:4.3.0"],"ui":["ferro/ui:4.3.0"],"ondemand":["ferro/debug:1"]})");
+  auto invalid = Tarvex({"registry", "validate", "--manifest", next});
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_EQ(invalid.out, "no\n");
+  EXPECT_EQ(invalid.err,
+            "missing: ferro/identity:4.3.0\nmissing: ferro/audit:4.3.0\nmissing: ferro/ui:4.3.0\n"
+            "Error: validation failed\n");
+
+  auto wide = Tarvex({"registry", "list-tags", "-o", "wide", "--no-headers", "--repository", "ferro/audit"});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_NE(wide.out.find("ferro/audit  4.2.0   " + audit->digest + "\n"), std::string::npos) << wide.out;
+  EXPECT_NE(wide.out.find("ferro/audit  latest  " + audit->digest + "\n"), std::string::npos) << wide.out;
+  EXPECT_EQ(wide.out.find("identity"), std::string::npos) << wide.out;
+  auto json =
+      Tarvex({"registry", "list-tags", "-o", "json", "--show-digests", "--repository", "ferro/audit"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  auto doc = boost::json::parse(json.out);
+  const auto& tags = doc.at("repositories").at(0).at("tags").as_array();
+  ASSERT_EQ(tags.size(), 2u);
+  for (const auto& t : tags) EXPECT_EQ(t.at("digest").as_string(), audit->digest) << json.out;
+
+  std::string current = dir_.Write(
+      "current.json", R"({"platform":["ferro/identity:4.2.0","ferro/audit:4.2.0","ferro/audit:latest"]})");
+  auto nothing = Tarvex({"registry", "cleanup", "--manifest", current});
+  EXPECT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_EQ(nothing.err, "nothing to delete: every tag in the named repositories is in the manifest\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Auth, RegistryBinaryOperatorTest, ::testing::Values(RegistryAuth::Token), authName);
+
 // Where the output goes does not depend on how the registry authenticates.
 class RegistryBinaryOutputTest : public RegistryBinaryTest {};
 

@@ -71,6 +71,10 @@ class DockerRegistry {
   util::Result<PushedImage> PushIndex(const std::string& repo, const std::string& tag,
                                       const std::string& seed,
                                       const std::string& part_tag_prefix = "index-part-");
+  // Pushes an index over manifests already in repo under tag: an OCI image
+  // index, or with docker_list a Docker manifest list.
+  util::Result<PushedImage> PushIndexOf(const std::string& repo, const std::string& tag,
+                                        const std::vector<PushedImage>& manifests, bool docker_list = false);
   // Whether repo holds the manifest of reference (a tag or a digest).
   util::Result<bool> HasManifest(const std::string& repo, const std::string& reference);
   // The tags of repo as the registry lists them (sorted).

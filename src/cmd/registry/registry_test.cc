@@ -333,6 +333,39 @@ TEST_F(RegistryCommandTest, CleanupKeepsTagsOnKeptImagesAndTheImagesOfKeptIndexe
                            "manifest keeps\n");
 }
 
+TEST_F(RegistryCommandTest, CleanupKeepsWhatAManifestListOrAnIndexOfIndexesNames) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  // list:1 is a Docker manifest list over two images; nest:1 an index over
+  // an index over two images. Each image also has a tag of its own.
+  std::vector<tarvex::testing::PushedImage> listed, nested;
+  for (const char* tag : {"1-amd64", "1-arm64"}) {
+    auto image = registry_->PushImage("list", tag, std::string("list-") + tag);
+    ASSERT_TRUE(image.ok()) << image.error().Message();
+    listed.push_back(*image);
+    auto oci = registry_->PushImage("nest", tag, std::string("nest-") + tag, true);
+    ASSERT_TRUE(oci.ok()) << oci.error().Message();
+    nested.push_back(*oci);
+  }
+  ASSERT_TRUE(registry_->PushIndexOf("list", "1", listed, true).ok());
+  auto inner = registry_->PushIndexOf("nest", "inner", nested);
+  ASSERT_TRUE(inner.ok()) << inner.error().Message();
+  ASSERT_TRUE(registry_->PushIndexOf("nest", "1", {*inner}).ok());
+  Push("list", "0");
+  std::string path = Manifest(R"({"release":["list:1","nest:1"]})");
+
+  Outcome r = Execute({"registry", "cleanup", "--manifest", path});
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_EQ(r.out, "list:0 deleted\n");
+  for (const char* line : {"kept: list:1-amd64 is an image of the index list:1\n",
+                           "kept: list:1-arm64 is an image of the index list:1\n",
+                           "kept: nest:inner is an image of the index nest:1\n",
+                           "kept: nest:1-amd64 is an image of the index nest:1\n",
+                           "kept: nest:1-arm64 is an image of the index nest:1\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  EXPECT_EQ(*registry_->Tags("list"), (std::vector<std::string>{"1", "1-amd64", "1-arm64"}));
+  EXPECT_EQ(*registry_->Tags("nest"), (std::vector<std::string>{"1", "1-amd64", "1-arm64", "inner"}));
+}
+
 TEST_F(RegistryCommandTest, CleanupKeepsTheImageOfADigestEntry) {
   ASSERT_NO_FATAL_FAILURE(StartRegistry());
   auto pinned = registry_->PushImage("app", "2.0-rc", "app-pinned");
