@@ -27,6 +27,17 @@ struct keptReferences {
   std::vector<std::string> entries;
 };
 
+// GetManifests, with one answer for every reference asked about.
+util::Result<std::vector<ManifestInfo>> answered(OCIClient& client, const std::string& repo,
+                                                 const std::vector<std::string>& references,
+                                                 ReadChildren children) {
+  TARVEX_ASSIGN_OR_RETURN(auto infos, client.GetManifests(repo, references, children));
+  if (infos.size() != references.size())
+    return util::Errorf("the registry client told of {} manifests of {} asked for in {}", infos.size(),
+                        references.size(), repo);
+  return infos;
+}
+
 // Whether an index child may itself list manifests: an index says so in
 // its media type, or says nothing.
 bool mayListManifests(const ManifestChild& child) {
@@ -39,7 +50,7 @@ util::Result<std::map<std::string, keeper>> keptManifests(OCIClient& client, con
                                                           const keptReferences& kept) {
   std::map<std::string, keeper> out;
   if (kept.references.empty()) return out;
-  TARVEX_ASSIGN_OR_RETURN(auto infos, client.GetManifests(repo, kept.references, ReadChildren::Yes));
+  TARVEX_ASSIGN_OR_RETURN(auto infos, answered(client, repo, kept.references, ReadChildren::Yes));
   // A manifest that a kept tag names itself is reported as shared, not as
   // part of an index, whatever else names it.
   for (size_t i = 0; i < infos.size(); ++i)
@@ -59,7 +70,7 @@ util::Result<std::map<std::string, keeper>> keptManifests(OCIClient& client, con
     if (depth > kMaxIndexDepth)
       return util::Errorf("the indexes of repository {} are nested more than {} deep", repo, kMaxIndexDepth);
     std::vector<std::string> entries = std::move(openedBy);
-    TARVEX_ASSIGN_OR_RETURN(auto nested, client.GetManifests(repo, open, ReadChildren::Yes));
+    TARVEX_ASSIGN_OR_RETURN(auto nested, answered(client, repo, open, ReadChildren::Yes));
     open.clear();
     openedBy.clear();
     for (size_t i = 0; i < nested.size(); ++i)
@@ -111,7 +122,7 @@ util::Result<std::vector<CleanupStep>> PlanCleanup(OCIClient& client,
     auto keep = keptManifests(client, repo, kept[repo]);
     if (!keep.ok()) return keep.error();
     keptByRepo[repo] = std::move(*keep);
-    TARVEX_ASSIGN_OR_RETURN(auto infos, client.GetManifests(repo, doomed[repo], ReadChildren::No));
+    TARVEX_ASSIGN_OR_RETURN(auto infos, answered(client, repo, doomed[repo], ReadChildren::No));
     for (const auto& info : infos)
       if (info.Found) digestOf[repo + ":" + info.Reference] = info.Digest;
   }

@@ -23,7 +23,7 @@ util::Result<std::vector<std::string>> HeldByDigest(OCIClient& client,
   std::set<std::string> held;
   for (const auto& repo : repos) {
     TARVEX_ASSIGN_OR_RETURN(auto infos, client.GetManifests(repo, digests[repo], ReadChildren::No));
-    for (size_t i = 0; i < infos.size(); ++i)
+    for (size_t i = 0; i < infos.size() && i < entries[repo].size(); ++i)
       if (infos[i].Found) held.insert(entries[repo][i]);
   }
   std::vector<std::string> out;
