@@ -25,6 +25,7 @@ struct keeper {
 struct keptReferences {
   std::vector<std::string> references;
   std::vector<std::string> entries;
+  std::vector<bool> byDigest;
 };
 
 // GetManifests, with one answer for every reference asked about.
@@ -53,8 +54,14 @@ util::Result<std::map<std::string, keeper>> keptManifests(OCIClient& client, con
   TARVEX_ASSIGN_OR_RETURN(auto infos, answered(client, repo, kept.references, ReadChildren::Yes));
   // A manifest that a kept tag names itself is reported as shared, not as
   // part of an index, whatever else names it.
-  for (size_t i = 0; i < infos.size(); ++i)
+  for (size_t i = 0; i < infos.size(); ++i) {
+    // A digest entry may name an image the registry lacks, but a tag it
+    // lists must lead somewhere: without its manifest nothing tells which
+    // other tags share it.
+    if (!infos[i].Found && !kept.byDigest[i])
+      return util::Errorf("the registry lists {} but holds no manifest for it", kept.entries[i]);
     if (infos[i].Found) out.emplace(infos[i].Digest, keeper{kept.entries[i], false});
+  }
   std::vector<std::string> open, openedBy;
   auto addChildren = [&](const ManifestInfo& index, const std::string& entry) {
     for (const auto& child : index.Children) {
@@ -103,9 +110,11 @@ util::Result<std::vector<CleanupStep>> PlanCleanup(OCIClient& client,
   std::set<std::string> keptSeen;
   for (const auto& entry : manifest) {
     std::string repo, reference;
+    bool byDigest = false;
     if (auto digest = ParseDigestEntry(entry)) {
       repo = digest->Repository;
       reference = digest->Digest;
+      byDigest = true;
     } else if (auto split = splitTag(entry); split && held.count(entry) > 0) {
       repo = split->first;
       reference = split->second;
@@ -114,6 +123,7 @@ util::Result<std::vector<CleanupStep>> PlanCleanup(OCIClient& client,
       continue;
     kept[repo].references.push_back(reference);
     kept[repo].entries.push_back(entry);
+    kept[repo].byDigest.push_back(byDigest);
   }
 
   std::map<std::string, std::map<std::string, keeper>> keptByRepo;
