@@ -253,7 +253,7 @@ TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
 TEST(WatchStream, AFastServerWaitsForASlowCaller) {
   constexpr size_t kOffered = size_t{48} << 20;
   std::atomic<size_t> written{0};
-  transport::testsupport::AcceptLoop loop;
+  testing::AcceptLoop loop;
   ASSERT_TRUE(
       loop.Start([&](int fd, int) {
             std::string pending;
