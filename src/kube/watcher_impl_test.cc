@@ -10,7 +10,7 @@
 
 #include "kube/objects.h"
 #include "kube/test_fixture.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
@@ -165,18 +165,18 @@ util::Result<std::unique_ptr<Watcher>> WatchPodsOn(const std::string& url) {
 }
 
 TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
-  using transport::testsupport::RawRequest;
-  using transport::testsupport::RawResponse;
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
   struct Seen {
     std::mutex mu;
     std::vector<std::string> watches;
   };
   auto seen = std::make_shared<Seen>();
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
-  transport::testsupport::LoopbackServer server(opts, [seen](const RawRequest& req) {
+  tarvex::testing::LoopbackServer server(opts, [seen](const RawRequest& req) {
     if (req.target.find("watch=true") == std::string::npos) {
-      return transport::testsupport::MakeResponse(
+      return tarvex::testing::MakeResponse(
           200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[)"
                R"({"metadata":{"name":"a","namespace":"default","resourceVersion":"5"}}]})");
     }
@@ -217,14 +217,14 @@ TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
 }
 
 TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
-  using transport::testsupport::RawRequest;
-  using transport::testsupport::RawResponse;
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
   auto watches = std::make_shared<std::atomic<int>>(0);
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
-  transport::testsupport::LoopbackServer server(opts, [watches](const RawRequest& req) {
+  tarvex::testing::LoopbackServer server(opts, [watches](const RawRequest& req) {
     if (req.target.find("watch=true") == std::string::npos) {
-      return transport::testsupport::MakeResponse(
+      return tarvex::testing::MakeResponse(
           200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[]})");
     }
     std::string head =
@@ -253,7 +253,7 @@ TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
 TEST(WatchStream, AFastServerWaitsForASlowCaller) {
   constexpr size_t kOffered = size_t{48} << 20;
   std::atomic<size_t> written{0};
-  transport::testsupport::AcceptLoop loop;
+  testing::AcceptLoop loop;
   ASSERT_TRUE(
       loop.Start([&](int fd, int) {
             std::string pending;
