@@ -323,13 +323,13 @@ TEST(WatchStream, AFastServerWaitsForASlowCaller) {
 // Asked for one object by name, a server that streams others as well does
 // not make the watch keep or deliver them.
 TEST(WatchStream, ObjectsBeyondTheOneNamedAreDropped) {
-  using transport::testsupport::RawRequest;
-  using transport::testsupport::RawResponse;
-  transport::testsupport::ServerOptions opts;
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
-  transport::testsupport::LoopbackServer server(opts, [](const RawRequest& req) {
+  tarvex::testing::LoopbackServer server(opts, [](const RawRequest& req) {
     if (req.target.find("watch=true") == std::string::npos) {
-      return transport::testsupport::MakeResponse(
+      return tarvex::testing::MakeResponse(
           200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[)"
                R"({"metadata":{"name":"other","namespace":"default","resourceVersion":"5"}}]})");
     }
