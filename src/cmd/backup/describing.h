@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup/interface.h"
+#include "cli/choice_value.h"
 #include "cli/command.h"
 #include "cmd/backup/list_output.h"
 #include "cmd/util/iostreams.h"
@@ -38,7 +39,7 @@ struct describingOptions {
   const describingKind& kind;
   std::string name;
   std::string namespace_ = "velero";
-  describeOutputFormat output;
+  cli::ChoiceValue output{{"text", "json", "yaml"}, "text", "output", "string"};
 
   util::Status Complete(const cli::Args& args);
   util::Status Run();
