@@ -172,5 +172,27 @@ TEST_F(SnapshotBinaryTest, ScriptsReadVelerosObjectsWithVelerosPaths) {
   EXPECT_EQ(missing.err, "Error: backup nosuch not found\n");
 }
 
+// The binary asked to stop while it waits (kill, or Ctrl-C on a terminal)
+// leaves the backup to Velero and says how to follow it.
+TEST_F(SnapshotBinaryTest, StoppedWaitSaysHowToFollowTheBackup) {
+  velero_.SetBeforeFinish([](kubeserver::KubeServer&, const std::string&) { return false; });
+  const std::string err_file = dir_.path() + "/err";
+  // A background job of a shell without job control ignores SIGINT, so the
+  // shell sends SIGTERM, which takes the same way.
+  const std::string script =
+      "\"$0\" snapshot backup create held --wait --kubeconfig=\"$1\" 2>\"$2\" & pid=$!\n"
+      "for i in $(seq 1 600); do grep -q 'held: InProgress' \"$2\" && break; sleep 0.05; done\n"
+      "kill -TERM $pid; wait $pid; echo \"status $?\"\n";
+  auto r = testing::Run("/bin/sh", {"-c", script, testing::TarvexBinary(), kubeconfig_, err_file});
+  EXPECT_EQ(r.out, "status 143\n") << r.err;
+  std::string err = testing::ReadFile(err_file);
+  EXPECT_TRUE(err.ends_with(
+      "backup held goes on in the cluster; follow it with: tarvexctl snapshot backup describe held\n"))
+      << err;
+  EXPECT_EQ(err.find("Error:"), std::string::npos) << err;
+  auto held = server_.GetObject("velero.io/v1", "Backup", "velero", "held");
+  ASSERT_TRUE(held.ok());
+}
+
 }  // namespace
 }  // namespace tarvex
