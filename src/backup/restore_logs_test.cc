@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "backup/client_fixture_test.h"
+#include "kubeserver/http_server.h"
 #include "log/logger.h"
 
 namespace tarvex::backup {
@@ -36,6 +37,18 @@ TEST_F(RestoreLogsTest, FinishedRestoresHaveTheirLogPrintedAsStored) {
     ASSERT_TRUE(st.ok()) << phase << ": " << st.error().Message();
     EXPECT_EQ(out.str(), log) << phase;
   }
+}
+
+// A log uploaded in parts is several gzip members one after the other;
+// each is printed, as zcat prints them.
+TEST_F(RestoreLogsTest, EveryGzipMemberOfTheLogIsPrinted) {
+  Seed(VeleroObject("Restore", "r", "Completed", "2026-12-31T09:00:00Z"));
+  velero_.SetRestoreLogBody("r", kubeserver::Gzip("part one\n") + kubeserver::Gzip("") +
+                                     kubeserver::Gzip(std::string(100000, 'x') + "\npart three\n"));
+  std::ostringstream out;
+  auto st = Logs("r", out);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(out.str(), "part one\n" + std::string(100000, 'x') + "\npart three\n");
 }
 
 TEST_F(RestoreLogsTest, UnfinishedRestoreHasNoLogYet) {
