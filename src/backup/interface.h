@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/timestamp.h"
 
 namespace tarvex::kube {
 class Interface;
@@ -21,7 +22,8 @@ class Interface;
 
 namespace tarvex::backup {
 
-using Time = std::chrono::system_clock::time_point;
+// Velero's times may lie in any year up to 9999 (an expiry far ahead).
+using Time = util::Time;
 
 // How far Velero has got while a backup or restore is awaited: the phase
 // and, where Velero reports them, the items handled and the total.
