@@ -38,6 +38,8 @@ class Client : public Interface {
  private:
   // Velero's v1 resource of that plural name in the client's namespace.
   kube::ResourceClient resource(const char* plural) const;
+  // Nothing is created when the backup a restore names is not there.
+  util::Status checkBackupExists(const std::string& restore, const std::string& backup) const;
   util::Status restoreLogsWrapper(const std::string& name,
                                   const std::vector<RestoreLogsOptionHandler>& handlers);
 
