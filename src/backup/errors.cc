@@ -23,6 +23,11 @@ const util::Error& ErrResourceDeleted() {
   return err;
 }
 
+const util::Error& ErrDownloadNotAnswered() {
+  static const util::Error err = util::Error::New("Velero did not answer the download request");
+  return err;
+}
+
 const util::Error& matchCustomError(const util::Error& err) {
   const std::string text = err.Message();
   auto has = [&](const char* word) { return text.find(word) != std::string::npos; };

@@ -12,6 +12,9 @@ const util::Error& ErrNotFound();         // "resource not found"
 const util::Error& ErrConnection();       // "error connecting to the cluster"
 const util::Error& ErrOperation();        // "unable to perform the operation"
 const util::Error& ErrResourceDeleted();  // "resource delete"
+// Velero gave no download address in the time allowed; the text of an error
+// that wraps it says what to check, so it is not mapped.
+const util::Error& ErrDownloadNotAnswered();
 
 // One of the first four sentinels, chosen from the error's text: "already
 // exists", then "not found" or "could not find", then "connection", else the

@@ -19,6 +19,9 @@
 namespace tarvex::kube {
 class Interface;
 }
+namespace tarvex::util {
+class Clock;
+}
 
 namespace tarvex::backup {
 
@@ -96,6 +99,10 @@ struct restoreLogOptions {
   std::chrono::nanoseconds timeout{};
   bool insecureSkipTLSVerify = false;
   std::string caCertFile;  // extra trusted certificates; empty for none
+  // How long Velero may take to answer the download request; zero: one
+  // minute.
+  std::chrono::nanoseconds answerTimeout{};
+  util::Clock* clock = nullptr;  // what the wait for the answer runs on
 };
 using RestoreLogsOptionHandler = std::function<void(restoreLogOptions&)>;
 
