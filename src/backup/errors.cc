@@ -27,6 +27,18 @@ const util::Error& ErrDownloadNotAnswered() {
   static const util::Error err = util::Error::New("Velero did not answer the download request");
   return err;
 }
+const util::Error& ErrWaitTimedOut() {
+  static const util::Error err = util::Error::New("timed out");
+  return err;
+}
+const util::Error& ErrWaitInterrupted() {
+  static const util::Error err = util::Error::New("interrupted");
+  return err;
+}
+const util::Error& ErrWaitRefused() {
+  static const util::Error err = util::Error::New("permission denied");
+  return err;
+}
 
 const util::Error& matchCustomError(const util::Error& err) {
   const std::string text = err.Message();
