@@ -90,8 +90,7 @@ void FakeVelero::Start() {
     std::string path = req.target.substr(0, req.target.find('?'));
     if (path.rfind(prefix, 0) == 0) {
       auto it = logs_by_restore_.find(path.substr(prefix.size()));
-      if (it != logs_by_restore_.end())
-        return MakeResponse(200, it->second, "application/octet-stream");
+      if (it != logs_by_restore_.end()) return MakeResponse(200, it->second, "application/octet-stream");
     }
     return MakeResponse(404, "no such log\n", "text/plain");
   });
