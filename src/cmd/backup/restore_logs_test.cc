@@ -49,6 +49,18 @@ TEST_F(RestoreLogsCommandTest, TimeoutBoundsTheWaitForVelero) {
             "--timeout must be greater than 0s, not -1m0s");
 }
 
+// "." and ".." would climb the request path where a proxy normalises it;
+// they are refused before any request (the reason goes to the log).
+TEST_F(RestoreLogsCommandTest, DotsAsNameOrNamespaceSendNoRequest) {
+  server_.ClearRequests();
+  EXPECT_EQ(Run({"restore", "logs", "."}).message(),
+            "could not get restore logs: cannot stream restore logs: unable to perform the operation");
+  EXPECT_EQ(Run({"restore", "logs", "r", "-n", ".."}).message(),
+            "could not get restore logs: cannot stream restore logs: unable to perform the operation");
+  for (const auto& r : server_.Requests())
+    EXPECT_EQ(r.target.find("velero.io"), std::string::npos) << r.target;
+}
+
 // Ctrl-C while waiting: the request is taken away, then the command ends
 // as the signal ends a process (128 + 2), without an error line.
 class InterruptedClock : public tarvex::testing::FakeClock {
