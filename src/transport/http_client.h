@@ -40,8 +40,12 @@ struct Bounds {
   // read whole or streamed. A stream marked MayStayQuiet (a watch) may.
   std::chrono::milliseconds ReadIdle{60000};
   // A body read whole (streamed ones are not kept); a list is read a page
-  // at a time, each far below this.
+  // at a time, each far below this. Counted after inflating.
   uint64_t MaxBodyBytes = uint64_t{1} << 30;
+  // Of an answer that is not a success (not 2xx) only this much is read,
+  // whatever its length: it only ever becomes a message. The rest is left
+  // unread and the connection closed.
+  uint64_t MaxErrorBodyBytes = 64 * 1024;
 };
 
 struct ClientOptions {
@@ -64,12 +68,19 @@ struct Request {
   // Every other body, streamed or not, fails after Bounds::ReadIdle without
   // a byte.
   bool MayStayQuiet = false;
+  // A tighter bound than Bounds::MaxBodyBytes for this request's body (an
+  // answer whose size is known to be small); 0: the client's bound.
+  uint64_t MaxBodyBytes = 0;
 };
 
 struct Response {
   int StatusCode = 0;
   std::vector<Header> Headers;
   std::string Body;  // already decompressed
+  // Set when Body is only the first Bounds::MaxErrorBodyBytes of a longer
+  // error answer: how many bytes were left unread when the server said, or
+  // -1 when it did not (a chunked or compressed body).
+  int64_t BodyLeft = 0;
 
   // The first header of that name (any letter case), or "".
   std::string HeaderValue(std::string_view name) const;

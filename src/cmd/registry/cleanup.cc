@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "cmd/registry/printable.h"
 #include "cncf/registry/client.h"
 #include "cncf/registry/image_manifest.h"
 #include "cncf/registry/tag_selection.h"
@@ -30,12 +31,14 @@ util::Status registryCleanupOptions::Run() {
   Tags doomed = cleanup(tags->GetTagList(), *entries);
   bool failed = false;
   for (const auto& tag : doomed) {
+    // One line per tag, whatever the registry put into the tag or its error.
     if (dryRun) {
-      streams.Out << fmt::format("{} deleted (dry run)\n", tag);
+      streams.Out << fmt::format("{} deleted (dry run)\n", printable(tag));
     } else if (auto deleted = (*client)->DeleteTag(tag); deleted.ok()) {
-      streams.Out << fmt::format("{} deleted\n", tag);
+      streams.Out << fmt::format("{} deleted\n", printable(tag));
     } else {
-      streams.Out << fmt::format("failed to delete {}: {}\n", tag, deleted.error().Message());
+      streams.Out << fmt::format("failed to delete {}: {}\n", printable(tag),
+                                 printable(deleted.error().Message()));
       failed = true;
     }
     streams.Out.flush();

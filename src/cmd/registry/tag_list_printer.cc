@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "cmd/registry/printable.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
 #include "encoding/yaml_writer.h"
@@ -51,7 +52,7 @@ util::Status printTagList(const cncf::registry::TagListOutput& tags, const std::
   util::TabWriter w(out, 2);
   if (!noHeaders) w.Write(fmt::format("{}\t{}\n", "REPOSITORY", "TAG"));
   for (const auto& r : tags.Repositories)
-    for (const auto& t : r.Tags) w.Write(fmt::format("{}\t{}\n", r.Name, t));
+    for (const auto& t : r.Tags) w.Write(fmt::format("{}\t{}\n", printable(r.Name), printable(t)));
   if (!w.Flush()) return util::Wrapf(streamFailed(), "unable to write table output: {}");
   return util::Ok();
 }
