@@ -337,8 +337,8 @@ TEST(HostileServerTest, AnErrorAnswerIsReadOnlyAsFarAsAMessageNeeds) {
        200 * 1024 - int64_t{kept}},
       {"chunked", {endless, true}, kept, -1},
       {"inflated",
-       MakeResponse(500, Gzip(std::string(4 << 20, 'z')), "text/plain", {{"Content-Encoding", "gzip"}}),
-       kept, -1},
+       MakeResponse(500, Gzip(std::string(4 << 20, 'z')), "text/plain", {{"Content-Encoding", "gzip"}}), kept,
+       -1},
       {"short", MakeResponse(503, "busy\n", "text/plain"), 5, 0},
   };
   for (const auto& c : cases) {

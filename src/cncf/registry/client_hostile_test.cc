@@ -11,6 +11,7 @@
 
 #include "cncf/registry/answers.h"
 #include "cncf/registry/client.h"
+#include "support/fake_clock.h"
 #include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::cncf::registry {
@@ -72,7 +73,11 @@ class HostileRegistry {
   std::unique_ptr<Client> NewClient() const {
     return NewClientForCredentials(Address(), "", "", testOptions());
   }
-  size_t Requests() const { return server_.Requests().size(); }
+  size_t TokenRequests() const {
+    size_t n = 0;
+    for (const auto& r : server_.Requests()) n += r.target.rfind("/token", 0) == 0 ? 1 : 0;
+    return n;
+  }
 
  private:
   RawResponse Serve(const RawRequest& r) {
@@ -241,6 +246,36 @@ TEST(HostileRegistryTest, NamesOutsideTheGrammarEndTheListing) {
     ASSERT_FALSE(tags.ok()) << c.error;
     EXPECT_THAT(tags.error().Message(), HasSubstr(want));
     EXPECT_THAT(tags.error().Message(), HasSubstr(registry.Address()));
+  }
+}
+
+// Lifetimes and stamps that no clock can hold (a lifetime of 2^63 seconds,
+// a stamp in year 1 or 9999) neither overflow nor make every request ask
+// for a token of its own: the token is reused while the listing runs.
+TEST(HostileRegistryTest, TokenLifetimesPastWhatAClockHoldsAreBounded) {
+  struct Case {
+    std::string answer;
+  } cases[] = {
+      {R"({"token":"t","expires_in":9223372036854775807})"},
+      {R"({"token":"t","expires_in":300,"issued_at":"0001-01-01T00:00:00Z"})"},
+      {R"({"token":"t","expires_in":300,"issued_at":"9999-12-31T23:59:59Z"})"},
+  };
+  for (const Case& c : cases) {
+    tarvex::testing::FakeClock clock;
+    HostileRegistry registry(
+        [&](const RawRequest& r) {
+          if (r.target.rfind("/token", 0) == 0) return MakeResponse(200, c.answer);
+          return MakeResponse(200, R"({"repositories":[]})");
+        },
+        true);
+    ASSERT_TRUE(registry.Start().ok());
+    ClientOptions o = testOptions();
+    o.Clock = &clock;
+    auto client = NewClientForCredentials(registry.Address(), "", "", o);
+    ASSERT_TRUE(client->GetTags().ok()) << c.answer;
+    clock.Advance(std::chrono::seconds(60));
+    ASSERT_TRUE(client->GetTags().ok()) << c.answer;
+    EXPECT_EQ(registry.TokenRequests(), 1u) << c.answer;
   }
 }
 
