@@ -146,6 +146,7 @@ util::Result<TagListOutput> Client::GetTags() {
   if (!catalog.ok()) return util::Wrapf(catalog.error(), "failed to get catalog {}: {}", registryURL);
   TagListOutput out;
   out.Registry = registryURL;
+  size_t total_tags = 0;
   for (const auto& name : *catalog) {
     if (name.size() > kMaxRepositoryName) {
       // Refused as any name outside the grammar is, without quoting all of it.
@@ -166,6 +167,13 @@ util::Result<TagListOutput> Client::GetTags() {
         return util::Errorf("failed to list {}: the registry lists tag {}, which is not a valid tag name",
                             text, util::GoQuote(transport::CutText(tag, 256)));
       }
+    }
+    // The bound of one listing holds for the whole answer too: a catalog of
+    // many repositories, each with its million tags, is no smaller.
+    total_tags += tags->size();
+    if (total_tags > kMaxListEntries) {
+      return util::Errorf("failed to list {}: the registry holds more than {} tags in all", text,
+                          kMaxListEntries);
     }
     log::Debug("adding tag list", {{"tags", *tags}, {"repo", text}});
     out.Repositories.push_back(Repository{name, std::move(*tags)});

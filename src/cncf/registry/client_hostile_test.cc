@@ -178,6 +178,24 @@ TEST(HostileRegistryTest, AListingThatNeverEndsStopsAtItsBound) {
   }
 }
 
+// Many repositories, each within the bound: the tags of all of them are
+// bounded as one listing is.
+TEST(HostileRegistryTest, TagsOfManyRepositoriesAreBoundedTogether) {
+  std::string catalog, tags;
+  for (int i = 0; i < 300; ++i) catalog += std::string(i ? "," : "") + "\"app" + std::to_string(i) + "\"";
+  for (int i = 0; i < 4000; ++i) tags += std::string(i ? "," : "") + "\"t" + std::to_string(i) + "\"";
+  HostileRegistry registry([&](const RawRequest& r) {
+    if (r.target == "/v2/_catalog") return MakeResponse(200, "{\"repositories\":[" + catalog + "]}");
+    return MakeResponse(200, "{\"tags\":[" + tags + "]}");
+  });
+  ASSERT_TRUE(registry.Start().ok());
+  auto listed = registry.NewClient()->GetTags();
+  ASSERT_FALSE(listed.ok());
+  // 250 repositories of 4,000 tags reach the bound; the next one passes it.
+  EXPECT_EQ(listed.error().Message(), "failed to list " + registry.Address() +
+                                          "/app250: the registry holds more than 1000000 tags in all");
+}
+
 // An error text of any length becomes a line of a few KiB, however the
 // registry sends it: as the message of its error document, or as a body
 // that is not one (then only its first 64 KiB are read at all).
