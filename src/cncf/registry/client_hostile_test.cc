@@ -12,17 +12,17 @@
 #include "cncf/registry/answers.h"
 #include "cncf/registry/client.h"
 #include "support/fake_clock.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::cncf::registry {
 namespace {
 
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 
 std::string gzip(const std::string& data) {
   z_stream zs{};
@@ -63,7 +63,7 @@ class HostileRegistry {
         tokens_(tokens),
         server_(
             [] {
-              transport::testsupport::ServerOptions o;
+              tarvex::testing::ServerOptions o;
               o.tls = false;
               return o;
             }(),
