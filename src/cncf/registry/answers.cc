@@ -1,6 +1,9 @@
 #include "cncf/registry/answers.h"
 
+#include <boost/json/value.hpp>
+
 #include "encoding/json_reader.h"
+#include "encoding/json_syntax.h"
 #include "util/go_quote.h"
 
 namespace tarvex::cncf::registry {
@@ -28,20 +31,20 @@ bool plausibleYear(std::string_view stamp) {
 
 util::Result<std::vector<std::string>> ParseNameList(std::string_view body, const char* key,
                                                      const std::string& url) {
-  auto doc = encoding::ParseJSON(body);
+  // Read as a JSON value and not as a document tree: a page of a million
+  // short names takes a quarter of the memory this way.
+  auto doc = encoding::ParseJSONValue(body);
   if (!doc.ok()) return util::Wrapf(doc.error(), "cannot read the answer of {}: {}", url);
   std::vector<std::string> out;
-  if (doc->kind() != encoding::Node::Kind::Mapping)
-    return util::Errorf("the answer of {} is not a JSON object", url);
-  const auto* list = doc->Find(key);
-  if (list == nullptr || list->IsNull()) return out;
-  if (list->kind() != encoding::Node::Kind::Sequence)
-    return util::Errorf("{} in the answer of {} is not a list", util::GoQuote(key), url);
-  out.reserve(list->Items().size());
-  for (const auto& item : list->Items()) {
-    if (item.kind() != encoding::Node::Kind::String)
+  if (!doc->is_object()) return util::Errorf("the answer of {} is not a JSON object", url);
+  const boost::json::value* list = doc->get_object().if_contains(key);
+  if (list == nullptr || list->is_null()) return out;
+  if (!list->is_array()) return util::Errorf("{} in the answer of {} is not a list", util::GoQuote(key), url);
+  out.reserve(list->get_array().size());
+  for (const auto& item : list->get_array()) {
+    if (!item.is_string())
       return util::Errorf("{} in the answer of {} holds a value that is not a text", util::GoQuote(key), url);
-    out.push_back(item.AsString());
+    out.emplace_back(item.get_string());
   }
   return out;
 }
