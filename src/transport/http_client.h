@@ -112,15 +112,17 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends the request and reads the whole response. A response of any status
-  // is a success here; errors are failures to connect, to send or to read.
+  // Sends the request and reads the whole response (of an error answer, its
+  // beginning: Response::BodyLeft). A response of any status is a success
+  // here; errors are failures to connect, to send or to read.
   util::Result<Response> Do(const Request& request);
 
   // Sends the request; once the head arrives calls on_head with the status
   // and headers (body empty), then on_data with each piece of the body as it
   // arrives. on_head or on_data returning false ends the request early
-  // (success). A non-2xx response is read whole and returned without calls
-  // to on_data, with its body, so callers can parse the server's status.
+  // (success). A non-2xx response is returned without calls to on_data,
+  // with its body (up to Bounds::MaxErrorBodyBytes), so callers can parse
+  // the server's status.
   util::Result<Response> Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
                                 const std::function<bool(std::string_view)>& on_data,
                                 const CancelToken& cancel);
