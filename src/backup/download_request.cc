@@ -10,6 +10,7 @@
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "log/logger.h"
+#include "transport/error_body.h"
 #include "transport/gzip.h"
 #include "transport/http_client.h"
 #include "util/clock.h"
@@ -199,7 +200,9 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options, 
   if (int sig = util::InterruptHold::Received(); sig != 0) return util::Interrupted(sig);
   if (!resp.ok()) return util::Error::New(withoutQuery(resp.error().Message(), url));
   if (resp->StatusCode == 404) return util::Error::New("file not found");
-  if (resp->StatusCode != 200) return util::Errorf("request failed: {}", resp->Body);
+  // The server's answer, but only its beginning: an error page of any size
+  // would otherwise become the error line (and the log entries before it).
+  if (resp->StatusCode != 200) return util::Errorf("request failed: {}", transport::ErrorBodyText(*resp));
   if (!failure.ok()) return failure;
   if (!*options.out) return util::Error::New("cannot write the log");
   if (!gunzip.Finished()) return util::Error::New("unexpected EOF");
