@@ -77,8 +77,10 @@ util::Result<TokenAnswer> ParseTokenAnswer(std::string_view body, util::TimePoin
   // token of its own.
   if (const auto* v = doc->Find("issued_at");
       v != nullptr && v->kind() == encoding::Node::Kind::String && plausibleYear(v->AsString())) {
-    if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < asked) {
-      auto age = std::chrono::ceil<std::chrono::seconds>(asked - *issued);
+    const util::Time now(asked);
+    if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < now) {
+      // In whole seconds, rounded up.
+      std::chrono::seconds age(now.Seconds - issued->Seconds + (now.Nanos > issued->Nanos ? 1 : 0));
       if (age < lifetime) lifetime -= age;
     }
   }

@@ -6,7 +6,8 @@ namespace tarvex::cncf::registry {
 namespace {
 
 TEST(TokenAnswerTest, LifetimeStaysWithinWhatTheClocksHold) {
-  const util::TimePoint asked = *util::ParseRFC3339("2027-01-02T10:00:00Z");
+  const util::TimePoint asked =
+      util::TimePoint(std::chrono::seconds(util::ParseRFC3339("2027-01-02T10:00:00Z")->Seconds));
   struct Case {
     std::string body;
     std::chrono::seconds lifetime;
