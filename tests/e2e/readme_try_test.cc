@@ -78,10 +78,10 @@ const std::vector<Expected>& Expectations() {
        {"exit 1 from: build/release/tarvexctl health check --kubeconfig /tmp/tarvex-kc"},
        {}},
       {"health test with controllers",
-       {"\u274C [GATEKEEPER_HEALTHY] Failed to apply template with error:",
-        "\u2714 [ISTIO_SYNC_STATUS] Istio sync status is up-to-date\n",
+       {"\u2714 [GATEKEEPER_HEALTHY] Gatekeeper is working\n"
+        "\u2714 [ISTIO_SYNC_STATUS] Istio sync status is up-to-date\n"
         "\u2714 [ISTIO_ENVOY_CONFIG_STATUS] Istio envoy configs are healthy\n"},
-       {"exit 1 from: build/release/tarvexctl health test --kubeconfig /tmp/tarvex-kc"},
+       {},
        {}},
       {"manifests and snapshots",
        {"--- live\n+++ new\n", "+  EnableUpdateServer: true\n", "-QuilleryWeb: {}\n",

@@ -17,6 +17,7 @@
 
 #include "kubeserver/argocd.h"
 #include "kubeserver/exec_script.h"
+#include "kubeserver/gatekeeper.h"
 #include "kubeserver/kube_server.h"
 #include "kubeserver/velero.h"
 
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "  --port N           port to listen on (default: a free one)\n"
     "  --controllers      pods become Running and Deployments make pods; Velero's part is played:\n"
     "                     backups and restores finish, schedules are enabled, delete requests\n"
-    "                     delete backups, restore logs are served\n"
+    "                     delete backups, restore logs are served; and Gatekeeper's: constraint\n"
+    "                     templates are served and their constraints enforced as required labels\n"
     "  --request-log FILE on exit, write every request served, one \"METHOD target status\" a line\n"
     "  -h, --help         print this help\n"
     "\n"
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
     vo.step = std::chrono::milliseconds(300);
     vo.write_restore_logs = true;
     velero = std::make_unique<tarvex::kubeserver::Velero>(server, vo);
+    tarvex::kubeserver::PlayGatekeeper(server);
     if (auto st = velero->Start(); !st.ok())
       return Fail("cannot start Velero's log server: " + st.error().Message());
   }
