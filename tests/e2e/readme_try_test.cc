@@ -4,8 +4,10 @@
 // built where the README names them, and a `make` that answers `make
 // kubeserver` only, as the binaries are built already).
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,12 +128,30 @@ class ReadmeTryTest : public ::testing::TestWithParam<size_t> {
                                     "echo \"make $*: this test runs the binaries as built\" >&2\nexit 2\n");
     ::chmod(make.c_str(), 0755);
   }
-  void TearDown() override {
-    // A registry block that stopped half-way leaves its processes behind.
-    testing::Run("/usr/bin/env", {"python3", testing::SourcePath("scripts/try-registry.py"), "stop"});
-  }
+  // The blocks use fixed paths under /tmp, as a reader's shell would; runs
+  // from other builds or worktrees on this machine wait for each other.
+  class MachineLock {
+   public:
+    MachineLock() : fd_(::open("/tmp/tarvex-readme-try.lock", O_RDWR | O_CREAT, 0600)) {
+      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~MachineLock() {
+      if (fd_ >= 0) ::close(fd_);
+    }
+
+   private:
+    int fd_;
+  };
 
   testing::RunResult RunBlock(const std::string& block) {
+    MachineLock lock;
+    testing::RunResult r = RunBlockAlone(block);
+    // A registry block that stopped half-way leaves its processes behind.
+    testing::Run("/usr/bin/env", {"python3", testing::SourcePath("scripts/try-registry.py"), "stop"});
+    return r;
+  }
+
+  testing::RunResult RunBlockAlone(const std::string& block) {
     testing::RunOptions o;
     o.working_dir = repo_.path();
     o.env["PATH"] = tools_.path() + ":" + std::getenv("PATH");
