@@ -230,6 +230,12 @@ void Velero::Step(const std::string& kind, const json::object& obj) {
   } else {
     return;
   }
+  // The log is there before anyone can see the restore finished and ask for it.
+  if (kind == "Restore" && next == final_phase && options_.write_restore_logs) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!logs_by_restore_.contains(name))
+      logs_by_restore_[name] = RestoreLog(name, Field(obj, "spec", "backupName"), next, options_.total_items);
+  }
   (void)server_.ModifyObject(
       "velero.io/v1", kind, "velero", name, [&](json::object& o, bool exists) -> util::Status {
         if (!exists) return util::Error::New("gone");
@@ -248,11 +254,6 @@ void Velero::Step(const std::string& kind, const json::object& obj) {
         }
         return util::Ok();
       });
-  if (kind == "Restore" && next == final_phase && options_.write_restore_logs) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (!logs_by_restore_.contains(name))
-      logs_by_restore_[name] = RestoreLog(name, Field(obj, "spec", "backupName"), next, options_.total_items);
-  }
 }
 
 void Velero::AnswerDownload(const json::object& request) {
