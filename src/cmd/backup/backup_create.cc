@@ -67,11 +67,7 @@ util::Status createOptions::Run() {
       [this](bk::createOption& o) { o.csiSnapshotTimeout = csiSnapshotTimeout; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::createOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::createOption>(w));
     return client->Create(name, handlers);
   });
 }

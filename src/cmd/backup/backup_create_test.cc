@@ -174,6 +174,17 @@ TEST_F(BackupCreateCommandTest, WaitPastTheTimeoutSaysWhereTheWorkGoesOn) {
     EXPECT_EQ(o.message(), c.want);
     EXPECT_EQ(o.out, "");
   }
+  // A user who may create backups but not watch them.
+  server_.SetAuthorizer([](const kubeserver::AccessRequest& r) { return r.verb != "watch"; });
+  auto refused = Run({"backup", "create", "unwatched", "--wait"});
+  EXPECT_TRUE(refused.message().starts_with(
+      "could not create snapshot: not allowed to watch backups.velero.io in namespace velero, which the wait "
+      "needs: "))
+      << refused.message();
+  EXPECT_TRUE(
+      refused.message().ends_with("; backup unwatched goes on in the cluster; follow it with: tarvexctl "
+                                  "snapshot backup describe unwatched"))
+      << refused.message();
 }
 
 // Ctrl-C while waiting on a terminal: the line goes, and what is left is

@@ -82,11 +82,7 @@ util::Status restoreOptions::Run() {
       [v = preserveNodePorts.GetBoolPtr()](bk::restoreOption& o) { o.preserveNodePorts = v; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::restoreOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::restoreOption>(w));
     return client->Restore(name, handlers);
   });
 }
