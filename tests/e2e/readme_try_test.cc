@@ -146,8 +146,12 @@ class ReadmeTryTest : public ::testing::TestWithParam<size_t> {
   testing::RunResult RunBlock(const std::string& block) {
     MachineLock lock;
     testing::RunResult r = RunBlockAlone(block);
-    // A registry block that stopped half-way leaves its processes behind.
+    // A registry block that stopped half-way leaves its processes behind;
+    // the others leave their files.
     testing::Run("/usr/bin/env", {"python3", testing::SourcePath("scripts/try-registry.py"), "stop"});
+    std::error_code ignored;
+    fs::remove("/tmp/tarvex-kc", ignored);
+    fs::remove_all("/tmp/tarvex-sso", ignored);
     return r;
   }
 
