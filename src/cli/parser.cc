@@ -287,16 +287,25 @@ util::Status Command::Execute(const Args& args) {
   Args rest;
   Command& cmd = FindCommand(root, args, &rest);
 
-  // A root with sub-commands takes no arguments of its own: the first
-  // positional word was meant as a command.
-  if (&cmd == &root && !cmd.args && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
+  // A root with sub-commands takes no arguments of its own, nor does a group
+  // (a command with sub-commands and no run action): the first positional
+  // word was meant as a command, and the names near it are suggested.
+  bool is_root = &cmd == &root && !cmd.args;
+  bool is_group = !cmd.run && HasAvailableSubCommands(cmd);
+  if ((is_root || is_group) && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
     size_t first = FirstPositional(cmd, rest);
     if (first != std::string::npos) {
       const std::string& word = rest[first];
       util::Error e = util::Errorf("unknown command {} for {}{}", util::GoQuote(word),
                                    util::GoQuote(cmd.CommandPath()), Suggestions(cmd, word));
+      // The word is quoted with escapes, so the message can go out as it is.
       cmd.Err() << "Error: " << e.Message() << "\n";
-      cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
+      if (is_root) {
+        cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
+      } else if (!cmd.silence_usage && !root.silence_usage) {
+        cmd.Err() << cmd.UsageText() << "\n";
+      }
+      cmd.Err().flush();
       return e;
     }
   }

@@ -1,6 +1,7 @@
 #include "cmd/backup/delete.h"
 
 #include "cmd/backup/backup_client.h"
+#include "cmd/backup/name_completion.h"
 #include "cmd/util/confirmation.h"
 
 namespace tarvex::cmd::backup {
@@ -53,6 +54,7 @@ std::unique_ptr<cli::Command> NewDeleteCommand(std::istream& in, std::ostream& o
   flags.Bool(&o->all, "all", "a", "Delete all the snapshots");
   flags.Bool(&o->force, "force", "f", "Forcibly delete the snapshot without confirmation");
   flags.MarkHidden("namespace");
+  cmd->valid_args_function = CompleteBackupNames(f);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     TARVEX_RETURN_IF_ERROR(o->Validate());

@@ -2,6 +2,7 @@
 
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
+#include "cmd/backup/name_completion.h"
 #include "log/logger.h"
 
 namespace tarvex::cmd::backup {
@@ -105,6 +106,7 @@ std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ost
   for (const char* hidden : {"namespace", "exclude-namespaces", "include-namespaces", "exclude-resources",
                              "include-resources", "include-cluster-resources", "preserve-nodeports"})
     flags.MarkHidden(hidden);
+  (void)cmd->RegisterFlagCompletionFunc("from-snapshot", CompleteBackupNames(f));
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -1,6 +1,7 @@
 #include "cmd/backup/restore_delete.h"
 
 #include "cmd/backup/backup_client.h"
+#include "cmd/backup/name_completion.h"
 #include "cmd/util/confirmation.h"
 
 namespace tarvex::cmd::backup {
@@ -57,6 +58,7 @@ std::unique_ptr<cli::Command> NewDeleteRestoreCommand(std::istream& in, std::ost
   flags.Bool(&o->all, "all", "a", "Delete all the restore histories");
   flags.Bool(&o->force, "force", "f", "Forcibly delete the restore history without confirmation");
   flags.MarkHidden("namespace");
+  cmd->valid_args_function = CompleteRestoreNames(f);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     TARVEX_RETURN_IF_ERROR(o->Validate());

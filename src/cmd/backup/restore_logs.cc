@@ -1,6 +1,7 @@
 #include "cmd/backup/restore_logs.h"
 
 #include "cmd/backup/backup_client.h"
+#include "cmd/backup/name_completion.h"
 #include "kube/client.h"
 
 namespace tarvex::cmd::backup {
@@ -42,6 +43,7 @@ std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostrea
   cmd->silence_usage = true;
   cmd->Flags().String(&o->namespace_, "namespace", "n", "Namespace scope to get logs");
   cmd->Flags().MarkHidden("namespace");
+  cmd->valid_args_function = CompleteRestoreNames(f, 1);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();
