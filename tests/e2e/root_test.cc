@@ -103,6 +103,29 @@ TEST(ParserErrorsTest, UnknownCommandsAndFlagsFailWithStatusOne) {
   EXPECT_EQ(r.err.rfind("Error: unknown flag: --bogus\n", 0), 0u);
 }
 
+TEST(ParserErrorsTest, AMistypedCommandGetsTheNearNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"manifest", "rendr"},
+       "Error: unknown command \"rendr\" for \"tarvexctl manifest\"\n\nDid you mean this?\n\trender\n\n"},
+      {{"verison"},
+       "Error: unknown command \"verison\" for \"tarvexctl\"\n\nDid you mean this?\n\tversion\n\n"
+       "Run 'tarvexctl --help' for usage.\n"},
+      {{"snapshot", "restore", "hist"},
+       "Error: unknown command \"hist\" for \"tarvexctl snapshot restore\"\n\nDid you mean "
+       "this?\n\thistory\n\n"
+       "Usage:\n  tarvexctl snapshot restore [command]\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunTarvex(c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+  }
+}
+
 // The path of a shell, or empty when it is not installed.
 std::string FindShell(const std::string& name) {
   for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
