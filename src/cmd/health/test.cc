@@ -33,7 +33,7 @@ util::Status testOptions::Run() {
   if (!testers.ok()) return util::Wrapf(testers.error(), "cannot create the testers: {}");
   tarvex::health::Report report;
   for (auto& tester : *testers) report.Append(tester->Test());
-  report.Print(streams.Out);
+  TARVEX_RETURN_IF_ERROR(printReport(report, output.String(), streams.Out));
   if (!report.IsSuccessful())
     return util::Error::New("health test was unsuccessful, check output for more details");
   return util::Ok();
@@ -49,6 +49,7 @@ std::unique_ptr<cli::Command> NewTestCommand(std::istream& in, std::ostream& out
   cmd->example = kTestExample;
   cmd->silence_usage = true;
   cmd->args = cli::NoArgs();
+  cmd->Flags().Var(&o->output, "output", "o", "output format. one of [text,json,yaml]");
   cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cmd/health/report_output.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
 #include "health/tester.h"
@@ -22,6 +23,8 @@ struct testOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
   TestersGetterFunc testersGetter;
+  // --output: "text" (the default), "json" or "yaml".
+  reportOutputFormat output{};
 
   // Prints every finding of every probe, then fails when any was not healthy.
   util::Status Run();
