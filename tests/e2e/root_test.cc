@@ -59,6 +59,31 @@ TEST(VersionCommandTest, PrintsFourAlignedLines) {
   EXPECT_TRUE(std::regex_match(r.out, layout)) << r.out;
 }
 
+TEST(VersionCommandTest, JSONAndYAMLAreKubectlsClientVersionRecord) {
+  auto text = RunTarvex({"version"});
+  auto json = RunTarvex({"version", "-o", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text.out, m, std::regex("Version: +([^\n]*)\nGitCommit: +([^\n]*)\n")));
+  EXPECT_TRUE(
+      json.out.starts_with("{\n  \"clientVersion\": {\n    \"major\": \"0\",\n    \"minor\": \"0\",\n"
+                           "    \"gitVersion\": \"" +
+                           m[1].str() + "\",\n    \"gitCommit\": \"" + m[2].str() + "\",\n"))
+      << json.out;
+  EXPECT_NE(json.out.find("    \"platform\": \"linux/"), std::string::npos) << json.out;
+  auto yaml = RunTarvex({"version", "--output=yaml"});
+  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  EXPECT_TRUE(yaml.out.starts_with("clientVersion:\n  buildDate: ")) << yaml.out;
+  EXPECT_NE(yaml.out.find("\n  gitVersion: " + m[1].str() + "\n  major: \"0\"\n"), std::string::npos)
+      << yaml.out;
+  auto bad = RunTarvex({"version", "-o", "wide"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(
+      bad.err.starts_with("Error: invalid argument \"wide\" for \"-o, --output\" flag: output needs to be "
+                          "one of [json,yaml]\n"))
+      << bad.err;
+}
+
 TEST(VersionCommandTest, AnExtraArgumentIsRefusedWithTheUsage) {
   auto r = RunTarvex({"version", "extra"});
   EXPECT_EQ(r.status, 1);

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "cmd/manifest/manifest_loader.h"
@@ -10,6 +11,18 @@
 #include "factory/factory.h"
 
 namespace tarvex::cmd::manifest {
+
+// The --output value of list-applications: exactly "table", "json" or "yaml".
+class applicationListFormat : public cli::Value {
+ public:
+  std::string String() const override { return value_; }
+  util::Status Set(const std::string& text) override;
+  std::string Type() const override { return "string"; }
+  std::vector<std::string> Choices() const override { return {"table", "json", "yaml"}; }
+
+ private:
+  std::string value_ = "table";
+};
 
 struct listApplicationsOptions {
   listApplicationsOptions(cmd::IOStreams streams, factory::Factory& f) : streams(streams), factory(f) {}
@@ -19,13 +32,14 @@ struct listApplicationsOptions {
   manifestLoaderOptions loader = newManifestLoaderOptions();
   std::string filePath;  // --dependencies
   bool noHeaders = false;
-  std::string path;  // the configuration file, the one argument
+  applicationListFormat output;  // --output
+  std::string path;              // the configuration file, the one argument
 
   // Takes the configuration path from args and the graph file from
   // --dependencies when given.
   util::Status Complete(const cli::Args& args);
   // Prints the Argo CD applications the configuration at path implies,
-  // sorted, one per line.
+  // sorted, one per line, or as {"applications": [...]} in JSON or YAML.
   util::Status Run();
 };
 

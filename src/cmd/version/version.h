@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "cmd/util/iostreams.h"
@@ -11,16 +12,33 @@
 
 namespace tarvex::cmd::version {
 
+// The --output value: empty (the aligned lines), "json" or "yaml".
+class versionOutputFormat : public cli::Value {
+ public:
+  std::string String() const override { return value_; }
+  util::Status Set(const std::string& text) override;
+  std::string Type() const override { return "string"; }
+  std::vector<std::string> Choices() const override { return {"json", "yaml"}; }
+
+ private:
+  std::string value_;
+};
+
 // "major.minor[.patch][-preRelease][+metadata]"
 std::string buildVersion(const BuildInfo& v);
 
 // Prints the four aligned lines of the version command.
 util::Status PrintVersion(const BuildInfo& v, std::ostream& out);
+// Prints the facts as `kubectl version -o json` (or yaml) prints its own:
+// one "clientVersion" record with major, minor, gitVersion, gitCommit,
+// gitTreeState, buildDate and platform.
+util::Status PrintVersionDocument(const BuildInfo& v, const std::string& format, std::ostream& out);
 
 struct versionOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;  // held for symmetry with the other commands; unused
   BuildInfo version;
+  versionOutputFormat output{};  // --output
 
   // Prints the version lines on the output stream.
   util::Status Run();
