@@ -42,6 +42,12 @@ using CompletionFunc = std::function<Completions(Command& cmd, const std::vector
 // Nothing to offer, and no file names either.
 inline Completions NoCompletions() { return {{}, ShellCompDirectiveNoFileComp}; }
 
+// A CompletionFunc for an argument that is a new name (nothing to offer) or
+// any other word that is not a file, as cobra's NoFileCompletions.
+inline Completions NoFileCompletions(Command&, const std::vector<std::string>&, const std::string&) {
+  return NoCompletions();
+}
+
 // The names that begin with prefix, in the order given, leaving out those in
 // skip (arguments already typed); never file names.
 Completions NamesWithPrefix(const std::vector<std::string>& names, const std::string& prefix,

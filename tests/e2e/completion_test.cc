@@ -108,6 +108,9 @@ class NameCompletionTest : public ::testing::Test {
         // A name already given is not offered again; --all takes every one.
         {"snapshot delete nightly-1 ", "before-upgrade\n"},
         {"snapshot delete --all ", ""},
+        // A new name is not a file.
+        {"snapshot backup create ", ""},
+        {"snapshot restore create ", ""},
         {"snapshot restore create r --from-snapshot ", "before-upgrade\nnightly-1\n"},
         {"snapshot restore logs ", "after-incident\n"},
         {"snapshot restore logs after-incident ", ""},
@@ -190,6 +193,28 @@ TEST_F(NameCompletionTest, FishOffersTheClustersNamesAndNoFiles) {
   std::string want;
   for (const auto& c : cases) want += c.want + "==\n";
   EXPECT_EQ(r.out, want);
+}
+
+TEST_F(NameCompletionTest, AskTheClusterOnceAndNeverTheKubeconfigsContexts) {
+  struct Case {
+    std::vector<std::string> words;
+    size_t requests;
+  } cases[] = {
+      {{"snapshot", "delete", ""}, 1},          {{"snapshot", "restore", "logs", ""}, 1},
+      {{"snapshot", "list", "-n", ""}, 1},      {{"--context", ""}, 0},
+      {{"snapshot", "delete", "--all", ""}, 0},
+  };
+  testing::RunOptions options;
+  options.env = {{"KUBECONFIG", kubeconfig_}};
+  for (const auto& c : cases) {
+    server_.ClearRequests();
+    std::vector<std::string> args{"__complete"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    auto r = RunTarvex(args, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(server_.Requests().size(), c.requests) << ::testing::PrintToString(c.words);
+  }
 }
 
 // A server that takes the connection and never answers: the request gives up

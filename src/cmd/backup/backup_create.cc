@@ -91,6 +91,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& o
   for (const char* hidden : {"namespace", "exclude-namespaces", "include-namespaces", "exclude-resources",
                              "include-resources", "include-cluster-resources", "ttl", "csi-snapshot-timeout"})
     flags.MarkHidden(hidden);
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -107,6 +107,7 @@ std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ost
                              "include-resources", "include-cluster-resources", "preserve-nodeports"})
     flags.MarkHidden(hidden);
   (void)cmd->RegisterFlagCompletionFunc("from-snapshot", CompleteBackupNames(f));
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();
