@@ -53,13 +53,6 @@ encoding::Node reportNode(const hl::Report& report) {
 
 }  // namespace
 
-util::Status reportOutputFormat::Set(const std::string& text) {
-  if (text != "text" && text != "json" && text != "yaml")
-    return util::Errorf("output needs to be one of [{},{},{}]", "text", "json", "yaml");
-  value_ = text;
-  return util::Ok();
-}
-
 util::Status printReport(const hl::Report& report, const std::string& format, std::ostream& out) {
   if (format == "text") {
     report.Print(out);

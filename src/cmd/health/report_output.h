@@ -8,22 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/flags.h"
+#include "cli/choice_value.h"
 #include "health/report.h"
 #include "util/error.h"
 
 namespace tarvex::cmd::health {
 
 // The --output value: exactly "text", "json" or "yaml".
-class reportOutputFormat : public cli::Value {
+class reportOutputFormat : public cli::ChoiceValue {
  public:
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "string"; }
-  std::vector<std::string> Choices() const override { return {"text", "json", "yaml"}; }
-
- private:
-  std::string value_ = "text";
+  reportOutputFormat() : ChoiceValue({"text", "json", "yaml"}, "text", "output", "string") {}
 };
 
 // "text": the report's own lines (write errors ignored, as ever). "json" and

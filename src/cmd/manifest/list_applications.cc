@@ -33,13 +33,6 @@ util::Status writeDocument(const std::vector<std::string>& apps, const std::stri
 
 }  // namespace
 
-util::Status applicationListFormat::Set(const std::string& text) {
-  if (text != "table" && text != "json" && text != "yaml")
-    return util::Errorf("output needs to be one of [{},{},{}]", "table", "json", "yaml");
-  value_ = text;
-  return util::Ok();
-}
-
 util::Status listApplicationsOptions::Complete(const cli::Args& args) {
   path = args.at(0);
   loader.warnings = &streams.Err;

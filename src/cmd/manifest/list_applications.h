@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_value.h"
 #include "cli/command.h"
 #include "cmd/manifest/manifest_loader.h"
 #include "cmd/util/iostreams.h"
@@ -13,15 +14,9 @@
 namespace tarvex::cmd::manifest {
 
 // The --output value of list-applications: exactly "table", "json" or "yaml".
-class applicationListFormat : public cli::Value {
+class applicationListFormat : public cli::ChoiceValue {
  public:
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "string"; }
-  std::vector<std::string> Choices() const override { return {"table", "json", "yaml"}; }
-
- private:
-  std::string value_ = "table";
+  applicationListFormat() : ChoiceValue({"table", "json", "yaml"}, "table", "output", "string") {}
 };
 
 struct listApplicationsOptions {

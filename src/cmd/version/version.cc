@@ -47,13 +47,6 @@ util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
   return util::Ok();
 }
 
-util::Status versionOutputFormat::Set(const std::string& text) {
-  if (text != "json" && text != "yaml")
-    return util::Errorf("output needs to be one of [{},{}]", "json", "yaml");
-  value_ = text;
-  return util::Ok();
-}
-
 util::Status PrintVersionDocument(const BuildInfo& v, const std::string& format, std::ostream& out) {
   encoding::Node client = encoding::Node::Mapping();
   client.Set("major", encoding::Node::String(v.major));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/choice_value.h"
 #include "cli/command.h"
 #include "cmd/util/iostreams.h"
 #include "cmd/version/build_info.h"
@@ -13,15 +14,9 @@
 namespace tarvex::cmd::version {
 
 // The --output value: empty (the aligned lines), "json" or "yaml".
-class versionOutputFormat : public cli::Value {
+class versionOutputFormat : public cli::ChoiceValue {
  public:
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "string"; }
-  std::vector<std::string> Choices() const override { return {"json", "yaml"}; }
-
- private:
-  std::string value_;
+  versionOutputFormat() : ChoiceValue({"json", "yaml"}, "", "output", "string") {}
 };
 
 // "major.minor[.patch][-preRelease][+metadata]"
