@@ -233,16 +233,16 @@ TEST(CompletionBoundTest, ASilentServerIsGivenUpOnAndOffersNothing) {
   std::string config = std::string(kProdConfig);
   config.replace(config.find("127.0.0.1:1"), 11, "127.0.0.1:" + std::to_string(ntohs(addr.sin_port)));
   std::string path = dir.Write("kubeconfig", config);
+  // The transport's own bounds would hold the request for ten seconds at the
+  // handshake alone; the completion's bound ends it well before the kill.
   testing::RunOptions options;
-  options.timeout = std::chrono::seconds(30);
-  auto started = std::chrono::steady_clock::now();
+  options.timeout = std::chrono::seconds(8);
   auto r = RunTarvex({"__complete", "--kubeconfig", path, "snapshot", "delete", ""}, options);
-  auto took = std::chrono::steady_clock::now() - started;
   close(listener);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, ":4\n");
   EXPECT_EQ(r.err, "") << "a completion request logs nothing";
-  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace
