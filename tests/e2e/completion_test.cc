@@ -112,6 +112,8 @@ class NameCompletionTest : public ::testing::Test {
         {"snapshot backup create ", ""},
         {"snapshot restore create ", ""},
         {"snapshot restore create r --from-snapshot ", "before-upgrade\nnightly-1\n"},
+        // The restore's own name, though it is a backup's too, does not hide that backup.
+        {"snapshot restore create nightly-1 -s ", "before-upgrade\nnightly-1\n"},
         {"snapshot restore logs ", "after-incident\n"},
         {"snapshot restore logs after-incident ", ""},
         {"snapshot restore delete a", "after-incident\n"},

@@ -19,6 +19,9 @@ namespace tarvex::cmd::backup {
 // already typed are not offered again.
 cli::CompletionFunc CompleteBackupNames(factory::Factory& f,
                                         size_t max_args = std::numeric_limits<size_t>::max());
+// Backup names for a flag's value (--from-snapshot): every backup, whatever
+// the command's arguments are.
+cli::CompletionFunc CompleteBackupNameValue(factory::Factory& f);
 // The same for restore names.
 cli::CompletionFunc CompleteRestoreNames(factory::Factory& f,
                                          size_t max_args = std::numeric_limits<size_t>::max());
