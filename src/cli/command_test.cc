@@ -343,6 +343,10 @@ TEST(ParserTest, AGroupWithoutAnArgsCheckRefusesAMistypedSubCommand) {
       << t.err.str();
   EXPECT_EQ(t.out.str(), "");
   t.err.str("");
+  // Asked for its help, the group still shows it.
+  ASSERT_TRUE(t.Exec({"snapshot", "lsit", "--help"}).ok());
+  EXPECT_EQ(t.out.str().rfind("Manage snapshots\n", 0), 0u) << t.out.str();
+  t.out.str("");
   ASSERT_TRUE(t.Exec({"snapshot"}).ok());
   EXPECT_EQ(t.out.str().rfind("Manage snapshots\n\nUsage:\n  tool snapshot [command]\n", 0), 0u)
       << t.out.str();

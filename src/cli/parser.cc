@@ -142,6 +142,15 @@ util::Status Run(Command& cmd, const Args& args) {
   return cmd.run(cmd, positional);
 }
 
+// Whether the words hold -h or --help before any "--".
+bool AsksForHelp(const Args& args) {
+  for (const auto& s : args) {
+    if (s == "--") return false;
+    if (s == "-h" || s == "--help" || s.rfind("--help=", 0) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
@@ -291,7 +300,8 @@ util::Status Command::Execute(const Args& args) {
   // (a command with sub-commands and no run action): the first positional
   // word was meant as a command, and the names near it are suggested.
   bool is_root = &cmd == &root && !cmd.args;
-  bool is_group = !cmd.run && HasAvailableSubCommands(cmd);
+  // A group asked for its help still shows it, whatever follows.
+  bool is_group = !cmd.run && HasAvailableSubCommands(cmd) && !AsksForHelp(rest);
   if ((is_root || is_group) && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
     size_t first = FirstPositional(cmd, rest);
     if (first != std::string::npos) {
