@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -245,6 +246,37 @@ TEST(CompletionBoundTest, ASilentServerIsGivenUpOnAndOffersNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, ":4\n");
   EXPECT_EQ(r.err, "") << "a completion request logs nothing";
+}
+
+// A credential plugin that waits for someone (a browser login, say) is given
+// up on as the request is: the shell is not held.
+TEST(CompletionBoundTest, ACredentialPluginThatNeverAnswersIsGivenUpOn) {
+  testing::TempDir dir;
+  std::string plugin = dir.Write("plugin", "#!/bin/sh\nexec sleep 30\n");
+  ASSERT_EQ(chmod(plugin.c_str(), 0755), 0);
+  std::string path = dir.Write("kubeconfig", std::string(R"(apiVersion: v1
+kind: Config
+clusters:
+- name: c
+  cluster: {server: "https://127.0.0.1:1"}
+users:
+- name: u
+  user:
+    exec: {apiVersion: client.authentication.k8s.io/v1, command: ")") +
+                                                 plugin +
+                                                 R"(", interactiveMode: Never}
+contexts:
+- name: x
+  context: {cluster: c, user: u}
+current-context: x
+)");
+  testing::RunOptions options;
+  options.timeout = std::chrono::seconds(8);
+  auto r = RunTarvex({"__complete", "--kubeconfig", path, "snapshot", "delete", ""}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, ":4\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
