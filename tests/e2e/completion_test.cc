@@ -118,6 +118,9 @@ class NameCompletionTest : public ::testing::Test {
         {"snapshot restore logs ", "after-incident\n"},
         {"snapshot restore logs after-incident ", ""},
         {"snapshot restore delete a", "after-incident\n"},
+        {"snapshot backup describe ", "before-upgrade\nnightly-1\n"},
+        {"snapshot backup describe nightly-1 ", ""},
+        {"snapshot restore describe ", "after-incident\n"},
         // Velero's namespace decides where the names come from.
         {"snapshot delete -n default ", ""},
         {"snapshot list -n kube-p", "kube-public\n"},

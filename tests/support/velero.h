@@ -61,6 +61,9 @@ class FakeVelero {
   void SetBeforeFinish(BeforeFinish hook);
   // What the log of that restore holds; a restore without one answers 404.
   void SetRestoreLog(const std::string& restore, const std::string& text);
+  // The bytes the log server sends for that restore, as they are (already
+  // compressed, or not gzip at all).
+  void SetRestoreLogBody(const std::string& restore, const std::string& body);
   // Later DownloadRequests get an HTTPS URL on the API server's port.
   void ServeLogsOverUntrustedHTTPS();
 

@@ -57,6 +57,8 @@ util::Result<std::string> restoreOptions::BindFlags() {
       return util::Wrapf(completed.error(), "cannot fetch backup detail from namespace {}: {}", namespace_);
     if (completed->Items.empty()) return util::Error::New("cannot find the backups in the cluster");
     backup = completed->Items.back().Name;
+    // The choice is the user's to see: the restore replaces what is there.
+    streams.Err << "Restoring from backup " << backup << "\n";
   }
   log::Debug(fmt::format("the backup name to restore is: {}", backup));
   return backup;
@@ -83,11 +85,7 @@ util::Status restoreOptions::Run() {
       [v = preserveNodePorts.GetBoolPtr()](bk::restoreOption& o) { o.preserveNodePorts = v; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::restoreOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::restoreOption>(w));
     return client->Restore(name, handlers);
   });
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <set>
 
 #include "cncf/registry/loopback.h"
@@ -79,7 +80,13 @@ util::Result<std::vector<std::string>> listAllPages(session& s, std::string targ
   }
 }
 
-bool validDigestHeader(const std::string& d) { return d.rfind("sha256:", 0) == 0 && d.size() == 71; }
+// "sha256:" and 64 lower-case hex digits: a digest that is printed (list-tags
+// -o wide) and put into paths must be nothing else.
+bool validDigestHeader(const std::string& d) {
+  if (d.rfind("sha256:", 0) != 0 || d.size() != 71) return false;
+  return std::all_of(d.begin() + 7, d.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 // The digest of the manifest a tag points to: HEAD, then GET when the HEAD
 // gives no digest.

@@ -117,9 +117,13 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   if (token.empty()) return util::Error::New("the token service's answer holds no token");
   // The token specification's default lifetime when the answer gives none.
   std::chrono::seconds lifetime(60);
+  // A longer lifetime is held at a day: no run lasts that long, and the
+  // deadline stays within what the clock counts (an expires_in of 2^63-1
+  // seconds would wrap it into the past).
+  constexpr int64_t kLongestLifetime = 24 * 60 * 60;
   if (const auto* v = doc->Find("expires_in");
       v != nullptr && v->kind() == encoding::Node::Kind::Int && v->AsInt() > 0) {
-    lifetime = std::chrono::seconds(v->AsInt());
+    lifetime = std::chrono::seconds(std::min<int64_t>(v->AsInt(), kLongestLifetime));
   }
   // The lifetime runs from issued_at when the service names it: a token it
   // handed out earlier (one it keeps for reuse) has less left than
@@ -130,7 +134,10 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   // token of its own.
   if (const auto* v = doc->Find("issued_at"); v != nullptr && v->kind() == encoding::Node::Kind::String) {
     if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < obtained_wall) {
-      auto age = std::chrono::ceil<std::chrono::seconds>(obtained_wall - *issued);
+      // In whole seconds, rounded up: a stamp from year 1 is older than
+      // nanoseconds can count.
+      const util::Time now(obtained_wall);
+      std::chrono::seconds age(now.Seconds - issued->Seconds + (now.Nanos > issued->Nanos ? 1 : 0));
       if (age < lifetime) lifetime -= age;
     }
   }
