@@ -10,6 +10,7 @@
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "log/logger.h"
+#include "transport/error_body.h"
 #include "transport/gzip.h"
 #include "transport/http_client.h"
 #include "util/clock.h"
@@ -168,9 +169,8 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options, 
   transport::ClientOptions co;
   co.TLS.Insecure = options.insecureSkipTLSVerify;
   if (!options.caCertFile.empty()) {
-    auto pem = readFile(options.caCertFile);
-    if (!pem.ok()) return pem.error();
-    co.TLS.CAPEM = *pem;
+    TARVEX_ASSIGN_OR_RETURN(auto pem, readFile(options.caCertFile));
+    co.TLS.CAPEM = pem;
   }
   transport::HttpClient http(co);
   transport::Request req;
@@ -199,7 +199,9 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options, 
   if (int sig = util::InterruptHold::Received(); sig != 0) return util::Interrupted(sig);
   if (!resp.ok()) return util::Error::New(withoutQuery(resp.error().Message(), url));
   if (resp->StatusCode == 404) return util::Error::New("file not found");
-  if (resp->StatusCode != 200) return util::Errorf("request failed: {}", resp->Body);
+  // The server's answer, but only its beginning: an error page of any size
+  // would otherwise become the error line (and the log entries before it).
+  if (resp->StatusCode != 200) return util::Errorf("request failed: {}", transport::ErrorBodyText(*resp));
   if (!failure.ok()) return failure;
   if (!*options.out) return util::Error::New("cannot write the log");
   if (!gunzip.Finished()) return util::Error::New("unexpected EOF");

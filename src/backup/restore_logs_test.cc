@@ -212,5 +212,25 @@ TEST_F(UnansweredLogsTest, InterruptedWaitTakesTheRequestAwayAndEndsAsTheSignal)
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// A log server whose error page is megabytes long: the error and the log
+// entries quote its beginning and count the rest.
+TEST_F(RestoreLogsTest, AnErrorPageOfAnySizeIsQuotedOnlyInPart) {
+  Seed(VeleroObject("Restore", "r", "Completed", "2026-12-31T09:00:00Z"));
+  const std::string page(4 << 20, 'p');
+  velero_.SetRestoreLogError("r", 500, page);
+  std::ostringstream out, logged;
+  log::SetOutput(logged, false);
+  auto st = Logs("r", out);
+  log::SetOutput(std::cerr, false);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(out.str(), "");
+  // Every error entry holds the cut text, not the page.
+  const std::string cut =
+      std::string(4096, 'p') + "... (" + std::to_string(page.size() - 4096) + " more bytes)";
+  EXPECT_NE(logged.str().find("request failed: " + cut), std::string::npos) << logged.str().substr(0, 300);
+  EXPECT_LT(logged.str().size(), 4 * (cut.size() + 1000)) << "the log quotes more than the cut";
+  EXPECT_LT(st.error().Message().size(), cut.size() + 200);
+}
+
 }  // namespace
 }  // namespace tarvex::backup

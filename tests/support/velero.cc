@@ -89,6 +89,8 @@ void FakeVelero::Start() {
     const std::string prefix = "/logs/";
     std::string path = req.target.substr(0, req.target.find('?'));
     if (path.rfind(prefix, 0) == 0) {
+      if (auto failing = log_errors_.find(path.substr(prefix.size())); failing != log_errors_.end())
+        return MakeResponse(failing->second.first, failing->second.second, "text/plain");
       auto it = logs_by_restore_.find(path.substr(prefix.size()));
       if (it != logs_by_restore_.end()) return MakeResponse(200, it->second, "application/octet-stream");
     }
@@ -146,6 +148,11 @@ void FakeVelero::SetRestoreLog(const std::string& restore, const std::string& te
 void FakeVelero::SetRestoreLogBody(const std::string& restore, const std::string& body) {
   std::lock_guard<std::mutex> lock(mu_);
   logs_by_restore_[restore] = body;
+}
+
+void FakeVelero::SetRestoreLogError(const std::string& restore, int status, std::string body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_errors_[restore] = {status, std::move(body)};
 }
 
 void FakeVelero::ServeLogsOverUntrustedHTTPS() {

@@ -28,17 +28,14 @@ util::Status restoreLogOptions::Validate() {
 }
 
 util::Status restoreLogOptions::Run() {
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  auto kube = getKubeClient(factory);
-  if (!kube.ok()) return kube.error();
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
+  TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
   std::ostream* out = &streams.Out;
-  auto logs =
-      (*client)->RestoreLogs(name, {
-                                       [k = *kube](bk::restoreLogOptions& o) { o.kubeClient = k; },
-                                       [out](bk::restoreLogOptions& o) { o.out = out; },
-                                       [t = timeout](bk::restoreLogOptions& o) { o.answerTimeout = t; },
-                                   });
+  auto logs = client->RestoreLogs(name, {
+                                            [k = kube](bk::restoreLogOptions& o) { o.kubeClient = k; },
+                                            [out](bk::restoreLogOptions& o) { o.out = out; },
+                                            [t = timeout](bk::restoreLogOptions& o) { o.answerTimeout = t; },
+                                        });
   // Interrupted once the download request was gone: end as the signal would.
   if (!logs.ok() && util::InterruptSignal(logs.error()) != 0)
     return cli::NewExitStatus(128 + util::InterruptSignal(logs.error()));
