@@ -14,7 +14,7 @@
 
 namespace tarvex::cmd::backup {
 
-// Backup names for a command's arguments or a flag's value. A command that
+// Backup names for a command's arguments. A command that
 // takes at most max_args names is offered none once it has them; names
 // already typed are not offered again.
 cli::CompletionFunc CompleteBackupNames(factory::Factory& f,
