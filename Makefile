@@ -67,5 +67,18 @@ test-phases: check test-release test-asan
 bench: build
 	bash bench/run.sh $(RELEASE)/tarvexctl
 
+# make install     the binary and its bash, zsh and fish completion files under
+#                  PREFIX (default /usr/local), DESTDIR honoured; make uninstall
+#                  removes them. Built as the user; sudo only for the copying.
+PREFIX ?= /usr/local
+DESTDIR ?=
+.PHONY: install uninstall
+
+install: binary
+	@BINARY=$(RELEASE)/tarvexctl PREFIX=$(PREFIX) DESTDIR=$(DESTDIR) bash scripts/install.sh install
+
+uninstall:
+	@PREFIX=$(PREFIX) DESTDIR=$(DESTDIR) bash scripts/install.sh uninstall
+
 clean:
 	rm -rf build
