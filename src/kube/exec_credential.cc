@@ -94,12 +94,15 @@ std::string ExecInfo(const RestConfig& config, bool interactive) {
       cluster["certificate-authority-data"] = Base64Encode(config.ClusterCAData);
     if (!config.ProxyURL.empty()) cluster["proxy-url"] = config.ProxyURL;
     if (config.DisableCompression) cluster["disable-compression"] = true;
-    // The cluster's "client.authentication.k8s.io/exec" extension, as it was written.
+    // The cluster's "client.authentication.k8s.io/exec" extension, as it was
+    // written; null without one, as kubectl sends it.
+    json::value extension = nullptr;
     if (!config.ClusterExecConfig.empty()) {
       boost::system::error_code ec;
-      json::value extension = json::parse(config.ClusterExecConfig, ec);
-      if (!ec && !extension.is_null()) cluster["config"] = std::move(extension);
+      extension = json::parse(config.ClusterExecConfig, ec);
+      if (ec) extension = nullptr;
     }
+    cluster["config"] = std::move(extension);
     spec["cluster"] = std::move(cluster);
   }
   json::object cred;

@@ -64,13 +64,11 @@ int ConnectLoopback(int port) {
   return up;
 }
 
-// The port of "127.0.0.1:PORT" or "localhost:PORT", or -1 for any other
-// host: the proxy reaches loopback only.
+// The port of "host:PORT": whatever the host, the proxy reaches only that
+// port on loopback (a test names the machine's own servers by any name).
 int LoopbackPort(const std::string& host_port) {
   size_t colon = host_port.rfind(':');
   if (colon == std::string::npos) return -1;
-  std::string host = host_port.substr(0, colon);
-  if (host != "127.0.0.1" && host != "localhost") return -1;
   return std::atoi(host_port.c_str() + colon + 1);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // An HTTPS forward proxy on a loopback port for tests: TLS with the given
-// certificate, then CONNECT tunnels to loopback targets, and absolute-form
+// certificate, then CONNECT tunnels to loopback (the target's port on
+// 127.0.0.1, whatever host it names), and absolute-form
 // requests ("GET http://127.0.0.1:8080/x") forwarded as they came. It
 // records what each client asked for, so a test can tell the proxy was used
 // and what credentials it was shown.
