@@ -215,7 +215,12 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   t->base_options_.ProxyURL = config.ProxyURL;
   t->base_options_.UseEnvironmentProxy = true;
-  t->base_options_.DisableCompression = config.DisableCompression;
+  // As client-go: a connection with no TLS settings of its own and no
+  // proxy-url goes through Go's shared default transport, which asks for
+  // gzip whatever disable-compression says.
+  bool own_transport = !config.ProxyURL.empty() || config.TLS.Insecure || !config.TLS.ServerName.empty() ||
+                       !tls.CAPEM.empty() || (has_cert && has_key) || config.Exec.has_value();
+  t->base_options_.DisableCompression = config.DisableCompression && own_transport;
   if (!t->config_.Exec) {
     t->http_ = std::make_shared<transport::HttpClient>(t->base_options_);
     TARVEX_RETURN_IF_ERROR(t->http_->Ready());

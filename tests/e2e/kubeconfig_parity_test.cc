@@ -244,6 +244,13 @@ TEST_F(KubeconfigParityTest, KnownCausesAgreeWithKubectl) {
         {Config("{server: \"https://{S0}\", certificate-authority: ca.crt, disable-compression: true}",
                 "{token: t}")}},
        ""},
+      // Go's shared transport (no TLS settings, no proxy) asks for gzip all the same.
+      {{"disable-compression over plain http",
+        {Config("{server: \"http://{S3}\", disable-compression: true}", "{}")}},
+       ""},
+      {{"disable-compression through a proxy",
+        {Config("{server: \"http://{S3}\", disable-compression: true, proxy-url: \"{SOCKS}\"}", "{}")}},
+       ""},
       // SNI and verification without the trailing dot.
       {{"tls-server-name with a dot",
         {Config("{server: \"https://{S0}\", certificate-authority: ca.crt, tls-server-name: localhost.}",

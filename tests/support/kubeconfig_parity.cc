@@ -119,6 +119,15 @@ class Servers {
     if (bad_proxy_.Handshakes() > bad_mark_) return "untrusted proxy";
     return "";
   }
+  // Whether a proxy was asked for kubectl's default server since Mark.
+  bool ProxiedDefaultServer() const {
+    for (const auto& targets : {https_proxy_.Targets(), http_proxy_.Targets()}) {
+      for (const auto& t : targets) {
+        if (t.find("localhost:8080") != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
   // The servers that got a redirected ("/landed") request since Mark.
   std::string Landed() const {
     std::string out;
@@ -381,7 +390,7 @@ Outcome RunCase(const ParityCase& c, const std::string& kubectl) {
       // kubectl asks for a user name where it has no credentials, and falls
       // back to http://localhost:8080 where it has no server: neither is ours.
       o.excluded = o.output.find("Please enter Username") != std::string::npos ||
-                   o.output.find("localhost:8080") != std::string::npos;
+                   o.output.find("localhost:8080") != std::string::npos || servers.ProxiedDefaultServer();
     }
   }
   return out;
@@ -405,6 +414,22 @@ std::string Observed::Summary() const {
          "server " + std::to_string(server) + " prefix \"" + prefix + "\" auth \"" + authorization +
          "\" cert \"" + client_cn + "\" as \"" + impersonate + "\" encoding \"" + encoding + "\"" +
          (landed.empty() ? "" : " landed on " + landed);
+}
+
+bool KeptDifference(const Outcome& o) {
+  const Observed& k = o.kubectl;
+  const Observed& t = o.tarvex;
+  if (t.output.find("not followed: only redirects to the same scheme, host and port are followed") !=
+      std::string::npos) {
+    return !k.landed.empty() && t.landed.empty();
+  }
+  // Over plain HTTP only kubectl sends the URL's credentials.
+  if (k.server == 3 && t.server == 3 && k.authorization.rfind("Basic ", 0) == 0 && t.authorization.empty()) {
+    Observed same = k;
+    same.authorization.clear();
+    return same.Summary() == t.Summary();
+  }
+  return false;
 }
 
 std::string KubectlPath() { return FindKubectl(); }

@@ -74,6 +74,11 @@ struct Outcome {
   bool Agree() const { return kubectl.Summary() == tarvex.Summary(); }
 };
 
+// A difference we keep on purpose (docs/architecture.md): kubectl follows a
+// redirect to another server, or sends the server URL's user and password
+// over plain HTTP, where tarvexctl sends nothing.
+bool KeptDifference(const Outcome& o);
+
 // kubectl from PATH, or "" when there is none.
 std::string KubectlPath();
 
