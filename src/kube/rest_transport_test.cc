@@ -5,34 +5,34 @@
 
 #include <memory>
 
-#include "kubeserver/cert_gen.h"
 #include "log/logger.h"
 #include "support/captured_log.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/cert_gen.h"
+#include "support/loopback_server.h"
 #include "util/base64.h"
 
 namespace tarvex::kube {
 namespace {
 
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::HasSubstr;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 
 struct Certs {
-  kubeserver::CertKeyPair ca, server;
+  tarvex::testing::CertKeyPair ca, server;
 };
 
 const Certs& TestCerts() {
   static const Certs certs = [] {
     Certs c;
-    c.ca = *kubeserver::GenerateCA("rest-ca");
-    kubeserver::CertRequest s;
+    c.ca = *tarvex::testing::GenerateCA("rest-ca");
+    tarvex::testing::CertRequest s;
     s.common_name = "apiserver";
     s.ip_addresses = {"127.0.0.1"};
     s.server_auth = true;
-    c.server = *kubeserver::IssueCert(c.ca, s);
+    c.server = *tarvex::testing::IssueCert(c.ca, s);
     return c;
   }();
   return certs;
@@ -50,8 +50,8 @@ RawResponse Echo(const RawRequest& req) {
                                " enc=" + Header(req, "accept-encoding") + "\"}");
 }
 
-std::unique_ptr<LoopbackServer> Start(transport::testsupport::Handler handler, bool tls = true) {
-  transport::testsupport::ServerOptions o;
+std::unique_ptr<LoopbackServer> Start(tarvex::testing::Handler handler, bool tls = true) {
+  tarvex::testing::ServerOptions o;
   o.tls = tls;
   o.cert_pem = TestCerts().server.cert_pem;
   o.key_pem = TestCerts().server.key_pem;

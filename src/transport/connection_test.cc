@@ -11,41 +11,42 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
+#include "support/loopback_server.h"
 #include "support/tls_proxy.h"
 #include "transport/host_lookup.h"
 #include "transport/http_client.h"
-#include "transport/testsupport/loopback_server.h"
 
 namespace tarvex::transport {
 namespace {
 
+using tarvex::testing::CertKeyPair;
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::HasSubstr;
-using testsupport::LoopbackServer;
-using testsupport::MakeResponse;
-using testsupport::RawRequest;
-using testsupport::RawResponse;
 
 struct Certs {
-  kubeserver::CertKeyPair ca, server, proxy, other_ca, stranger_proxy;
+  CertKeyPair ca, server, proxy, other_ca, stranger_proxy;
 };
 
-kubeserver::CertKeyPair Issue(const kubeserver::CertKeyPair& ca, const std::string& cn) {
-  kubeserver::CertRequest r;
+CertKeyPair Issue(const CertKeyPair& ca, const std::string& cn) {
+  tarvex::testing::CertRequest r;
   r.common_name = cn;
   r.ip_addresses = {"127.0.0.1"};
   r.dns_names = {"localhost"};
   r.server_auth = true;
-  return *kubeserver::IssueCert(ca, r);
+  return *tarvex::testing::IssueCert(ca, r);
 }
 
 const Certs& TestCerts() {
   static const Certs certs = [] {
     Certs c;
-    c.ca = *kubeserver::GenerateCA("conn-ca");
+    c.ca = *tarvex::testing::GenerateCA("conn-ca");
     c.server = Issue(c.ca, "server");
     c.proxy = Issue(c.ca, "proxy");
-    c.other_ca = *kubeserver::GenerateCA("other-ca");
+    c.other_ca = *tarvex::testing::GenerateCA("other-ca");
     c.stranger_proxy = Issue(c.other_ca, "stranger");
     return c;
   }();
@@ -58,7 +59,7 @@ RawResponse Echo(const RawRequest& req) {
 }
 
 std::unique_ptr<LoopbackServer> StartServer(bool tls = true) {
-  testsupport::ServerOptions o;
+  tarvex::testing::ServerOptions o;
   o.tls = tls;
   o.cert_pem = TestCerts().server.cert_pem;
   o.key_pem = TestCerts().server.key_pem;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 #include "util/error.h"
 
 namespace tarvex::testing {
@@ -39,7 +39,7 @@ class TLSProxy {
 
   std::string cert_pem_, key_pem_;
   void* ctx_ = nullptr;
-  transport::testsupport::AcceptLoop loop_;
+  AcceptLoop loop_;
   mutable std::mutex mu_;
   int handshakes_ = 0;
   std::vector<std::string> targets_;
