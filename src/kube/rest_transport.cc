@@ -112,8 +112,6 @@ util::Result<std::optional<std::string>> RestTransport::Redirect(const std::stri
   return std::optional<std::string>(to);
 }
 
-namespace {}  // namespace
-
 util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& in) {
   if (in.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
   RestConfig config = in;
