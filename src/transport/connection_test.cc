@@ -16,6 +16,7 @@
 #include "support/tls_proxy.h"
 #include "transport/host_lookup.h"
 #include "transport/http_client.h"
+#include "transport/websocket.h"
 
 namespace tarvex::transport {
 namespace {
@@ -103,6 +104,32 @@ TEST(HTTPSProxy, TunnelsThroughTLSToAVerifiedProxy) {
   auto res = client.Do({"GET", plain->Url() + "/plain", {}, ""});
   ASSERT_TRUE(res.ok()) << res.error().Message();
   EXPECT_EQ(res->Body, "GET " + plain->Url() + "/plain encoding=gzip");
+}
+
+// The exec sub-resource's upgrade takes the same tunnel (its stream is the
+// TLS inside the TLS to the proxy).
+TEST(HTTPSProxy, AWebSocketUpgradeGoesThroughTheTunnel) {
+  tarvex::testing::ServerOptions o;
+  o.cert_pem = TestCerts().server.cert_pem;
+  o.key_pem = TestCerts().server.key_pem;
+  LoopbackServer server(o, [](const RawRequest& req) {
+    return MakeResponse(403, "{\"upgrade\":\"" + req.headers.at("upgrade") + "\"}");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  testing::TLSProxy proxy(TestCerts().proxy.cert_pem, TestCerts().proxy.key_pem);
+  ASSERT_TRUE(proxy.Start().ok());
+  ClientOptions opts = Trusting();
+  opts.ProxyURL = proxy.Url();
+  WebSocketRequest req;
+  req.URL = "wss://127.0.0.1:" + std::to_string(server.Port()) + "/exec";
+  req.Protocols = {"v5.channel.k8s.io"};
+  auto ws = DialWebSocket(opts, req);
+  ASSERT_FALSE(ws.ok());
+  const auto* refused = ws.error().As<UpgradeFailure>();
+  ASSERT_NE(refused, nullptr) << ws.error().Message();
+  EXPECT_EQ(refused->HTTPResponse().StatusCode, 403);
+  EXPECT_EQ(refused->HTTPResponse().Body, "{\"upgrade\":\"websocket\"}");
+  EXPECT_EQ(proxy.Targets(), (std::vector<std::string>{"127.0.0.1:" + std::to_string(server.Port())}));
 }
 
 TEST(HTTPSProxy, AProxyWithAnUntrustedCertificateIsRefusedUnlessInsecure) {
