@@ -525,6 +525,7 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
     if (req.target.find("/moved") != std::string::npos) {
       return MakeResponse(302, "", "text/html", {{"Location", "https://login.example/"}});
     }
+    if (req.target.find("/nowhere") != std::string::npos) return MakeResponse(302, "", "text/html");
     return MakeResponse(401, "Unauthorized\n", "text/plain");
   });
   auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
@@ -536,10 +537,16 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
       gateway.error().Message(),
       "an error on the server (\"<html><body><h1>502 Bad Gateway</h1></body></html>\") has prevented the "
       "request from succeeding");
-  // Redirects are not followed: a login page is no API answer.
+  // A redirect to another server is not followed (our credentials would go
+  // along): a login page is no API answer.
   auto moved = secrets.Get("moved");
   ASSERT_FALSE(moved.ok());
-  EXPECT_EQ(moved.error().Message(),
+  EXPECT_THAT(moved.error().Message(),
+              HasSubstr("redirect to \"https://login.example/\" not followed: only redirects to the same "
+                        "scheme, host and port are followed"));
+  auto nowhere = secrets.Get("nowhere");
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error().Message(),
             "the server responded with the status code 302 but did not return more information");
   auto refused = secrets.Get("x");
   ASSERT_FALSE(refused.ok());

@@ -70,10 +70,12 @@ struct RestConfig {
   // file that holds the user, and the user's name.
   std::string AuthProviderFile;
   std::string AuthProviderUser;
-  std::string ProxyURL;  // proxy-url; empty: the environment's proxies
+  std::string ProxyURL;             // proxy-url; empty: the environment's proxies
+  bool DisableCompression = false;  // disable-compression: no gzip asked for
   // The cluster entry, handed to exec plugins that ask for it.
   std::string ClusterServer;
   std::string ClusterCAData;
+  std::string ClusterExecConfig;  // the cluster's exec extension as JSON text, or ""
   // What the connection's waits (Retry-After, watch back-off, watch
   // timeouts) and credential expiry run on; nullptr: util::SystemClock().
   util::Clock* Clock = nullptr;

@@ -343,7 +343,11 @@ util::Result<Response> HttpClient::Send(const Request& request,
   }
   if (!impl_->tls.ok()) return fail(impl_->tls.error());
   std::string proxy = options_.ProxyURL;
-  if (proxy.empty() && options_.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+  if (proxy.empty() && options_.UseEnvironmentProxy) {
+    auto from_env = ProxyFromEnvironment(*target);
+    if (!from_env.ok()) return fail(from_env.error());
+    proxy = std::move(*from_env);
+  }
 
   http::request<http::string_body> req;
   req.method_string(request.Method);
@@ -360,7 +364,7 @@ util::Result<Response> HttpClient::Send(const Request& request,
     if (beast::iequals(k, "Accept-Encoding")) has_encoding = true;
     req.insert(k, v);
   }
-  bool added_gzip = !has_encoding && request.Method != "HEAD";
+  bool added_gzip = !options_.DisableCompression && !has_encoding && request.Method != "HEAD";
   if (added_gzip) req.set(http::field::accept_encoding, "gzip");
   req.body() = request.Body;
   if (!request.Body.empty() || request.Method == "POST" || request.Method == "PUT" ||
@@ -371,8 +375,7 @@ util::Result<Response> HttpClient::Send(const Request& request,
     // A plain request goes to the proxy itself, which wants its credentials
     // in the request (a tunnel carries them in the CONNECT instead).
     auto p = ParseURL(proxy);
-    if (p.ok() && !p->UserInfo.empty()) {
-      std::string credentials = "Basic " + util::Base64Encode(p->UserInfo);
+    if (std::string credentials = p.ok() ? ProxyAuthorization(*p) : ""; !credentials.empty()) {
       if (auto st = CheckHeaderField("Proxy-Authorization", credentials); !st.ok()) return fail(st.error());
       req.set(http::field::proxy_authorization, credentials);
     }
@@ -401,7 +404,10 @@ util::Result<Response> HttpClient::Send(const Request& request,
     {
       ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
       if (cancel.Cancelled()) return fail(ErrCancelled());
-      if (conn->tls) {
+      if (conn->tunnel_tls) {
+        out = Exchange(*conn->tunnel_tls, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
+                       on_data_ptr);
+      } else if (conn->tls) {
         out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
                        on_data_ptr);
       } else {

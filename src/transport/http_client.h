@@ -51,10 +51,13 @@ struct Bounds {
 struct ClientOptions {
   TLSConfig TLS;
   Bounds Limits;
-  // Proxy for every request ("http://host:port"); when empty and
+  // Proxy for every request ("http://host:port", "https://...", "socks5://..."); when empty and
   // UseEnvironmentProxy is set, HTTPS_PROXY / HTTP_PROXY / NO_PROXY decide.
   std::string ProxyURL;
   bool UseEnvironmentProxy = true;
+  // No "Accept-Encoding: gzip" of our own (the body then arrives as the
+  // server sends it), as Go's DisableCompression.
+  bool DisableCompression = false;
 };
 
 using Header = std::pair<std::string, std::string>;
