@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/json/serialize.hpp>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "argo/application.h"
@@ -91,16 +92,29 @@ void observeAll(std::vector<Observation>& all, const kube::TypedClient& kube, si
   auto worker = [&] {
     for (size_t i; (i = next.fetch_add(1)) < work.size();) observe(*work[i], kube);
   };
-  std::vector<std::thread> threads;
-  for (size_t n = std::min(bound, work.size()); threads.size() < n;) threads.emplace_back(worker);
-  for (std::thread& t : threads) t.join();
+  // This thread works too; a thread the system refuses only means fewer at once.
+  std::vector<std::thread> others;
+  try {
+    for (size_t n = std::min(bound, work.size()); others.size() + 1 < n;) others.emplace_back(worker);
+  } catch (const std::system_error&) {
+  }
+  worker();
+  for (std::thread& t : others) t.join();
 }
 
 }  // namespace
 
 util::Result<apis::Manifest> Client::GetManifest(const extensions::ObserverGetter& observers,
                                                  const kube::TypedClient& kube) {
+  // The observations' secret reads go out together once the list is in:
+  // the connections they will take are opened while it is under way.
+  std::optional<std::thread> ahead;
+  try {
+    ahead.emplace([this] { applications_.Preconnect(kObservationsInFlight - 1); });
+  } catch (const std::system_error&) {
+  }
   auto listed = listResources();
+  if (ahead) ahead->join();
   if (!listed.ok()) return listed.error();
   std::vector<ApplicationResource> resources;
   std::vector<std::string> names;
