@@ -183,7 +183,10 @@ if [ "$delayed_status" -ne 0 ]; then
   exit 1
 fi
 connections=$(cat "$tmp/connections" 2>/dev/null || echo 0)
-named=(-n "loopback" "${diff_cmd[*]}" -n "delayed ${rtt_ms} ms" "${delayed_cmd[*]}")
+apply_cmd=("$bin" manifest apply --dry-run "$tmp/config.json" --kubeconfig "$tmp/kubeconfig")
+apply_delayed_cmd=("$bin" manifest apply --dry-run "$tmp/config.json" --kubeconfig "$tmp/kubeconfig-delayed")
+named=(-n "loopback" "${diff_cmd[*]}" -n "delayed ${rtt_ms} ms" "${delayed_cmd[*]}"
+  -n "apply --dry-run, loopback" "${apply_cmd[*]}" -n "apply --dry-run, delayed ${rtt_ms} ms" "${apply_delayed_cmd[*]}")
 if [ -n "$before" ]; then
   named+=(-n "before, loopback" "$before manifest diff $tmp/config.json --kubeconfig $tmp/kubeconfig"
     -n "before, delayed ${rtt_ms} ms" "$before manifest diff $tmp/config.json --kubeconfig $tmp/kubeconfig-delayed")
@@ -193,18 +196,20 @@ if [ -n "$before" ]; then
 fi
 hyperfine --shell=none --ignore-failure --warmup 2 --runs "$runs" \
   --export-markdown "$tmp/hyperfine.md" --export-json "$tmp/hyperfine.json" "${named[@]}"
-mean() {
+# The median of the command named $1, in milliseconds.
+median() {
   python3 -c 'import json, sys
-r = json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]
+r = [r for r in json.load(open(sys.argv[1]))["results"] if r["command"] == sys.argv[2]][0]
 print("%.1f" % (r["median"] * 1000))' "$tmp/hyperfine.json" "$1"
 }
-loop_ms=$(mean 0)
-delayed_ms=$(mean 1)
+loop_ms=$(median "loopback")
+delayed_ms=$(median "delayed ${rtt_ms} ms")
 trips=$(python3 -c "print('%.1f' % (($delayed_ms - $loop_ms) / $rtt_ms))")
+apply_trips=$(python3 -c "print('%.1f' % (($(median "apply --dry-run, delayed ${rtt_ms} ms") - $(median "apply --dry-run, loopback")) / $rtt_ms))")
 peak_kib=$({ /usr/bin/time -v "${diff_cmd[@]}" 2>&1 >/dev/null || true; } | awk -F': ' '/Maximum resident set size/ {print $2}')
 if [ -n "$before" ]; then
-  before_loop_ms=$(mean 2)
-  before_delayed_ms=$(mean 3)
+  before_loop_ms=$(median "before, loopback")
+  before_delayed_ms=$(median "before, delayed ${rtt_ms} ms")
   before_trips=$(python3 -c "print('%.1f' % (($before_delayed_ms - $before_loop_ms) / $rtt_ms))")
   before_peak_kib=$({ /usr/bin/time -v "$before" manifest diff "$tmp/config.json" --kubeconfig "$tmp/kubeconfig" 2>&1 >/dev/null || true; } |
     awk -F': ' '/Maximum resident set size/ {print $2}')
@@ -227,7 +232,7 @@ stop_server
   cat "$tmp/hyperfine.md"
   echo
   echo "Round trips of wall time above the loopback figure (medians, delayed minus loopback, over ${rtt_ms} ms):"
-  echo "**$trips**${before:+ (the earlier build: $before_trips)}."
+  echo "**$trips** for \`diff\`${before:+ (the earlier build: $before_trips)}, **$apply_trips** for \`apply --dry-run\`."
   echo
   echo "## Peak memory (/usr/bin/time -v, maximum resident set size)"
   echo
@@ -241,9 +246,10 @@ stop_server
   echo "|---:|:---|"
   echo "$by_kind"
   echo
-  echo "The list of applications comes first, on the one connection; then the observers run eight at a time,"
-  echo "each reading its product's secrets over a kept-alive connection of the same pool, so the secret reads"
-  echo "cost about two round trips (a TLS handshake and the read for a new connection, then a product's second"
-  echo "secret) instead of one each."
+  echo "One pool serves the Argo CD client and the secret reads. While the list of applications is under way"
+  echo "(TLS handshake and request: two round trips), seven more connections make their handshakes; then the"
+  echo "observers run eight at a time, so the fourteen secret reads take two round trips (the first read of"
+  echo "each product, then the second of the four that read two and the products that waited), where they"
+  echo "took one round trip each, plus a second TLS handshake for the Argo CD client's own connection."
 } >"$out_md"
 echo "wrote $out_md" >&2
