@@ -241,6 +241,10 @@ std::vector<std::string> Capture::Take() { return std::exchange(lines_, {}); }
 
 void WriteCaptured(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
+  if (t_capture != nullptr) {  // held in turn by the capture around the caller
+    t_capture->lines_.insert(t_capture->lines_.end(), lines.begin(), lines.end());
+    return;
+  }
   std::lock_guard<std::mutex> lock(S().mu);
   for (const std::string& line : lines) *S().out << line;
   S().out->flush();

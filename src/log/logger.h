@@ -79,11 +79,13 @@ class Capture {
 
  private:
   friend void Write(Level, std::string_view, std::vector<Field>, const std::source_location&);
+  friend void WriteCaptured(const std::vector<std::string>& lines);
   std::vector<std::string> lines_;
   Capture* outer_;
 };
 
-// Writes lines taken from a Capture, in their order, as one piece.
+// Writes lines taken from a Capture, in their order, as one piece (into the
+// caller's own capture, when it has one).
 void WriteCaptured(const std::vector<std::string>& lines);
 
 inline void Error(std::string_view msg, Fields fields = {},

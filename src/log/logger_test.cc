@@ -117,11 +117,16 @@ TEST_F(LoggerTest, CapturedEntriesAreWrittenWhereTheCallerPutsThem) {
   std::thread early([&] {
     Capture capture;
     Info("b1");
+    std::vector<std::string> nested;
     {
       Capture inner;
       Info("nested");
-      EXPECT_EQ(inner.Take().size(), 1u);
+      nested = inner.Take();
     }
+    Info("dropped");
+    capture.Take();
+    // Written inside a capture, captured lines join it.
+    WriteCaptured(nested);
     second = capture.Take();
   });
   early.join();
@@ -132,12 +137,14 @@ TEST_F(LoggerTest, CapturedEntriesAreWrittenWhereTheCallerPutsThem) {
   WriteCaptured(second);
   std::string text = out.str();
   size_t main = text.find("msg=main"), a1 = text.find("msg=a1"), a2 = text.find("msg=a2"),
-         b1 = text.find("msg=b1");
-  ASSERT_NE(b1, std::string::npos) << text;
+         nested = text.find("msg=nested");
+  ASSERT_NE(nested, std::string::npos) << text;
   EXPECT_LT(main, a1);
   EXPECT_LT(a1, a2);
-  EXPECT_LT(a2, b1);
-  EXPECT_EQ(text.find("nested"), std::string::npos) << text;
+  EXPECT_LT(a2, nested);
+  // Taken and not written: gone.
+  EXPECT_EQ(text.find("b1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
 
