@@ -3,10 +3,14 @@
 module table does not let the including module use, or when a module has no row.
 
 A module is a directory under src/ with a CMakeLists.txt; a file belongs to the
-deepest module above it. Only the program's own files are judged: *_test.cc and
-*_test.h may reach test support. The "May use" column lists module names, with
+deepest module above it. Only the program's own files are judged: *_test.cc,
+*_test.h and the test helpers beside them (test_*.h) may reach test support. The "May use" column lists module names, with
 two group forms ("every `cmd/*` group", "the cncf modules"); third-party names
 (Boost, fmt, OpenSSL, ...) and parenthesised remarks are not ours to judge here.
+
+Test support lives under tests/ (the test API server, loopback servers, test
+certificates), never in a module: a program file that includes a header found
+under tests/ is named too.
 
 Usage: scripts/check-deps.py [REPOSITORY_ROOT]
 """
@@ -98,12 +102,14 @@ def may_use(user, used, allowed):
 
 
 def is_test_file(name):
-    return name.endswith("_test.cc") or name.endswith("_test.h")
+    helper = name.startswith("test_") and name.endswith(".h")
+    return name.endswith("_test.cc") or name.endswith("_test.h") or helper
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     src = os.path.join(root, "src")
+    tests = os.path.join(root, "tests")
     table_path = os.path.join(root, TABLE_FILE)
     modules = find_modules(src)
     allowed, table_lines = read_table(table_path)
@@ -121,6 +127,7 @@ def main():
                             f"but src/{name} has no CMakeLists.txt")
 
     missing = {}  # (user, used) -> first offending include
+    test_support = []  # program files including test support
     for dirpath, _, filenames in os.walk(src):
         for name in sorted(filenames):
             if not name.endswith((".cc", ".h")) or is_test_file(name):
@@ -137,6 +144,8 @@ def main():
                         continue
                     target = match.group(1)
                     if not os.path.exists(os.path.join(src, target)):
+                        if os.path.exists(os.path.join(tests, target)):
+                            test_support.append((f"src/{rel}:{number}: #include \"{target}\"", target))
                         continue  # generated, or not ours
                     used = module_of(target, modules)
                     if used is None or used == user or user not in allowed:
@@ -150,6 +159,10 @@ def main():
             f"does not list {used} under \"May use\" for {user}; add it there if the dependency is "
             f"meant, or include something {user} may use"
         )
+
+    for where, target in test_support:
+        problems.append(f"{where}: program code may not use test support (tests/{target}); "
+                        f"only tests (*_test.cc, *_test.h, test_*.h) may")
 
     if problems:
         print("check-deps: the include graph and the module table disagree:", file=sys.stderr)

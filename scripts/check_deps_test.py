@@ -24,7 +24,7 @@ Text after the table.
 
 
 class CheckDepsTest(unittest.TestCase):
-    def tree(self, files, table=TABLE):
+    def tree(self, files, table=TABLE, tests=None):
         root = tempfile.mkdtemp(prefix="check_deps_")
         self.addCleanup(subprocess.run, ["rm", "-rf", root])
         os.makedirs(os.path.join(root, "docs"))
@@ -34,6 +34,11 @@ class CheckDepsTest(unittest.TestCase):
             os.makedirs(os.path.join(root, "src", module), exist_ok=True)
             open(os.path.join(root, "src", module, "CMakeLists.txt"), "w").close()
             open(os.path.join(root, "src", module, "a.h"), "w").close()
+        for path, text in (tests or {}).items():
+            full = os.path.join(root, "tests", path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(text)
         for path, text in files.items():
             full = os.path.join(root, "src", path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -80,6 +85,19 @@ class CheckDepsTest(unittest.TestCase):
     def test_tests_may_reach_test_support(self):
         root = self.tree({"util/strings_test.cc": '#include "kube/a.h"\n'})
         self.assertEqual(self.check(root), (0, ""))
+
+
+    def test_program_code_including_test_support_is_named(self):
+        support = {"support/loopback_server.h": "", "kubeserver/cert_gen.h": ""}
+        root = self.tree({"kube/client.cc": '#include "kube/a.h"\n#include "support/loopback_server.h"\n',
+                          "kube/client_test.cc": '#include "kubeserver/cert_gen.h"\n',
+                          "kube/test_fixture.h": '#include "kubeserver/cert_gen.h"\n'}, tests=support)
+        status, err = self.check(root)
+        self.assertEqual(status, 1)
+        self.assertIn('src/kube/client.cc:2: #include "support/loopback_server.h": program code may not use '
+                      'test support', err)
+        self.assertNotIn("client_test.cc", err)
+        self.assertNotIn("test_fixture.h", err)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,14 @@ namespace json = boost::json;
 namespace {
 
 const WaitKind kBackupWait{
-    "backup",        "registering backup wait event handlers", "backup wait handler started",
-    "ticker ticket", "backup completed with status: {}",       "itemsBackedUp"};
+    .kind = "backup",
+    .resource = "backups.velero.io",
+    .registeringMessage = "registering backup wait event handlers",
+    .startedMessage = "backup wait handler started",
+    .tickMessage = "ticker ticket",
+    .completedFormat = "backup completed with status: {}",
+    .itemsDoneField = "itemsBackedUp",
+};
 
 json::object backupObject(const std::string& name, const std::string& ns, const createOption& o) {
   json::object spec;
@@ -47,8 +53,9 @@ util::Status Client::Create(const std::string& name, const std::vector<CreateOpt
   }
   log::Debug("backup requested submitted successfully");
   if (!watch) return util::Ok();
-  auto waited = watch->Wait(o.progress);
-  if (!waited.ok()) {
+  auto waited = watch->Wait(o.progress, o.timeout, o.interrupt);
+  // An interrupt is the user's choice, not a failure of the wait.
+  if (!waited.ok() && !waited.error().SameAs(ErrWaitInterrupted())) {
     log::Error(fmt::format("backup {} wait for completion failed at namespace {}: {}", name, namespace_,
                            waited.error().Message()));
   }

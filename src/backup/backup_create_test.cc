@@ -218,5 +218,81 @@ TEST_F(CreateTest, LaterChangesAfterTheFinalPhaseLeaveNoThreadBehind) {
   for (const char* name : {"a", "b", "c"}) EXPECT_TRUE(client_->Create(name, {Wait()}).ok()) << name;
 }
 
+// A user who may create backups but not list or watch them would wait for
+// ever: the refusal ends the wait at once and names what was refused.
+TEST_F(CreateTest, RefusedListOrWatchEndsTheWaitNamingThePermission) {
+  struct Case {
+    const char* name;
+    const char* refused_verb;  // by the authorizer; "" for a 401 on every read
+    const char* want;
+  } cases[] = {
+      {"no-list", "list",
+       "not allowed to list backups.velero.io in namespace velero, which the wait needs: "},
+      {"no-watch", "watch",
+       "not allowed to watch backups.velero.io in namespace velero, which the wait needs: "},
+      {"no-login", "", "not allowed to list backups.velero.io in namespace velero, which the wait needs: "},
+  };
+  for (const Case& c : cases) {
+    std::string verb = c.refused_verb;
+    server_.ClearFaults();
+    server_.SetAuthorizer(
+        [verb](const kubeserver::AccessRequest& r) { return !(r.resource == "backups" && r.verb == verb); });
+    if (verb.empty())
+      server_.AddFault({"GET", "/apis/velero.io/v1/namespaces/velero/backups", std::chrono::milliseconds(0),
+                        401, "Unauthorized", false, -1});
+    auto st = client_->Create(c.name, {Wait()});
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_TRUE(st.error().Is(ErrWaitRefused())) << st.error().Message();
+    EXPECT_TRUE(st.error().Message().starts_with(c.want)) << st.error().Message();
+    // The backup itself was made: it goes on in the cluster.
+    EXPECT_FALSE(Stored("Backup", c.name).empty()) << c.name;
+  }
+}
+
+TEST_F(CreateTest, PassingFailuresAreRetriedAndTheFirstIsReported) {
+  tarvex::testing::FakeClock clock;
+  tarvex::testing::TimePassing passing(clock);
+  auto client = NewForConfig(connection_->RESTConfig(), {WithClock(clock)});
+  ASSERT_TRUE(client.ok());
+  // The first lists fail as an overloaded server's would; then all is well.
+  server_.AddFault({"GET", "/apis/velero.io/v1/namespaces/velero/backups", std::chrono::milliseconds(0), 503,
+                    "the server is busy", false, 3});
+  std::vector<std::string> notices;
+  CreateOptionHandler progress = [&](createOption& o) {
+    o.progress = [&](const Progress& p) {
+      if (!p.Retrying.empty()) notices.push_back(p.Retrying);
+    };
+  };
+  auto st = (*client)->Create("busy", {Wait(), progress});
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].starts_with("cannot list backups.velero.io: ")) << notices[0];
+}
+
+TEST_F(CreateTest, TimeoutAndInterruptEndTheWaitWhileVeleroGoesOn) {
+  tarvex::testing::FakeClock clock;
+  tarvex::testing::TimePassing passing(clock);
+  auto client = NewForConfig(connection_->RESTConfig(), {WithClock(clock)});
+  ASSERT_TRUE(client.ok());
+  // Velero never finishes these.
+  velero_.SetBeforeFinish([](kubeserver::KubeServer&, const std::string&) { return false; });
+  auto timed =
+      (*client)->Create("slow", {Wait(), [](createOption& o) { o.timeout = std::chrono::minutes(10); }});
+  ASSERT_FALSE(timed.ok());
+  EXPECT_TRUE(timed.error().Is(ErrWaitTimedOut()));
+  EXPECT_EQ(timed.error().Message(), "timed out after 10m0s waiting for backup slow to finish");
+
+  auto interrupt = std::make_shared<WaitInterrupt>();
+  auto interrupted = (*client)->Create("stopped", {Wait(), [&](createOption& o) {
+                                                     o.interrupt = interrupt;
+                                                     o.progress = [&](const Progress& p) {
+                                                       if (p.Phase == "InProgress") interrupt->Fire();
+                                                     };
+                                                   }});
+  ASSERT_FALSE(interrupted.ok());
+  EXPECT_TRUE(interrupted.error().SameAs(ErrWaitInterrupted()));
+  EXPECT_EQ(kube::StringField(Stored("Backup", "stopped"), {"status", "phase"}), "InProgress");
+}
+
 }  // namespace
 }  // namespace tarvex::backup

@@ -34,10 +34,17 @@ class Client : public Interface {
   util::Result<RestoreListOutput> RestoreHistory() override;
   util::Status RestoreLogs(const std::string& name,
                            const std::vector<RestoreLogsOptionHandler>& handlers) override;
+  util::Result<std::vector<boost::json::object>> BackupObjects() override;
+  util::Result<std::vector<boost::json::object>> RestoreObjects() override;
+  util::Result<boost::json::object> BackupObject(const std::string& name) override;
+  util::Result<boost::json::object> RestoreObject(const std::string& name) override;
 
  private:
   // Velero's v1 resource of that plural name in the client's namespace.
   kube::ResourceClient resource(const char* plural) const;
+  // Every object of the resource, oldest first; kind names it in messages.
+  util::Result<std::vector<boost::json::object>> objects(const char* plural, const char* kind);
+  util::Result<boost::json::object> object(const char* plural, const char* kind, const std::string& name);
   util::Status restoreLogsWrapper(const std::string& name,
                                   const std::vector<RestoreLogsOptionHandler>& handlers);
 

@@ -2,12 +2,15 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "backup/errors.h"
 #include "backup/handoff_queue.h"
+#include "kube/api_error.h"
 #include "kube/objects.h"
 #include "log/logger.h"
+#include "util/duration.h"
 
 namespace tarvex::backup {
 namespace json = boost::json;
@@ -28,7 +31,27 @@ Progress progressOf(const json::object& obj, const std::string& done_field) {
   return p;
 }
 
+// A 401 or 403: asking again will not help.
+bool refused(const util::Error& err) { return kube::IsForbidden(err) || kube::IsUnauthorized(err); }
+
 }  // namespace
+
+void WaitInterrupt::Fire() {
+  std::lock_guard<std::mutex> lock(mu_);
+  fired_ = true;
+  if (wake_) wake_();
+}
+
+bool WaitInterrupt::Fired() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return fired_;
+}
+
+void WaitInterrupt::SetWake(std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(mu_);
+  wake_ = std::move(wake);
+  if (fired_ && wake_) wake_();
+}
 
 bool phaseUnfinished(const std::string& phase) {
   // Velero moves a resource through these before one of its final phases
@@ -64,6 +87,11 @@ struct CompletionWatch::State {
   bool stopping = false;
   std::shared_ptr<kube::Watcher> watcher;  // under mu
   std::thread thread;
+  // What the waiter is told, under mu: why the wait cannot go on, and why
+  // it is retrying (the first failure of a run, until the waiter took it).
+  std::optional<util::Error> refusal;
+  std::string retrying;
+  bool failing = false;  // only the background thread
 
   // Only the background thread (and Start, before it runs) touch these.
   bool seen = false;
@@ -82,6 +110,30 @@ struct CompletionWatch::State {
     return !stopping;
   }
 
+  // The failure of a list or watch, named by its verb; a refusal names the
+  // permission it lacks.
+  util::Error Failure(const char* verb, const util::Error& err) {
+    if (refused(err))
+      return util::WrapText(ErrWaitRefused(),
+                            fmt::format("not allowed to {} {} in namespace {}, which the wait needs: {}",
+                                        verb, kind.resource, resources.Namespace(), err.Message()));
+    return util::Wrapf(err, "cannot {} {}: {}", verb, kind.resource);
+  }
+
+  // Tells the waiter: a refusal ends the wait, other failures are retried
+  // and only the first of a run is reported. False when the watch must end.
+  bool Report(const util::Error& err) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (err.Is(ErrWaitRefused())) {
+      refusal = err;
+    } else if (!failing) {
+      retrying = err.Message();
+    }
+    failing = true;
+    queue.Wake();
+    return !refusal;
+  }
+
   // Lists the object and watches from that list. After a restart the object
   // found is handed over like an update, and its absence, once it was seen,
   // is a deletion (*deleted).
@@ -89,7 +141,7 @@ struct CompletionWatch::State {
     kube::ListOptions lo;
     lo.FieldSelector = "metadata.name=" + name;
     auto list = resources.List(lo);
-    if (!list.ok()) return list.error();
+    if (!list.ok()) return Failure("list", list.error());
     std::optional<json::object> found;
     for (auto& item : list->Items) {
       if (item.is_object() && kube::Name(item.get_object()) == name) found = std::move(item.get_object());
@@ -104,7 +156,7 @@ struct CompletionWatch::State {
     }
     lo.ResourceVersion = list->ResourceVersion;
     auto w = resources.Watch(lo);
-    if (!w.ok()) return w.error();
+    if (!w.ok()) return Failure("watch", w.error());
     std::lock_guard<std::mutex> lock(mu);
     if (stopping) {
       (*w)->Stop();
@@ -139,9 +191,10 @@ struct CompletionWatch::State {
         if (deleted) return HandDeletion(last);
         if (!st.ok()) {
           log::Debug("cannot watch, trying again", {{"name", name}, {"error", st.error()}});
-          if (!Pause(kRestartDelay)) return;
+          if (!Report(st.error()) || !Pause(kRestartDelay)) return;
           continue;
         }
+        failing = false;
         if (relisted && !queue.Send(std::move(*relisted))) return;
         continue;
       }
@@ -150,7 +203,7 @@ struct CompletionWatch::State {
         if (Stopping()) return;
         log::Debug("watch ended, starting again", {{"name", name}, {"error", next.error()}});
         DropWatcher();
-        if (!Pause(kRestartDelay)) return;
+        if (!Report(Failure("watch", next.error())) || !Pause(kRestartDelay)) return;
         continue;
       }
       if (!next->has_value()) continue;
@@ -197,21 +250,55 @@ std::unique_ptr<CompletionWatch> CompletionWatch::Start(const kube::ResourceClie
   return std::unique_ptr<CompletionWatch>(new CompletionWatch(std::move(state)));
 }
 
-util::Status CompletionWatch::Wait(const ProgressFunc& progress) {
-  const WaitKind& kind = state_->kind;
+util::Status CompletionWatch::Wait(const ProgressFunc& progress, std::chrono::nanoseconds timeout,
+                                   const std::shared_ptr<WaitInterrupt>& interrupt) {
+  State& st = *state_;
+  const WaitKind& kind = st.kind;
+  using Q = HandoffQueue<json::object>;
+  if (interrupt) interrupt->SetWake([&st] { st.queue.Wake(); });
+  struct Disconnect {
+    const std::shared_ptr<WaitInterrupt>& interrupt;
+    ~Disconnect() {
+      if (interrupt) interrupt->SetWake(nullptr);
+    }
+  } disconnect{interrupt};
   Progress current;
-  auto next_tick = state_->clock.Now() + kTick;
+  const auto start = st.clock.Now();
+  const bool bounded = timeout > std::chrono::nanoseconds::zero();
+  const auto deadline = start + std::chrono::duration_cast<util::Clock::Duration>(timeout);
+  auto next_tick = start + kTick;
   for (;;) {
+    if (interrupt && interrupt->Fired()) return ErrWaitInterrupted();
+    if (bounded && st.clock.Now() >= deadline)
+      return util::WrapText(ErrWaitTimedOut(),
+                            fmt::format("timed out after {} waiting for {} {} to finish",
+                                        util::FormatDuration(timeout), kind.kind, st.name));
     json::object obj;
-    switch (state_->queue.Receive(&obj, next_tick, state_->clock)) {
-      case HandoffQueue<json::object>::Received::kTimeout:
+    switch (st.queue.Receive(&obj, bounded ? std::min(next_tick, deadline) : next_tick, st.clock)) {
+      case Q::Received::kTimeout:
+        if (st.clock.Now() < next_tick) continue;  // the deadline: judged above
         log::Debug(kind.tickMessage);
         next_tick += kTick;
         if (progress) progress(current);
         continue;
-      case HandoffQueue<json::object>::Received::kClosed:
+      case Q::Received::kWoken: {
+        std::string retrying;
+        {
+          std::lock_guard<std::mutex> lock(st.mu);
+          if (st.refusal) return *st.refusal;
+          retrying = std::move(st.retrying);
+          st.retrying.clear();
+        }
+        if (!retrying.empty() && progress) {
+          Progress notice = current;
+          notice.Retrying = std::move(retrying);
+          progress(notice);
+        }
+        continue;
+      }
+      case Q::Received::kClosed:
         return ErrResourceDeleted();
-      case HandoffQueue<json::object>::Received::kValue:
+      case Q::Received::kValue:
         break;
     }
     current = progressOf(obj, kind.itemsDoneField);

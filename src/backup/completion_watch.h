@@ -5,7 +5,9 @@
 // version), so no change Velero makes is missed, however quickly it comes.
 // A watch the server ends is resumed; after a 410 the objects are listed
 // afresh, and the state found is judged like any update. States reach the
-// waiting thread through a queue without buffer.
+// waiting thread through a queue without buffer. A list or watch the
+// server refuses (401, 403) ends the wait at once, naming what was refused;
+// other failures are retried, and the waiter hears of the first of a run.
 
 #include <boost/json/object.hpp>
 #include <chrono>
@@ -21,7 +23,8 @@ namespace tarvex::backup {
 
 // What differs between waiting for a backup and for a restore.
 struct WaitKind {
-  std::string kind;  // "backup": the failure reads "backup PartiallyFailed"
+  std::string kind;      // "backup": the failure reads "backup PartiallyFailed"
+  std::string resource;  // "backups.velero.io", as a refusal names it
   std::string registeringMessage;
   std::string startedMessage;
   std::string tickMessage;
@@ -50,7 +53,11 @@ class CompletionWatch {
   // Until a finishing phase arrives (success for "Completed", else "<kind>
   // <phase>") or the resource is deleted ("resource delete"). progress, when
   // set, sees every state and is called again on every one-second tick.
-  util::Status Wait(const ProgressFunc& progress);
+  // A timeout above zero bounds the wait (ErrWaitTimedOut); interrupt, when
+  // set, ends it from another thread (ErrWaitInterrupted); a refused list
+  // or watch ends it with ErrWaitRefused.
+  util::Status Wait(const ProgressFunc& progress, std::chrono::nanoseconds timeout = {},
+                    const std::shared_ptr<WaitInterrupt>& interrupt = nullptr);
 
   struct State;
 

@@ -23,6 +23,19 @@ const util::Error& ErrResourceDeleted() {
   return err;
 }
 
+const util::Error& ErrWaitTimedOut() {
+  static const util::Error err = util::Error::New("timed out");
+  return err;
+}
+const util::Error& ErrWaitInterrupted() {
+  static const util::Error err = util::Error::New("interrupted");
+  return err;
+}
+const util::Error& ErrWaitRefused() {
+  static const util::Error err = util::Error::New("permission denied");
+  return err;
+}
+
 const util::Error& matchCustomError(const util::Error& err) {
   const std::string text = err.Message();
   auto has = [&](const char* word) { return text.find(word) != std::string::npos; };

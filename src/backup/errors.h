@@ -12,6 +12,11 @@ const util::Error& ErrNotFound();         // "resource not found"
 const util::Error& ErrConnection();       // "error connecting to the cluster"
 const util::Error& ErrOperation();        // "unable to perform the operation"
 const util::Error& ErrResourceDeleted();  // "resource delete"
+// A wait that ended before Velero finished; the resource goes on in the
+// cluster. Each is at the root of the wait's error.
+const util::Error& ErrWaitTimedOut();     // "timed out"
+const util::Error& ErrWaitInterrupted();  // "interrupted"
+const util::Error& ErrWaitRefused();      // "permission denied": a 401 or 403 on the list or watch
 
 // One of the first four sentinels, chosen from the error's text: "already
 // exists", then "not found" or "could not find", then "connection", else the

@@ -3,7 +3,10 @@
 // A queue without buffer between one sending and one receiving thread: a
 // sender waits until the receiver has taken its value. The sender closes it
 // to say that nothing more will come; the receiver shuts it down when it
-// stops listening, which releases a sender still waiting.
+// stops listening, which releases a sender still waiting. Wake makes the
+// receiver look up from its wait for another reason (an interrupt, a failure
+// to report) without a value. At most one value is ever held, so a sender
+// faster than the receiver waits instead of piling values up.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +20,7 @@ namespace tarvex::backup {
 template <class T>
 class HandoffQueue {
  public:
-  enum class Received { kValue, kClosed, kTimeout };
+  enum class Received { kValue, kClosed, kTimeout, kWoken };
 
   // Waits until the receiver took value; false when the queue was shut down
   // first (value then went nowhere).
@@ -44,7 +47,12 @@ class HandoffQueue {
   // Takes the next value, waiting until the deadline of clock.
   Received Receive(T* out, util::Clock::TimePoint deadline, util::Clock& clock) {
     std::unique_lock<std::mutex> lock(mu_);
-    clock.WaitUntil(lock, cv_, deadline, [this] { return slot_.has_value() || closed_ || shut_down_; });
+    clock.WaitUntil(lock, cv_, deadline,
+                    [this] { return slot_.has_value() || closed_ || shut_down_ || woken_; });
+    if (woken_) {
+      woken_ = false;
+      return Received::kWoken;
+    }
     if (slot_) {
       *out = std::move(*slot_);
       slot_.reset();
@@ -54,6 +62,14 @@ class HandoffQueue {
     }
     if (closed_ || shut_down_) return Received::kClosed;
     return Received::kTimeout;
+  }
+
+  // The receiver's current or next Receive returns kWoken (once, however
+  // often it is woken meanwhile).
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    woken_ = true;
+    cv_.notify_all();
   }
 
   // The receiver is gone: every waiting and later Send returns false.
@@ -72,6 +88,7 @@ class HandoffQueue {
   uint64_t taken_ = 0;
   bool closed_ = false;
   bool shut_down_ = false;
+  bool woken_ = false;
 };
 
 }  // namespace tarvex::backup

@@ -5,9 +5,11 @@
 // takes handlers that fill a fresh option record in list order, so that a
 // later handler overrides an earlier one.
 
+#include <boost/json/object.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,9 +33,29 @@ struct Progress {
   std::optional<int64_t> ItemsTotal;
   // Velero is done with it: the wait ends with this state.
   bool Finished = false;
+  // Set once when the wait meets a failure it retries (a list or watch that
+  // failed): why. The other fields then hold the last state seen.
+  std::string Retrying = {};
 };
 // Called on the waiting thread with every state and on every tick.
 using ProgressFunc = std::function<void(const Progress&)>;
+
+// Ends a wait early from another thread, as the user's interrupt does: the
+// wait returns ErrWaitInterrupted. Firing before the wait starts ends it as
+// soon as it starts.
+class WaitInterrupt {
+ public:
+  void Fire();
+  bool Fired() const;
+  // For the waiting side: wake is called by Fire (at once when fired
+  // already); an empty function disconnects it.
+  void SetWake(std::function<void()> wake);
+
+ private:
+  mutable std::mutex mu_;
+  bool fired_ = false;
+  std::function<void()> wake_;
+};
 
 struct createOption {
   bool wait = false;
@@ -45,6 +67,8 @@ struct createOption {
   std::vector<std::string> includedResources;
   std::optional<bool> includeClusterResources;  // absent: Velero decides
   ProgressFunc progress;
+  std::chrono::nanoseconds timeout{};  // of the wait; zero: no bound
+  std::shared_ptr<WaitInterrupt> interrupt;
 };
 using CreateOptionHandler = std::function<void(createOption&)>;
 
@@ -71,6 +95,8 @@ struct restoreOption {
   std::optional<bool> includeClusterResources;
   std::optional<bool> preserveNodePorts;
   ProgressFunc progress;
+  std::chrono::nanoseconds timeout{};  // of the wait; zero: no bound
+  std::shared_ptr<WaitInterrupt> interrupt;
 };
 using RestoreOptionHandler = std::function<void(restoreOption&)>;
 
@@ -156,6 +182,16 @@ class Interface {
   virtual util::Result<RestoreListOutput> RestoreHistory() = 0;
   virtual util::Status RestoreLogs(const std::string& name,
                                    const std::vector<RestoreLogsOptionHandler>& handlers) = 0;
+
+  // The Velero objects themselves, as the API server holds them, for what
+  // shows more than the records: oldest resource first. A failure reads
+  // "cannot list backup from namespace %s: %w" as ListBackup's does.
+  virtual util::Result<std::vector<boost::json::object>> BackupObjects() = 0;
+  virtual util::Result<std::vector<boost::json::object>> RestoreObjects() = 0;
+  // One object by name. A missing one fails with "backup NAME not found"
+  // (ErrNotFound in its chain); other failures keep the cluster's text.
+  virtual util::Result<boost::json::object> BackupObject(const std::string& name) = 0;
+  virtual util::Result<boost::json::object> RestoreObject(const std::string& name) = 0;
 };
 
 }  // namespace tarvex::backup

@@ -2,6 +2,7 @@
 
 #include "backup/list_reader.h"
 #include "encoding/json_writer.h"
+#include "kube/objects.h"
 #include "util/timestamp.h"
 
 namespace tarvex::backup {
@@ -32,6 +33,25 @@ Restore restoreRecord(const listedObject& restore) {
   return Restore{restore.name, restore.phase, timeField(restore.startTimestamp),
                  timeField(restore.completionTimestamp)};
 }
+
+namespace {
+
+listedObject listedFrom(const boost::json::object& obj) {
+  listedObject o;
+  o.name = kube::Name(obj);
+  o.creationTimestamp = kube::StringField(obj, {"metadata", "creationTimestamp"});
+  o.phase = kube::StringField(obj, {"status", "phase"});
+  o.startTimestamp = kube::StringField(obj, {"status", "startTimestamp"});
+  o.expiration = kube::StringField(obj, {"status", "expiration"});
+  o.completionTimestamp = kube::StringField(obj, {"status", "completionTimestamp"});
+  return o;
+}
+
+}  // namespace
+
+Backup backupRecordOf(const boost::json::object& backup) { return backupRecord(listedFrom(backup)); }
+
+Restore restoreRecordOf(const boost::json::object& restore) { return restoreRecord(listedFrom(restore)); }
 
 std::string logJSON(const encoding::Node& record) {
   encoding::JSONOptions compact;

@@ -16,6 +16,9 @@ namespace tarvex::backup {
 struct listedObject;
 Backup backupRecord(const listedObject& backup);
 Restore restoreRecord(const listedObject& restore);
+// The same records from a whole Velero object.
+Backup backupRecordOf(const boost::json::object& backup);
+Restore restoreRecordOf(const boost::json::object& restore);
 
 encoding::Node ListOutputNode(const ListOutput& list);
 encoding::Node RestoreListOutputNode(const RestoreListOutput& list);

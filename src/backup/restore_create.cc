@@ -12,8 +12,14 @@ namespace json = boost::json;
 namespace {
 
 const WaitKind kRestoreWait{
-    "restore",       "registering restore wait event handlers", "restore wait handler started",
-    "ticket ticket", "restore completed with status: {}",       "itemsRestored"};
+    .kind = "restore",
+    .resource = "restores.velero.io",
+    .registeringMessage = "registering restore wait event handlers",
+    .startedMessage = "restore wait handler started",
+    .tickMessage = "ticket ticket",
+    .completedFormat = "restore completed with status: {}",
+    .itemsDoneField = "itemsRestored",
+};
 
 json::object restoreObject(const std::string& name, const std::string& ns, const restoreOption& o) {
   json::object spec;
@@ -47,8 +53,9 @@ util::Status Client::Restore(const std::string& name, const std::vector<RestoreO
   }
   log::Debug("restore requested submitted successfully");
   if (!watch) return util::Ok();
-  auto waited = watch->Wait(o.progress);
-  if (!waited.ok()) {
+  auto waited = watch->Wait(o.progress, o.timeout, o.interrupt);
+  // An interrupt is the user's choice, not a failure of the wait.
+  if (!waited.ok() && !waited.error().SameAs(ErrWaitInterrupted())) {
     log::Error(fmt::format("restore {} wait for completion failed at namespace {}: {}", name, namespace_,
                            waited.error().Message()));
   }

@@ -40,9 +40,8 @@ util::Error emptyField(std::string_view key) {
 }  // namespace
 
 util::Status CogCenterHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::CogCenter>(product, kProduct);
-  if (!record.ok()) return record.error();
-  apis::CogCenter& r = **record;
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::CogCenter>(product, kProduct));
+  apis::CogCenter& r = *record;
   const config::RawCogCenter section = raw.CogCenter.value_or(config::RawCogCenter{});
 
   r.ExternalObjectStorage = CreateObjectStorage(

@@ -9,8 +9,10 @@ namespace tarvex::catalog {
 std::optional<apis::ExternalObjectStorage> CreateObjectStorage(
     const config::RawConfig& raw, const std::optional<config::RawExternalObjectStorage>& product_storage,
     const StorageStep& step) {
-  log::Debug(step.merge_message, {{"externalObject", RawStorageView(raw.ExternalObjectStorage)},
-                                  {std::string(step.merge_field), RawStorageView(product_storage)}});
+  if (log::Enabled(log::Level::Debug)) {
+    log::Debug(step.merge_message, {{"externalObject", RawStorageView(raw.ExternalObjectStorage)},
+                                    {std::string(step.merge_field), RawStorageView(product_storage)}});
+  }
   auto merged = config::MergeRawObjectStorageConfig(raw.ExternalObjectStorage, product_storage);
   if (merged.has_value() && merged->BucketName.empty()) merged->BucketName = std::string(step.default_bucket);
   return apis::FromRaw(merged);

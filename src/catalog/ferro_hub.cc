@@ -10,12 +10,11 @@
 namespace tarvex::catalog {
 
 util::Status FerroHubHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::FerroHub>(product, config::kFerroHub);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::FerroHub>(product, config::kFerroHub));
   const config::RawFerroHub section = raw.FerroHub.value_or(config::RawFerroHub{});
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Ferro_Hub", section.SQLConnectionString);
-  LogCreated(fmt::format("created {} product", Quoted(config::kFerroHub)), "ferro_hub", **record);
+  LogCreated(fmt::format("created {} product", Quoted(config::kFerroHub)), "ferro_hub", *record);
   return util::Ok();
 }
 

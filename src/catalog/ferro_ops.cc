@@ -10,13 +10,12 @@
 namespace tarvex::catalog {
 
 util::Status FerroOpsHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::FerroOps>(product, config::kFerroOps);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::FerroOps>(product, config::kFerroOps));
   const config::RawFerroOps section = raw.FerroOps.value_or(config::RawFerroOps{});
   // Ferro Ops keeps its tables in the platform's database.
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Platform", section.SQLConnectionString);
-  LogCreated(fmt::format("created {} product", Quoted(config::kFerroOps)), "ferro_ops", **record);
+  LogCreated(fmt::format("created {} product", Quoted(config::kFerroOps)), "ferro_ops", *record);
   return util::Ok();
 }
 

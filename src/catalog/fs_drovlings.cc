@@ -10,12 +10,11 @@
 namespace tarvex::catalog {
 
 util::Status FsDrovlingsHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::FsDrovlings>(product, config::kFsDrovlings);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::FsDrovlings>(product, config::kFsDrovlings));
   const config::RawFsDrovlings section = raw.FsDrovlings.value_or(config::RawFsDrovlings{});
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Tandrel", section.SQLConnectionString);
-  LogCreated(fmt::format("created {} product", Quoted(config::kFsDrovlings)), "fsdrovlings", **record);
+  LogCreated(fmt::format("created {} product", Quoted(config::kFsDrovlings)), "fsdrovlings", *record);
   return util::Ok();
 }
 

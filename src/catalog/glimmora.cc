@@ -11,11 +11,10 @@ namespace tarvex::catalog {
 
 util::Status GlimmoraHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.Glimmora.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::Glimmora>(product, config::kGlimmora);
-  if (!record.ok()) return record.error();
-  (*record)->SQLConnectionString =
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::Glimmora>(product, config::kGlimmora));
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Glimmora", raw.Glimmora->SQLConnectionString);
-  LogCreated(fmt::format("created {} product", config::kGlimmora), "glimmora", **record);
+  LogCreated(fmt::format("created {} product", config::kGlimmora), "glimmora", *record);
   return util::Ok();
 }
 

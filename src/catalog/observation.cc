@@ -36,6 +36,7 @@ util::Status ObserveSQL(const kube::TypedClient& kube, std::string_view product,
 bool DebugLogging() { return log::Enabled(log::Level::Debug); }
 
 void LogValues(std::string_view message, std::string_view field, const encoding::Node& values) {
+  if (!log::Enabled(log::Level::Debug)) return;
   log::Debug(message, {{std::string(field), ValuesView(values)}});
 }
 

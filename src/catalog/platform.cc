@@ -42,9 +42,8 @@ std::vector<extensions::ValuePath> writeSQLConnectionStrings(const apis::Platfor
 
 util::Status PlatformHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.Platform.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::Platform>(product, config::kPlatform);
-  if (!record.ok()) return record.error();
-  apis::Platform& r = **record;
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::Platform>(product, config::kPlatform));
+  apis::Platform& r = *record;
   const auto& section = *raw.Platform;
   r.ExternalObjectStorage =
       CreateObjectStorage(raw, section.ExternalObjectStorage,

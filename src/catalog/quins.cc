@@ -11,12 +11,11 @@ namespace tarvex::catalog {
 
 util::Status QuinsHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.Quins.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::Quins>(product, config::kQuins);
-  if (!record.ok()) return record.error();
-  (*record)->ExternalObjectStorage = CreateObjectStorage(
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::Quins>(product, config::kQuins));
+  record->ExternalObjectStorage = CreateObjectStorage(
       raw, raw.Quins->ExternalObjectStorage,
       {"tarvex-fs-quins", "merging external object configurations for quins", "bq.externalObject"});
-  LogCreated(fmt::format("created {} product", config::kQuins), "quins", **record);
+  LogCreated(fmt::format("created {} product", config::kQuins), "quins", *record);
   return util::Ok();
 }
 

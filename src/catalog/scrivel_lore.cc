@@ -11,9 +11,8 @@
 namespace tarvex::catalog {
 
 util::Status ScrivelLoreHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::ScrivelLore>(product, config::kScrivelLore);
-  if (!record.ok()) return record.error();
-  apis::ScrivelLore& r = **record;
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::ScrivelLore>(product, config::kScrivelLore));
+  apis::ScrivelLore& r = *record;
   const config::RawScrivelLore section = raw.ScrivelLore.value_or(config::RawScrivelLore{});
 
   r.ExternalObjectStorage =

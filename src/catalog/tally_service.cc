@@ -9,16 +9,15 @@ namespace tarvex::catalog {
 
 util::Status TallyServiceHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.TallyService.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::TallyService>(product, config::kTallyService);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::TallyService>(product, config::kTallyService));
   const auto& section = *raw.TallyService;
-  (*record)->ExternalObjectStorage = CreateObjectStorage(
+  record->ExternalObjectStorage = CreateObjectStorage(
       raw, section.ExternalObjectStorage,
       {"tarvex-fs-tallyservice", "merging external object configurations for tallyService",
        "tallyService.externalObject"});
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_TallyService", section.SQLConnectionString);
-  LogCreated("created tallyService product", "tallyService", **record);
+  LogCreated("created tallyService product", "tallyService", *record);
   return util::Ok();
 }
 

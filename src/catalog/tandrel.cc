@@ -11,9 +11,8 @@ namespace tarvex::catalog {
 
 util::Status TandrelHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.Tandrel.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::Tandrel>(product, config::kTandrel);
-  if (!record.ok()) return record.error();
-  apis::Tandrel& r = **record;
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::Tandrel>(product, config::kTandrel));
+  apis::Tandrel& r = *record;
   const auto& section = *raw.Tandrel;
   r.ExternalObjectStorage = CreateObjectStorage(
       raw, section.ExternalObjectStorage,

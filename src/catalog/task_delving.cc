@@ -11,17 +11,16 @@ namespace tarvex::catalog {
 
 util::Status TaskDelvingHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
   if (!raw.TaskDelving.has_value()) return util::Ok();
-  auto record = OwnRecord<apis::TaskDelving>(product, config::kTaskDelving);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::TaskDelving>(product, config::kTaskDelving));
   const auto& section = *raw.TaskDelving;
   const std::string merge_message =
       fmt::format("merging external object configurations for {}", config::kTaskDelving);
-  (*record)->ExternalObjectStorage =
+  record->ExternalObjectStorage =
       CreateObjectStorage(raw, section.ExternalObjectStorage,
                           {"tarvex-fs-taskdelving", merge_message, "taskDelving.externalObject"});
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Task_Delving", section.SQLConnectionString);
-  LogCreated(fmt::format("created {} product", config::kTaskDelving), "task_delving", **record);
+  LogCreated(fmt::format("created {} product", config::kTaskDelving), "task_delving", *record);
   return util::Ok();
 }
 

@@ -10,17 +10,16 @@
 namespace tarvex::catalog {
 
 util::Status TestWardenHandler::MergeRawConfig(const config::RawConfig& raw, apis::Product& product) const {
-  auto record = OwnRecord<apis::TestWarden>(product, config::kTestWarden);
-  if (!record.ok()) return record.error();
+  TARVEX_ASSIGN_OR_RETURN(auto record, OwnRecord<apis::TestWarden>(product, config::kTestWarden));
   const config::RawTestWarden section = raw.TestWarden.value_or(config::RawTestWarden{});
-  (*record)->SQLConnectionString =
+  record->SQLConnectionString =
       raw.GetDotNetSQLConnectionString("FerroSuite_Test_Warden", section.SQLConnectionString);
   const std::string merge_message =
       fmt::format("merging external object configurations for {}", config::kTestWarden);
-  (*record)->ExternalObjectStorage =
+  record->ExternalObjectStorage =
       CreateObjectStorage(raw, section.ExternalObjectStorage,
                           {"tarvex-fs-testwarden", merge_message, "testWarden.externalObject"});
-  LogCreated(fmt::format("created {} product", Quoted(config::kTestWarden)), "test_warden", **record);
+  LogCreated(fmt::format("created {} product", Quoted(config::kTestWarden)), "test_warden", *record);
   return util::Ok();
 }
 

@@ -63,16 +63,15 @@ util::Result<RawConfig> FileConfig::GetConfig(const std::vector<GetterOption>& o
     if (path.empty()) continue;
     log::Debug(fmt::format("loading file at position {} from path {}", position, path));
     std::vector<std::string> unknown;
-    auto loaded = LoadFile(path, warnings_ != nullptr ? &unknown : nullptr);
-    if (!loaded.ok()) return loaded.error();
+    TARVEX_ASSIGN_OR_RETURN(auto loaded, LoadFile(path, warnings_ != nullptr ? &unknown : nullptr));
     // As kubectl warns of unknown fields: a misspelt section would otherwise
     // silently render the defaults.
     for (const auto& key : unknown) {
       *warnings_ << "Warning: unknown field " << util::GoQuote(key) << " in " << path << "\n";
     }
     log::Info(fmt::format("loaded data from file at position {} from path {}", position, path));
-    if (!loaded->has_value()) continue;
-    MergeRawConfig(accumulated, **loaded);
+    if (!loaded.has_value()) continue;
+    MergeRawConfig(accumulated, *loaded);
   }
   return accumulated;
 }

@@ -37,10 +37,9 @@ util::Status DecodeInto(const boost::json::value& v, Sample& out, const std::str
 }
 
 util::Result<Sample> Decode(std::string_view text) {
-  auto v = ParseJSON(text);
-  if (!v.ok()) return v.error();
+  TARVEX_ASSIGN_OR_RETURN(auto v, ParseJSON(text));
   Sample s;
-  TARVEX_RETURN_IF_ERROR(DecodeInto(*v, s, ""));
+  TARVEX_RETURN_IF_ERROR(DecodeInto(v, s, ""));
   return s;
 }
 

@@ -23,11 +23,13 @@ util::Result<DependencyGraph> DynamicDependencyGraph::GetDependencyGraph(
   DependencyGraph graph;
   for (const apis::Product* product : manifest_.GetProducts()) {
     DependencyList entry{product->Name(), product->GetDependencies()};
-    log::Debug("adding dependency to graph", {{"name", entry.Name}, {"dependencies", entry.Dependencies}});
+    if (log::Enabled(log::Level::Debug)) {
+      log::Debug("adding dependency to graph", {{"name", entry.Name}, {"dependencies", entry.Dependencies}});
+    }
     graph.Graph.push_back(std::move(entry));
   }
   TARVEX_RETURN_IF_ERROR(runOptions(graph, options));
-  log::Info("created dependency graph", {{"graph", Describe(graph)}});
+  if (log::Enabled(log::Level::Info)) log::Info("created dependency graph", {{"graph", Describe(graph)}});
   return graph;
 }
 

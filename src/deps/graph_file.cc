@@ -58,9 +58,8 @@ util::Status decodeEntry(const json::value& v, const std::string& where, Depende
 }  // namespace
 
 util::Result<DependencyGraph> DecodeDependencyGraph(std::string_view text) {
-  auto parsed = encoding::ParseJSONValue(text);
-  if (!parsed.ok()) return parsed.error();
-  const json::value& doc = *parsed;
+  TARVEX_ASSIGN_OR_RETURN(auto parsed, encoding::ParseJSONValue(text));
+  const json::value& doc = parsed;
   DependencyGraph graph;
   if (doc.is_null()) return graph;
   if (!doc.is_object()) return typeError(doc, "(document)", "object");

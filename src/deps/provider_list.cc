@@ -23,7 +23,9 @@ ProviderList NewProviderList(const apis::Manifest& manifest) {
 }
 
 std::vector<std::string> ProviderList::ApplyProviderList(const std::vector<std::string>& names) const {
-  log::Debug("applying providers on calculated dependencies list", {{"dependenciesList", names}});
+  if (log::Enabled(log::Level::Debug)) {
+    log::Debug("applying providers on calculated dependencies list", {{"dependenciesList", names}});
+  }
   const auto& roles = ProviderRoles();
   std::vector<std::string> out;
   for (const auto& name : names) {
@@ -41,7 +43,7 @@ std::vector<std::string> ProviderList::ApplyProviderList(const std::vector<std::
     if (auto it = internal.find(role); it != internal.end())
       out.insert(out.end(), it->second.begin(), it->second.end());
   }
-  log::Debug("calculated applications list", {{"applications", out}});
+  if (log::Enabled(log::Level::Debug)) log::Debug("calculated applications list", {{"applications", out}});
   return out;
 }
 

@@ -104,37 +104,32 @@ util::Result<Config> ReadConfig(const Node& doc) {
   Config c;
   TARVEX_RETURN_IF_ERROR(root.Text("issuer", c.Issuer));
 
-  auto storage = root.Nested("storage");
-  if (!storage.ok()) return storage.error();
-  TARVEX_RETURN_IF_ERROR(storage->Text("type", c.Storage.Type));
-  if (storage->Field("config") != nullptr) {
-    auto kube = storage->Nested("config");
-    if (!kube.ok()) return kube.error();
+  TARVEX_ASSIGN_OR_RETURN(auto storage, root.Nested("storage"));
+  TARVEX_RETURN_IF_ERROR(storage.Text("type", c.Storage.Type));
+  if (storage.Field("config") != nullptr) {
+    TARVEX_ASSIGN_OR_RETURN(auto kube, storage.Nested("config"));
     KubernetesConfig k;
-    TARVEX_RETURN_IF_ERROR(kube->Bool("inCluster", k.InCluster));
-    TARVEX_RETURN_IF_ERROR(kube->Text("kubeConfigFile", k.KubeConfigFile));
+    TARVEX_RETURN_IF_ERROR(kube.Bool("inCluster", k.InCluster));
+    TARVEX_RETURN_IF_ERROR(kube.Text("kubeConfigFile", k.KubeConfigFile));
     c.Storage.Config = k;
   }
 
-  auto web = root.Nested("web");
-  if (!web.ok()) return web.error();
-  TARVEX_RETURN_IF_ERROR(web->Text("http", c.Web.HTTP));
-  TARVEX_RETURN_IF_ERROR(web->Text("https", c.Web.HTTPS));
-  TARVEX_RETURN_IF_ERROR(web->Text("tlsCert", c.Web.TLSCert));
-  TARVEX_RETURN_IF_ERROR(web->Text("tlsKey", c.Web.TLSKey));
+  TARVEX_ASSIGN_OR_RETURN(auto web, root.Nested("web"));
+  TARVEX_RETURN_IF_ERROR(web.Text("http", c.Web.HTTP));
+  TARVEX_RETURN_IF_ERROR(web.Text("https", c.Web.HTTPS));
+  TARVEX_RETURN_IF_ERROR(web.Text("tlsCert", c.Web.TLSCert));
+  TARVEX_RETURN_IF_ERROR(web.Text("tlsKey", c.Web.TLSKey));
 
-  auto oauth2 = root.Nested("oauth2");
-  if (!oauth2.ok()) return oauth2.error();
-  TARVEX_RETURN_IF_ERROR(oauth2->Bool("skipApprovalScreen", c.OAuth2.SkipApprovalScreen));
+  TARVEX_ASSIGN_OR_RETURN(auto oauth2, root.Nested("oauth2"));
+  TARVEX_RETURN_IF_ERROR(oauth2.Bool("skipApprovalScreen", c.OAuth2.SkipApprovalScreen));
 
   if (const Node* connectors = root.Field("connectors")) {
     if (connectors->kind() != Node::Kind::Sequence) {
       return Record::Mismatch(*connectors, "connectors", "list of connectors");
     }
     for (const auto& item : connectors->Items()) {
-      auto connector = ReadConnector(item);
-      if (!connector.ok()) return connector.error();
-      c.StaticConnectors.push_back(std::move(*connector));
+      TARVEX_ASSIGN_OR_RETURN(auto connector, ReadConnector(item));
+      c.StaticConnectors.push_back(std::move(connector));
     }
   }
   if (const Node* clients = root.Field("staticClients")) {

@@ -6,9 +6,8 @@
 namespace tarvex::encoding {
 
 util::Result<Node> ParseJSON(std::string_view text) {
-  auto value = ParseJSONValue(text);
-  if (!value.ok()) return value.error();
-  return FromJSONValue(*value);
+  TARVEX_ASSIGN_OR_RETURN(auto value, ParseJSONValue(text));
+  return FromJSONValue(value);
 }
 
 }  // namespace tarvex::encoding

@@ -447,9 +447,8 @@ util::Result<Node> ParseYAML(std::string_view text) {
 }
 
 util::Result<std::string> YAMLToJSON(std::string_view text) {
-  auto node = ParseYAML(text);
-  if (!node.ok()) return node.error();
-  std::string json = ToJSON(*node, {.indent = 0, .escape_html = false});
+  TARVEX_ASSIGN_OR_RETURN(auto node, ParseYAML(text));
+  std::string json = ToJSON(node, {.indent = 0, .escape_html = false});
   json.pop_back();
   return json;
 }

@@ -14,40 +14,40 @@
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
-#include "kubeserver/cert_gen.h"
 #include "log/logger.h"
 #include "support/captured_log.h"
+#include "support/cert_gen.h"
 #include "support/fake_clock.h"
 #include "support/files.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
 using ::testing::HasSubstr;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
 
 struct Certs {
-  kubeserver::CertKeyPair ca, server, client;
+  tarvex::testing::CertKeyPair ca, server, client;
 };
 
 const Certs& TestCerts() {
   static const Certs certs = [] {
     Certs c;
-    c.ca = *kubeserver::GenerateCA("client-test-ca");
-    kubeserver::CertRequest s;
+    c.ca = *tarvex::testing::GenerateCA("client-test-ca");
+    tarvex::testing::CertRequest s;
     s.common_name = "apiserver";
     s.ip_addresses = {"127.0.0.1"};
     s.server_auth = true;
-    c.server = *kubeserver::IssueCert(c.ca, s);
-    kubeserver::CertRequest u;
+    c.server = *tarvex::testing::IssueCert(c.ca, s);
+    tarvex::testing::CertRequest u;
     u.common_name = "carol";
     u.client_auth = true;
-    c.client = *kubeserver::IssueCert(c.ca, u);
+    c.client = *tarvex::testing::IssueCert(c.ca, u);
     return c;
   }();
   return certs;
@@ -55,7 +55,7 @@ const Certs& TestCerts() {
 
 // Answers GET .../secrets/whoami with the credentials it saw, and 404 for
 // anything else.
-transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
+tarvex::testing::RawResponse WhoAmI(const RawRequest& req) {
   auto auth = req.headers.find("authorization");
   if (auth != req.headers.end() && auth->second == "Bearer revoked") {
     return MakeResponse(401, R"({"kind":"Status","apiVersion":"v1","status":"Failure",)"
@@ -80,7 +80,7 @@ transport::testsupport::RawResponse WhoAmI(const RawRequest& req) {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    transport::testsupport::ServerOptions opts;
+    tarvex::testing::ServerOptions opts;
     opts.cert_pem = TestCerts().server.cert_pem;
     opts.key_pem = TestCerts().server.key_pem;
     opts.client_ca_pem = TestCerts().ca.cert_pem;
@@ -99,9 +99,9 @@ class ClientTest : public ::testing::Test {
   }
 
   // Replaces the server by one with this handler (same certificates).
-  void Serve(transport::testsupport::Handler handler) {
+  void Serve(tarvex::testing::Handler handler) {
     server_->Stop();
-    transport::testsupport::ServerOptions opts;
+    tarvex::testing::ServerOptions opts;
     opts.cert_pem = TestCerts().server.cert_pem;
     opts.key_pem = TestCerts().server.key_pem;
     server_ = std::make_unique<LoopbackServer>(opts, std::move(handler));
@@ -385,7 +385,7 @@ TEST_F(ClientTest, UnreachableServerReadsAsGoClientError) {
 }
 
 TEST_F(ClientTest, ProxyURLOfTheClusterTunnelsWithItsCredentials) {
-  transport::testsupport::ConnectProxy proxy;
+  tarvex::testing::ConnectProxy proxy;
   ASSERT_TRUE(proxy.Start().ok());
   std::string proxy_url = "http://user:pw@" + proxy.Url().substr(std::string("http://").size());
   std::string path =

@@ -7,7 +7,7 @@
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "kube/test_fixture.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
@@ -124,8 +124,7 @@ TEST_F(ExecTest, MissingPodIsTheServersNotFound) {
 
 // A server that only speaks v4.channel.k8s.io: it answers the upgrade, sends
 // one stdout message and the status, and closes.
-transport::testsupport::RawResponse V4Exec(const transport::testsupport::RawRequest& req,
-                                           std::string* offered) {
+tarvex::testing::RawResponse V4Exec(const tarvex::testing::RawRequest& req, std::string* offered) {
   *offered = req.headers.count("sec-websocket-protocol") ? req.headers.at("sec-websocket-protocol") : "";
   std::string key = req.headers.at("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   unsigned char digest[SHA_DIGEST_LENGTH];
@@ -147,18 +146,18 @@ transport::testsupport::RawResponse V4Exec(const transport::testsupport::RawRequ
 }
 
 TEST(ExecProtocol, FallsBackToV4WhenTheServerHasNoV5) {
-  kubeserver::CertKeyPair ca = *kubeserver::GenerateCA("exec-ca");
-  kubeserver::CertRequest req;
+  tarvex::testing::CertKeyPair ca = *tarvex::testing::GenerateCA("exec-ca");
+  tarvex::testing::CertRequest req;
   req.common_name = "api";
   req.ip_addresses = {"127.0.0.1"};
   req.server_auth = true;
-  kubeserver::CertKeyPair cert = *kubeserver::IssueCert(ca, req);
+  tarvex::testing::CertKeyPair cert = *tarvex::testing::IssueCert(ca, req);
   std::string offered;
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.cert_pem = cert.cert_pem;
   opts.key_pem = cert.key_pem;
-  transport::testsupport::LoopbackServer server(
-      opts, [&](const transport::testsupport::RawRequest& r) { return V4Exec(r, &offered); });
+  tarvex::testing::LoopbackServer server(
+      opts, [&](const tarvex::testing::RawRequest& r) { return V4Exec(r, &offered); });
   ASSERT_TRUE(server.Start().ok());
   RestConfig config;
   config.Host = server.Url();

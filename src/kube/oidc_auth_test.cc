@@ -11,20 +11,20 @@
 #include <sstream>
 
 #include "encoding/yaml_reader.h"
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
 #include "support/files.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 #include "util/base64.h"
 
 namespace tarvex::kube {
 namespace {
 
 namespace fs = std::filesystem;
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::HasSubstr;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 
 constexpr long kNow = 1767225600;  // 2026-01-01T00:00:00Z
 OIDCAuthProvider::Clock FixedClock() {
@@ -77,13 +77,13 @@ struct Issuer {
 class OIDCRefreshTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ca_ = *kubeserver::GenerateCA("oidc-test-ca");
-    kubeserver::CertRequest s;
+    ca_ = *tarvex::testing::GenerateCA("oidc-test-ca");
+    tarvex::testing::CertRequest s;
     s.common_name = "issuer";
     s.ip_addresses = {"127.0.0.1"};
     s.server_auth = true;
-    auto server = *kubeserver::IssueCert(ca_, s);
-    transport::testsupport::ServerOptions opts;
+    auto server = *tarvex::testing::IssueCert(ca_, s);
+    tarvex::testing::ServerOptions opts;
     opts.cert_pem = server.cert_pem;
     opts.key_pem = server.key_pem;
     issuer_ = std::make_shared<Issuer>();
@@ -121,7 +121,7 @@ class OIDCRefreshTest : public ::testing::Test {
     return c;
   }
 
-  kubeserver::CertKeyPair ca_;
+  tarvex::testing::CertKeyPair ca_;
   std::shared_ptr<Issuer> issuer_;
   std::unique_ptr<LoopbackServer> server_;
   tarvex::testing::TempDir temp_;

@@ -29,6 +29,10 @@ namespace {
 // the watch gives up.
 constexpr int kMaxFailures = 5;
 constexpr size_t kMaxEventBytes = size_t{16} << 20;
+// Decoded events waiting for Next. A reader that is ahead waits for Next to
+// take some, and so leaves the rest in the connection: a server that streams
+// faster than the caller handles events is slowed down, not buffered.
+constexpr size_t kMaxQueuedEvents = 64;
 
 std::string Key(const json::object& obj) { return NamespaceOf(obj) + "/" + Name(obj); }
 
@@ -58,6 +62,7 @@ class WatcherImpl : public Watcher {
     if (!queue_.empty()) {
       WatchEvent ev = std::move(queue_.front());
       queue_.pop_front();
+      cv_.notify_all();
       return std::optional<WatchEvent>(std::move(ev));
     }
     if (ended_) return *end_error_;
@@ -79,7 +84,9 @@ class WatcherImpl : public Watcher {
   }
 
   void Push(std::string type, json::object obj) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return queue_.size() < kMaxQueuedEvents || stopped_; });
+    if (stopped_) return;
     queue_.push_back(WatchEvent{std::move(type), std::move(obj)});
     cv_.notify_all();
   }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -9,7 +10,7 @@
 
 #include "kube/objects.h"
 #include "kube/test_fixture.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::kube {
 namespace {
@@ -164,18 +165,18 @@ util::Result<std::unique_ptr<Watcher>> WatchPodsOn(const std::string& url) {
 }
 
 TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
-  using transport::testsupport::RawRequest;
-  using transport::testsupport::RawResponse;
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
   struct Seen {
     std::mutex mu;
     std::vector<std::string> watches;
   };
   auto seen = std::make_shared<Seen>();
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
-  transport::testsupport::LoopbackServer server(opts, [seen](const RawRequest& req) {
+  tarvex::testing::LoopbackServer server(opts, [seen](const RawRequest& req) {
     if (req.target.find("watch=true") == std::string::npos) {
-      return transport::testsupport::MakeResponse(
+      return tarvex::testing::MakeResponse(
           200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[)"
                R"({"metadata":{"name":"a","namespace":"default","resourceVersion":"5"}}]})");
     }
@@ -216,14 +217,14 @@ TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {
 }
 
 TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
-  using transport::testsupport::RawRequest;
-  using transport::testsupport::RawResponse;
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
   auto watches = std::make_shared<std::atomic<int>>(0);
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
-  transport::testsupport::LoopbackServer server(opts, [watches](const RawRequest& req) {
+  tarvex::testing::LoopbackServer server(opts, [watches](const RawRequest& req) {
     if (req.target.find("watch=true") == std::string::npos) {
-      return transport::testsupport::MakeResponse(
+      return tarvex::testing::MakeResponse(
           200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[]})");
     }
     std::string head =
@@ -244,6 +245,79 @@ TEST(WatchStream, AnEventWithoutEndIsRefusedAndTheWatchAskedForAgain) {
   EXPECT_EQ((*ev)->Type + " " + Name((*ev)->Object), "ADDED c");
   (*w)->Stop();
   EXPECT_EQ(watches->load(), 2);
+}
+
+// A server that streams events without pause must not fill the memory of
+// a caller that takes them more slowly: the reader stops reading once some
+// events wait, and the rest stay with the server.
+TEST(WatchStream, AFastServerWaitsForASlowCaller) {
+  constexpr size_t kOffered = size_t{48} << 20;
+  std::atomic<size_t> written{0};
+  testing::AcceptLoop loop;
+  ASSERT_TRUE(
+      loop.Start([&](int fd, int) {
+            std::string pending;
+            char buf[4096];
+            for (;;) {
+              size_t end;
+              while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+                ssize_t n = read(fd, buf, sizeof(buf));
+                if (n <= 0) return;
+                pending.append(buf, static_cast<size_t>(n));
+              }
+              const bool watch = pending.substr(0, end).find("watch=true") != std::string::npos;
+              pending.erase(0, end + 4);
+              auto send = [&](const std::string& bytes) {
+                return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+              };
+              if (!watch) {
+                std::string body =
+                    R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"1"},"items":[]})";
+                if (!send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body))
+                  return;
+                continue;
+              }
+              if (!send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+                        "chunked\r\n\r\n"))
+                return;
+              const std::string pad(2000, 'x');
+              for (int rv = 2; written.load() < kOffered; ++rv) {
+                std::string ev = R"({"type":"MODIFIED","object":{"kind":"Pod","metadata":{"name":"p",)"
+                                 R"("namespace":"default","resourceVersion":")" +
+                                 std::to_string(rv) + R"("},"spec":{"pad":")" + pad + "\"}}}\n";
+                std::string chunk = Chunk(ev);
+                if (!send(chunk)) return;
+                written += chunk.size();
+              }
+            }
+          })
+          .ok());
+  auto w = WatchPodsOn("http://127.0.0.1:" + std::to_string(loop.port()));
+  ASSERT_TRUE(w.ok()) << w.error().Message();
+  auto first = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+  ASSERT_TRUE(first.ok() && first->has_value());
+  // Until the server cannot write any more, or has written all it offers.
+  size_t before = 0;
+  for (int still = 0; still < 10 && written.load() < kOffered;) {
+    std::this_thread::sleep_for(20ms);
+    size_t now = written.load();
+    still = now == before ? still + 1 : 0;
+    before = now;
+  }
+  // Socket buffers hold a few MiB; the rest waits with the server.
+  EXPECT_LT(written.load(), kOffered / 2);
+  // Nothing is lost meanwhile: the events come on, in order.
+  int64_t last = std::stoll(ResourceVersion((*first)->Object));
+  for (int i = 0; i < 200; ++i) {
+    auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+    ASSERT_TRUE(ev.ok() && ev->has_value());
+    int64_t rv = std::stoll(ResourceVersion((*ev)->Object));
+    ASSERT_EQ(rv, last + 1);
+    last = rv;
+  }
+  (*w)->Stop();
+  loop.Stop();
 }
 
 }  // namespace

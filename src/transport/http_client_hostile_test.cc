@@ -15,20 +15,20 @@
 #include <functional>
 #include <thread>
 
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
+#include "support/loopback_server.h"
 #include "transport/http_client.h"
-#include "transport/testsupport/loopback_server.h"
 #include "transport/websocket.h"
 
 namespace tarvex::transport {
 namespace {
 
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 using namespace std::chrono_literals;
 
 // A listening socket on 127.0.0.1 that hands each connection it accepts to
@@ -107,20 +107,20 @@ ClientOptions Quick() {
   return o;
 }
 
-const kubeserver::CertKeyPair& ServerCert() {
-  static const kubeserver::CertKeyPair cert = [] {
-    auto ca = *kubeserver::GenerateCA("hostile-ca");
-    kubeserver::CertRequest req;
+const tarvex::testing::CertKeyPair& ServerCert() {
+  static const tarvex::testing::CertKeyPair cert = [] {
+    auto ca = *tarvex::testing::GenerateCA("hostile-ca");
+    tarvex::testing::CertRequest req;
     req.common_name = "api";
     req.ip_addresses = {"127.0.0.1"};
     req.server_auth = true;
-    return *kubeserver::IssueCert(ca, req);
+    return *tarvex::testing::IssueCert(ca, req);
   }();
   return cert;
 }
 
-std::unique_ptr<LoopbackServer> TLSServer(testsupport::Handler handler) {
-  testsupport::ServerOptions opts;
+std::unique_ptr<LoopbackServer> TLSServer(tarvex::testing::Handler handler) {
+  tarvex::testing::ServerOptions opts;
   opts.cert_pem = ServerCert().cert_pem;
   opts.key_pem = ServerCert().key_pem;
   auto server = std::make_unique<LoopbackServer>(opts, std::move(handler));
@@ -321,7 +321,7 @@ TEST(HostileServerTest, TheLimitLeavesStreamedBodiesAndSmallerOnesAlone) {
   std::string big(4096, 'y');
   auto server = TLSServer([&big](const RawRequest& req) {
     if (req.target == "/small") return MakeResponse(200, std::string(2048, 's'));
-    return testsupport::MakeChunkedResponse(200, {big, big});
+    return tarvex::testing::MakeChunkedResponse(200, {big, big});
   });
   ClientOptions o = Quick();
   o.Limits.MaxBodyBytes = 2048;
@@ -347,7 +347,7 @@ TEST(HostileServerTest, NonTLSBytesOnAnHTTPSURLReadAsGoSaysThem) {
       {std::string(64, '\xff'), "tls: first record does not look like a TLS handshake"},
   };
   for (const auto& c : cases) {
-    testsupport::ServerOptions opts;
+    tarvex::testing::ServerOptions opts;
     opts.tls = false;
     opts.greeting = c.greeting;
     LoopbackServer server(opts, [](const RawRequest&) { return MakeResponse(200, ""); });

@@ -14,40 +14,40 @@
 #include <mutex>
 #include <thread>
 
-#include "kubeserver/cert_gen.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/cert_gen.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::transport {
 namespace {
 
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
 using ::testing::HasSubstr;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 
 struct Certs {
-  kubeserver::CertKeyPair ca;
-  kubeserver::CertKeyPair server;
-  kubeserver::CertKeyPair other_ca;
-  kubeserver::CertKeyPair client;
+  tarvex::testing::CertKeyPair ca;
+  tarvex::testing::CertKeyPair server;
+  tarvex::testing::CertKeyPair other_ca;
+  tarvex::testing::CertKeyPair client;
 };
 
 const Certs& TestCerts() {
   static const Certs certs = [] {
     Certs c;
-    c.ca = *kubeserver::GenerateCA("test-ca");
-    kubeserver::CertRequest req;
+    c.ca = *tarvex::testing::GenerateCA("test-ca");
+    tarvex::testing::CertRequest req;
     req.common_name = "api";
     req.dns_names = {"api.example", "kubernetes"};
     req.ip_addresses = {"10.0.0.1"};
     req.server_auth = true;
-    c.server = *kubeserver::IssueCert(c.ca, req);
-    c.other_ca = *kubeserver::GenerateCA("other-ca");
-    kubeserver::CertRequest creq;
+    c.server = *tarvex::testing::IssueCert(c.ca, req);
+    c.other_ca = *tarvex::testing::GenerateCA("other-ca");
+    tarvex::testing::CertRequest creq;
     creq.common_name = "alice";
     creq.client_auth = true;
-    c.client = *kubeserver::IssueCert(c.ca, creq);
+    c.client = *tarvex::testing::IssueCert(c.ca, creq);
     return c;
   }();
   return certs;
@@ -59,8 +59,8 @@ RawResponse Echo(const RawRequest& req) {
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  void StartServer(transport::testsupport::Handler handler = Echo, bool want_client_certs = false) {
-    transport::testsupport::ServerOptions opts;
+  void StartServer(tarvex::testing::Handler handler = Echo, bool want_client_certs = false) {
+    tarvex::testing::ServerOptions opts;
     opts.cert_pem = TestCerts().server.cert_pem;
     opts.key_pem = TestCerts().server.key_pem;
     if (want_client_certs) opts.client_ca_pem = TestCerts().ca.cert_pem;
@@ -166,7 +166,7 @@ TEST_F(HttpClientTest, SystemRootsAreFoundWhenACertificateFirstNeedsThem) {
 }
 
 TEST_F(HttpClientTest, PlainHTTPServerBehindAnHTTPSURL) {
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
   opts.greeting = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
   LoopbackServer plain(opts, Echo);
@@ -283,7 +283,7 @@ TEST_F(HttpClientTest, SkipsInformationalAnswersBeforeTheResponse) {
 }
 
 TEST_F(HttpClientTest, PlainRequestsThroughAProxyCarryItsCredentials) {
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.tls = false;
   LoopbackServer forward_proxy(opts, Echo);
   ASSERT_TRUE(forward_proxy.Start().ok());
@@ -314,7 +314,7 @@ TEST_F(HttpClientTest, ProxyPasswordsStayOutOfErrors) {
 
 TEST_F(HttpClientTest, AServerWantingAClientCertificateReadsAsGoError) {
   // A TLS 1.3 server refuses the missing certificate after the handshake.
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.cert_pem = TestCerts().server.cert_pem;
   opts.key_pem = TestCerts().server.key_pem;
   opts.client_ca_pem = TestCerts().ca.cert_pem;
@@ -329,13 +329,13 @@ TEST_F(HttpClientTest, AServerWantingAClientCertificateReadsAsGoError) {
 }
 
 TEST_F(HttpClientTest, ReachesAnIPv6LiteralAndChecksItsAddress) {
-  kubeserver::CertRequest req;
+  tarvex::testing::CertRequest req;
   req.common_name = "v6";
   req.ip_addresses = {"::1"};
   req.server_auth = true;
-  auto cert = kubeserver::IssueCert(TestCerts().ca, req);
+  auto cert = tarvex::testing::IssueCert(TestCerts().ca, req);
   ASSERT_TRUE(cert.ok());
-  transport::testsupport::ServerOptions opts;
+  tarvex::testing::ServerOptions opts;
   opts.cert_pem = cert->cert_pem;
   opts.key_pem = cert->key_pem;
   opts.ipv6 = true;
@@ -419,7 +419,7 @@ TEST_F(HttpClientTest, MismatchedClientKeyIsRejectedBeforeConnecting) {
 
 TEST_F(HttpClientTest, TunnelsThroughTheProxyURL) {
   StartServer();
-  transport::testsupport::ConnectProxy proxy;
+  tarvex::testing::ConnectProxy proxy;
   ASSERT_TRUE(proxy.Start().ok());
   ClientOptions o = Trusting();
   o.ProxyURL = proxy.Url();
@@ -433,8 +433,8 @@ TEST_F(HttpClientTest, TunnelsThroughTheProxyURL) {
 
 TEST_F(HttpClientTest, SpeaksSOCKS5ToASocksProxyURL) {
   StartServer();
-  transport::testsupport::Socks5Proxy open_proxy;
-  transport::testsupport::Socks5Proxy guarded("bob", "s3cret");
+  tarvex::testing::Socks5Proxy open_proxy;
+  tarvex::testing::Socks5Proxy guarded("bob", "s3cret");
   ASSERT_TRUE(open_proxy.Start().ok());
   ASSERT_TRUE(guarded.Start().ok());
   std::string port = std::to_string(server_->Port());
@@ -478,7 +478,7 @@ TEST_F(HttpClientTest, SpeaksSOCKS5ToASocksProxyURL) {
 TEST_F(HttpClientTest, StreamsTheBodyAndReturnsErrorResponsesWhole) {
   StartServer([](const RawRequest& req) {
     if (req.target == "/missing") return MakeResponse(404, R"({"kind":"Status","reason":"NotFound"})");
-    return transport::testsupport::MakeChunkedResponse(200, {"{\"a\":1}\n", "{\"b\"", ":2}\n"});
+    return tarvex::testing::MakeChunkedResponse(200, {"{\"a\":1}\n", "{\"b\"", ":2}\n"});
   });
   HttpClient client(Trusting());
   std::string got;

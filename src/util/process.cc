@@ -265,9 +265,8 @@ Result<std::string> LookPath(const std::string& name) {
 Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
   std::string path = spec.Program;
   if (path.find('/') == std::string::npos) {
-    auto found = LookPath(spec.Program);
-    if (!found.ok()) return found.error();
-    path = std::move(*found);
+    TARVEX_ASSIGN_OR_RETURN(auto found, LookPath(spec.Program));
+    path = std::move(found);
   }
   std::vector<std::string> env_strings = spec.Env ? *spec.Env : Environ();
   std::vector<char*> envp;

@@ -46,7 +46,10 @@ TEST_F(SnapshotBinaryTest, BackupThenRestoreTheNewestAndReadItsLog) {
   auto backup = Tarvex({"backup", "create", "nightly", "--wait"});
   ASSERT_EQ(backup.status, 0) << backup.err;
   EXPECT_EQ(backup.out, "The backup request is submitted successfully");
-  EXPECT_EQ(backup.err, "");
+  // No terminal: one line per phase instead of the progress line.
+  EXPECT_EQ(backup.err.find('\r'), std::string::npos) << backup.err;
+  EXPECT_NE(backup.err.find("\nbackup nightly: Completed, 8/8 items backed up, "), std::string::npos)
+      << backup.err;
 
   auto restore = Tarvex({"restore", "create", "r1", "-w"});
   ASSERT_EQ(restore.status, 0) << restore.err;

@@ -144,4 +144,17 @@ ApiStatus UnsupportedMediaType() {
                    {}};
 }
 
+ApiStatus UnsupportedBodyMediaType(const std::string& content_type) {
+  return ApiStatus{415,
+                   "UnsupportedMediaType",
+                   "the body of the request was in an unknown format - accepted media types include: "
+                   "application/json, application/yaml, and application/vnd.kubernetes.protobuf for "
+                   "v1 Namespace, Secret, ConfigMap and ServiceAccount; not " +
+                       content_type,
+                   "",
+                   "",
+                   "",
+                   {}};
+}
+
 }  // namespace tarvex::kubeserver

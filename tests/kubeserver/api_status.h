@@ -65,5 +65,7 @@ ApiStatus Forbidden(const std::string& group, const std::string& plural, const s
                     const std::string& why);
 ApiStatus PathNotFound();
 ApiStatus UnsupportedMediaType();
+// A create or update body in a media type the server does not decode.
+ApiStatus UnsupportedBodyMediaType(const std::string& content_type);
 
 }  // namespace tarvex::kubeserver

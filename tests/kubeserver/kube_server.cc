@@ -83,15 +83,15 @@ KubeServer::~KubeServer() { Stop(); }
 
 util::Status KubeServer::Start() {
   ServerState& s = *state_;
-  auto ca = GenerateCA("kubeserver-ca");
+  auto ca = testing::GenerateCA("kubeserver-ca");
   if (!ca.ok()) return ca.error();
   s.ca = *ca;
-  CertRequest server_req;
+  testing::CertRequest server_req;
   server_req.common_name = "kube-apiserver";
   server_req.dns_names = {"localhost", "kubernetes", "kubernetes.default"};
   server_req.ip_addresses = {"127.0.0.1", "::1"};
   server_req.server_auth = true;
-  auto server_cert = IssueCert(s.ca, server_req);
+  auto server_cert = testing::IssueCert(s.ca, server_req);
   if (!server_cert.ok()) return server_cert.error();
   s.server_cert = *server_cert;
   auto admin = IssueClientCert(kAdminUser, {"system:masters"});
@@ -143,16 +143,16 @@ std::string KubeServer::Url() const {
   return "https://" + state_->options.host + ":" + std::to_string(Port());
 }
 
-const CertKeyPair& KubeServer::CA() const { return state_->ca; }
-const CertKeyPair& KubeServer::AdminCert() const { return state_->admin_cert; }
+const testing::CertKeyPair& KubeServer::CA() const { return state_->ca; }
+const testing::CertKeyPair& KubeServer::AdminCert() const { return state_->admin_cert; }
 
-util::Result<CertKeyPair> KubeServer::IssueClientCert(const std::string& user,
-                                                      const std::vector<std::string>& groups) {
-  CertRequest req;
+util::Result<testing::CertKeyPair> KubeServer::IssueClientCert(const std::string& user,
+                                                               const std::vector<std::string>& groups) {
+  testing::CertRequest req;
   req.common_name = user;
   req.organizations = groups;
   req.client_auth = true;
-  return IssueCert(state_->ca, req);
+  return testing::IssueCert(state_->ca, req);
 }
 
 void KubeServer::AddToken(const std::string& token, const std::string& user,
@@ -162,7 +162,7 @@ void KubeServer::AddToken(const std::string& token, const std::string& user,
 }
 
 std::string KubeServer::ForbiddenToken() const { return state_->forbidden_token; }
-const CertKeyPair& KubeServer::ForbiddenCert() const { return state_->forbidden_cert; }
+const testing::CertKeyPair& KubeServer::ForbiddenCert() const { return state_->forbidden_cert; }
 
 void KubeServer::DenyUser(const std::string& user) {
   std::lock_guard lock(state_->mu);
@@ -174,7 +174,7 @@ void KubeServer::SetAuthorizer(Authorizer authorizer) {
   state_->authorizer = std::move(authorizer);
 }
 
-std::string KubeServer::KubeconfigForCert(const CertKeyPair& cert, const std::string& user) const {
+std::string KubeServer::KubeconfigForCert(const testing::CertKeyPair& cert, const std::string& user) const {
   std::string out;
   out += "apiVersion: v1\nkind: Config\nclusters:\n- name: kubeserver\n  cluster:\n";
   out += "    " + Indent("server", Url());

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "kubeserver/cert_gen.h"
 #include "kubeserver/hooks.h"
 #include "kubeserver/object_store.h"
 #include "kubeserver/resource_catalog.h"
+#include "support/cert_gen.h"
 #include "util/error.h"
 
 namespace tarvex::kubeserver {
@@ -70,17 +70,17 @@ class KubeServer {
   std::string Url() const;  // https://127.0.0.1:PORT
 
   // --- credentials ---
-  const CertKeyPair& CA() const;
-  const CertKeyPair& AdminCert() const;
+  const testing::CertKeyPair& CA() const;
+  const testing::CertKeyPair& AdminCert() const;
   // A client certificate for user (CN) with groups (O), signed by the CA.
-  util::Result<CertKeyPair> IssueClientCert(const std::string& user,
-                                            const std::vector<std::string>& groups = {});
+  util::Result<testing::CertKeyPair> IssueClientCert(const std::string& user,
+                                                     const std::vector<std::string>& groups = {});
   // Bearer token for user; tokens are compared in constant time.
   void AddToken(const std::string& token, const std::string& user,
                 const std::vector<std::string>& groups = {});
   // The token and client certificate of kForbiddenUser.
   std::string ForbiddenToken() const;
-  const CertKeyPair& ForbiddenCert() const;
+  const testing::CertKeyPair& ForbiddenCert() const;
   // Every request of user is answered 403 Forbidden.
   void DenyUser(const std::string& user);
   // Replaces the default authorizer (which allows all but denied users).
@@ -90,7 +90,7 @@ class KubeServer {
   // instead.
   std::string Kubeconfig(const std::string& token = "") const;
   // The same for a certificate of another user.
-  std::string KubeconfigForCert(const CertKeyPair& cert, const std::string& user) const;
+  std::string KubeconfigForCert(const testing::CertKeyPair& cert, const std::string& user) const;
   // Writes Kubeconfig(token) to path, readable by the owner only.
   util::Status WriteKubeconfig(const std::string& path, const std::string& token = "") const;
 

@@ -208,6 +208,45 @@ TEST_F(KubectlTest, CreateApplyAndDeleteChangeTheServer) {
   EXPECT_FALSE(server_.GetObject("v1", "Secret", "other", "new").ok());
 }
 
+// kubectl sends the objects of its own create commands as protobuf.
+TEST_F(KubectlTest, ImperativeCreateAndDeleteWork) {
+  KubectlRun ns = Kubectl({"create", "namespace", "x"});
+  ASSERT_EQ(ns.exit_code, 0) << ns.err;
+  EXPECT_EQ(ns.out, "namespace/x created\n");
+  KubectlRun secret = Kubectl(
+      {"create", "secret", "generic", "s", "--from-literal=k=v", "--from-literal=pw=p@ss w0rd", "-n", "x"});
+  ASSERT_EQ(secret.exit_code, 0) << secret.err;
+  EXPECT_EQ(secret.out, "secret/s created\n");
+  auto stored = server_.GetObject("v1", "Secret", "x", "s");
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->at("data"), json::parse(R"({"k":"dg==","pw":"cEBzcyB3MHJk"})"));
+  KubectlRun cm = Kubectl({"create", "configmap", "c", "--from-literal=a=b", "-n", "x"});
+  ASSERT_EQ(cm.exit_code, 0) << cm.err;
+  KubectlRun sa = Kubectl({"create", "serviceaccount", "robot", "-n", "x"});
+  ASSERT_EQ(sa.exit_code, 0) << sa.err;
+  KubectlRun read = Kubectl({"get", "configmap", "c", "-n", "x", "-o", "jsonpath={.data.a}"});
+  EXPECT_EQ(read.out, "b");
+  bool protobuf = false;
+  for (const auto& r : server_.Requests()) {
+    if (r.method == "POST" && r.content_type == "application/vnd.kubernetes.protobuf") protobuf = true;
+  }
+  EXPECT_TRUE(protobuf) << "kubectl sent JSON; the protobuf path went untested";
+
+  // A kind the server does not read from protobuf is refused as a real
+  // server refuses a media type, with the kind named.
+  KubectlRun deployment = Kubectl({"create", "deployment", "d", "--image=web:1", "-n", "x"});
+  EXPECT_EQ(deployment.exit_code, 1);
+  EXPECT_THAT(deployment.err, HasSubstr("the body of the request was in an unknown format"));
+  EXPECT_THAT(deployment.err, HasSubstr("apps/v1, Kind=Deployment"));
+
+  KubectlRun gone = Kubectl({"delete", "secret", "s", "-n", "x"});
+  ASSERT_EQ(gone.exit_code, 0) << gone.err;
+  EXPECT_EQ(gone.out, "secret \"s\" deleted\n");
+  KubectlRun ns_gone = Kubectl({"delete", "namespace", "x"});
+  ASSERT_EQ(ns_gone.exit_code, 0) << ns_gone.err;
+  EXPECT_FALSE(server_.GetObject("v1", "Secret", "x", "s").ok());
+}
+
 TEST_F(KubectlTest, WatchShowsLaterChangesAndEndsAtTheRequestTimeout) {
   int n = ++runs_;
   pid_t pid = Start({"get", "configmaps", "-n", "ferro", "--watch", "--output-watch-events", "-o", "name",

@@ -7,6 +7,7 @@
 
 #include "kubeserver/crd.h"
 #include "kubeserver/merge.h"
+#include "kubeserver/protobuf_body.h"
 #include "kubeserver/server_state.h"
 #include "kubeserver/subresources.h"
 #include "kubeserver/table.h"
@@ -246,7 +247,7 @@ class ResourceRequest {
   }
 
   ApiOutcome Create() {
-    auto body = ParseBody(req_.body);
+    auto body = Body();
     if (!body.ok()) return Respond(ErrorResponse(body.error()));
     auto st = CheckBody(type_, ns_, *body);
     if (!st.ok()) return Respond(ErrorResponse(st.error()));
@@ -262,7 +263,7 @@ class ResourceRequest {
   }
 
   ApiOutcome Update() {
-    auto body = ParseBody(req_.body);
+    auto body = Body();
     if (!body.ok()) return Respond(ErrorResponse(body.error()));
     auto st = CheckBody(type_, ns_, *body);
     if (!st.ok()) return Respond(ErrorResponse(st.error()));
@@ -345,6 +346,13 @@ class ResourceRequest {
     if (!result.ok()) return Respond(ErrorResponse(result.error()));
     AfterWrite(*result);
     return Respond(JsonResponse(created ? 201 : 200, *result));
+  }
+
+  // A create or update body: JSON or YAML, or protobuf as kubectl sends
+  // its own objects of built-in kinds.
+  util::Result<json::object> Body() const {
+    if (IsProtobufBody(req_.Header("content-type"))) return DecodeProtobufBody(req_.body);
+    return ParseBody(req_.body);
   }
 
   ApiOutcome Delete() {

@@ -34,10 +34,10 @@ class ServerState {
   ObjectStore store;
   KubeServer* owner = nullptr;
 
-  CertKeyPair ca;
-  CertKeyPair server_cert;
-  CertKeyPair admin_cert;
-  CertKeyPair forbidden_cert;
+  testing::CertKeyPair ca;
+  testing::CertKeyPair server_cert;
+  testing::CertKeyPair admin_cert;
+  testing::CertKeyPair forbidden_cert;
   std::string forbidden_token;
   std::string server_address;  // 127.0.0.1:PORT
 

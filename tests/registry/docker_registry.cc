@@ -82,15 +82,15 @@ const std::string& DockerRegistry::StorageDir() const { return dir_->path(); }
 
 util::Status DockerRegistry::Start() {
   dir_ = std::make_unique<TempDir>();
-  auto ca = kubeserver::GenerateCA("registry-test-ca");
+  auto ca = GenerateCA("registry-test-ca");
   if (!ca.ok()) return ca.error();
   ca_ = *ca;
-  kubeserver::CertRequest req;
+  CertRequest req;
   req.common_name = "127.0.0.1";
   req.dns_names = {"localhost"};
   req.ip_addresses = {"127.0.0.1"};
   req.server_auth = true;
-  auto server_cert = kubeserver::IssueCert(ca_, req);
+  auto server_cert = IssueCert(ca_, req);
   if (!server_cert.ok()) return server_cert.error();
 
   std::string head = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
@@ -107,7 +107,7 @@ util::Status DockerRegistry::Start() {
   }
   config += "catalog:\n  maxentries: " + std::to_string(options_.catalog_max_entries) + "\n";
   if (options_.auth == RegistryAuth::Token) {
-    auto signing = kubeserver::GenerateCA("registry-token-signer");
+    auto signing = GenerateCA("registry-token-signer");
     if (!signing.ok()) return signing.error();
     TokenServiceOptions to;
     to.username = options_.username;
@@ -297,27 +297,57 @@ util::Status DockerRegistry::TagManifest(const std::string& repo, const std::str
 }
 
 util::Result<PushedImage> DockerRegistry::PushIndex(const std::string& repo, const std::string& tag,
-                                                    const std::string& seed) {
-  boost::json::array manifests;
+                                                    const std::string& seed,
+                                                    const std::string& part_tag_prefix) {
+  std::vector<PushedImage> parts;
   for (const char* arch : {"amd64", "arm64"}) {
-    auto image = PushImage(repo, std::string("index-part-") + arch, seed + "-" + arch, true);
+    auto image = PushImage(repo, part_tag_prefix + arch, seed + "-" + arch, true);
     if (!image.ok()) return image.error();
-    // Only the index keeps a tag; the parts are reached through it.
+    parts.push_back(*image);
+  }
+  return PushIndexOf(repo, tag, parts);
+}
+
+util::Result<PushedImage> DockerRegistry::PushIndexOf(const std::string& repo, const std::string& tag,
+                                                      const std::vector<PushedImage>& manifests,
+                                                      bool docker_list) {
+  boost::json::array list;
+  for (const auto& m : manifests) {
     auto get_auth = authorization(repo);
     if (!get_auth.ok()) return get_auth.error();
     transport::Request get;
-    get.URL = impl_->base + "/v2/" + repo + "/manifests/" + image->digest;
-    get.Headers = {{"Authorization", *get_auth}, {"Accept", image->media_type}};
+    get.URL = impl_->base + "/v2/" + repo + "/manifests/" + m.digest;
+    get.Headers = {{"Authorization", *get_auth}, {"Accept", m.media_type}};
     auto body = impl_->http->Do(get);
     if (!body.ok()) return body.error();
-    manifests.push_back(boost::json::object{{"mediaType", image->media_type},
-                                            {"size", body->Body.size()},
-                                            {"digest", image->digest},
-                                            {"platform", {{"architecture", arch}, {"os", "linux"}}}});
+    if (body->StatusCode != 200) return util::Errorf("manifest fetch: {} {}", body->StatusCode, body->Body);
+    list.push_back(boost::json::object{{"mediaType", m.media_type},
+                                       {"size", body->Body.size()},
+                                       {"digest", m.digest},
+                                       {"platform", {{"architecture", "amd64"}, {"os", "linux"}}}});
   }
-  std::string media = "application/vnd.oci.image.index.v1+json";
-  boost::json::object index{{"schemaVersion", 2}, {"mediaType", media}, {"manifests", manifests}};
+  std::string media = docker_list ? "application/vnd.docker.distribution.manifest.list.v2+json"
+                                  : "application/vnd.oci.image.index.v1+json";
+  boost::json::object index{{"schemaVersion", 2}, {"mediaType", media}, {"manifests", list}};
   return putManifest(repo, tag, media, boost::json::serialize(index));
+}
+
+util::Result<bool> DockerRegistry::HasManifest(const std::string& repo, const std::string& reference) {
+  auto auth = authorization(repo);
+  if (!auth.ok()) return auth.error();
+  transport::Request head;
+  head.Method = "HEAD";
+  head.URL = impl_->base + "/v2/" + repo + "/manifests/" + reference;
+  head.Headers = {
+      {"Authorization", *auth},
+      {"Accept",
+       "application/vnd.docker.distribution.manifest.v2+json,application/vnd.oci.image.manifest.v1+json,"
+       "application/vnd.oci.image.index.v1+json"}};
+  auto res = impl_->http->Do(head);
+  if (!res.ok()) return res.error();
+  if (res->StatusCode == 404) return false;
+  if (res->StatusCode != 200) return util::Errorf("manifest HEAD: {}", res->StatusCode);
+  return true;
 }
 
 util::Result<std::vector<std::string>> DockerRegistry::Tags(const std::string& repo) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kubeserver/cert_gen.h"
 #include "registry/token_service.h"
+#include "support/cert_gen.h"
 #include "support/run_binary.h"
 #include "util/error.h"
 
@@ -66,9 +66,17 @@ class DockerRegistry {
   util::Result<std::string> PushBlobOnly(const std::string& repo, const std::string& content);
   // Puts an existing manifest under another tag.
   util::Status TagManifest(const std::string& repo, const std::string& digest, const std::string& tag);
-  // Pushes two OCI image manifests and an OCI image index over them under tag.
+  // Pushes two OCI image manifests and an OCI image index over them under
+  // tag; the parts are tagged part_tag_prefix + "amd64" and + "arm64".
   util::Result<PushedImage> PushIndex(const std::string& repo, const std::string& tag,
-                                      const std::string& seed);
+                                      const std::string& seed,
+                                      const std::string& part_tag_prefix = "index-part-");
+  // Pushes an index over manifests already in repo under tag: an OCI image
+  // index, or with docker_list a Docker manifest list.
+  util::Result<PushedImage> PushIndexOf(const std::string& repo, const std::string& tag,
+                                        const std::vector<PushedImage>& manifests, bool docker_list = false);
+  // Whether repo holds the manifest of reference (a tag or a digest).
+  util::Result<bool> HasManifest(const std::string& repo, const std::string& reference);
   // The tags of repo as the registry lists them (sorted).
   util::Result<std::vector<std::string>> Tags(const std::string& repo);
 
@@ -83,7 +91,7 @@ class DockerRegistry {
 
   RegistryOptions options_;
   std::unique_ptr<TempDir> dir_;
-  kubeserver::CertKeyPair ca_;
+  CertKeyPair ca_;
   std::unique_ptr<TokenService> tokens_;
   std::unique_ptr<Impl> impl_;
   pid_t pid_ = -1;

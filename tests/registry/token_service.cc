@@ -10,7 +10,7 @@
 #include <boost/json.hpp>
 #include <ctime>
 
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 #include "util/base64.h"
 
 namespace tarvex::testing {
@@ -144,32 +144,30 @@ util::Result<std::string> TokenService::Mint(const std::string& scope) const {
 }
 
 util::Status TokenService::Start() {
-  transport::testsupport::ServerOptions so;
+  ServerOptions so;
   so.tls = true;
   so.cert_pem = options_.tls.cert_pem;
   so.key_pem = options_.tls.key_pem;
-  server_ = std::make_unique<transport::testsupport::LoopbackServer>(
-      so, [this](const transport::testsupport::RawRequest& req) {
-        using transport::testsupport::MakeResponse;
-        auto auth = req.headers.find("authorization");
-        std::string want = "Basic " + util::Base64Encode(options_.username + ":" + options_.password);
-        if (auth == req.headers.end() || auth->second != want) {
-          ++refused_;
-          return MakeResponse(401, R"({"errors":[{"code":"UNAUTHORIZED","message":"bad credentials"}]})");
-        }
-        std::string scope = queryValue(req.target, "scope");
-        {
-          std::lock_guard<std::mutex> lock(mu_);
-          requested_.push_back(scope);
-        }
-        if (queryValue(req.target, "service") != options_.service) {
-          return MakeResponse(400, R"({"errors":[{"code":"DENIED","message":"unknown service"}]})");
-        }
-        auto token = Mint(scope);
-        if (!token.ok()) return MakeResponse(500, token.error().Message(), "text/plain");
-        boost::json::object body{{"token", *token}, {"expires_in", expires_in_.load()}};
-        return MakeResponse(200, boost::json::serialize(body));
-      });
+  server_ = std::make_unique<LoopbackServer>(so, [this](const RawRequest& req) {
+    auto auth = req.headers.find("authorization");
+    std::string want = "Basic " + util::Base64Encode(options_.username + ":" + options_.password);
+    if (auth == req.headers.end() || auth->second != want) {
+      ++refused_;
+      return MakeResponse(401, R"({"errors":[{"code":"UNAUTHORIZED","message":"bad credentials"}]})");
+    }
+    std::string scope = queryValue(req.target, "scope");
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      requested_.push_back(scope);
+    }
+    if (queryValue(req.target, "service") != options_.service) {
+      return MakeResponse(400, R"({"errors":[{"code":"DENIED","message":"unknown service"}]})");
+    }
+    auto token = Mint(scope);
+    if (!token.ok()) return MakeResponse(500, token.error().Message(), "text/plain");
+    boost::json::object body{{"token", *token}, {"expires_in", expires_in_.load()}};
+    return MakeResponse(200, boost::json::serialize(body));
+  });
   return server_->Start();
 }
 

@@ -12,23 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
 #include "util/error.h"
 
-namespace tarvex::transport::testsupport {
-class LoopbackServer;
-}
-
 namespace tarvex::testing {
+
+class LoopbackServer;
 
 struct TokenServiceOptions {
   std::string username;
   std::string password;
   std::string issuer = "tarvex-test-issuer";
   std::string service = "tarvex-test-registry";
-  kubeserver::CertKeyPair tls;      // the HTTPS certificate
-  kubeserver::CertKeyPair signing;  // signs the tokens; the registry trusts its certificate
-  int expires_in = 300;             // seconds, as told to the client
+  CertKeyPair tls;       // the HTTPS certificate
+  CertKeyPair signing;   // signs the tokens; the registry trusts its certificate
+  int expires_in = 300;  // seconds, as told to the client
 };
 
 class TokenService {
@@ -51,7 +49,7 @@ class TokenService {
 
  private:
   TokenServiceOptions options_;
-  std::unique_ptr<transport::testsupport::LoopbackServer> server_;
+  std::unique_ptr<LoopbackServer> server_;
   mutable std::mutex mu_;
   std::vector<std::string> requested_;
   std::atomic<int> refused_{0};

@@ -13,19 +13,15 @@
 #include <sstream>
 #include <thread>
 
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
+#include "support/loopback_server.h"
 #include "support/run_binary.h"
-#include "transport/testsupport/loopback_server.h"
 #include "util/base64.h"
 
 namespace tarvex::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
 
 std::string FindKubectl() {
   const char* path = std::getenv("PATH");
@@ -39,24 +35,24 @@ std::string FindKubectl() {
 }
 
 struct Certs {
-  kubeserver::CertKeyPair ca, server, alice, bob;
+  CertKeyPair ca, server, alice, bob;
 };
 
 const Certs& TestCerts() {
   static const Certs certs = [] {
     Certs c;
-    c.ca = *kubeserver::GenerateCA("parity-ca");
-    kubeserver::CertRequest s;
+    c.ca = *GenerateCA("parity-ca");
+    CertRequest s;
     s.common_name = "127.0.0.1";
     s.ip_addresses = {"127.0.0.1"};
     s.dns_names = {"localhost"};
     s.server_auth = true;
-    c.server = *kubeserver::IssueCert(c.ca, s);
+    c.server = *IssueCert(c.ca, s);
     for (auto [name, out] : {std::pair{"alice", &c.alice}, std::pair{"bob", &c.bob}}) {
-      kubeserver::CertRequest r;
+      CertRequest r;
       r.common_name = name;
       r.client_auth = true;
-      *out = *kubeserver::IssueCert(c.ca, r);
+      *out = *IssueCert(c.ca, r);
     }
     return c;
   }();
@@ -81,7 +77,7 @@ class Servers {
   static constexpr int kCount = 4;
   Servers() {
     for (int i = 0; i < kCount; ++i) {
-      transport::testsupport::ServerOptions o;
+      ServerOptions o;
       o.tls = i < 3;
       if (o.tls) {
         o.cert_pem = TestCerts().server.cert_pem;
@@ -139,7 +135,7 @@ class Servers {
   }
 
   std::vector<std::unique_ptr<LoopbackServer>> servers_;
-  transport::testsupport::Socks5Proxy socks_;
+  Socks5Proxy socks_;
   std::vector<size_t> marks_;
   size_t socks_mark_ = 0;
   bool started_ = true;

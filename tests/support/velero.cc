@@ -4,7 +4,7 @@
 #include <boost/json/parse.hpp>
 
 #include "kubeserver/http_server.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::testing {
 namespace json = boost::json;
@@ -82,21 +82,19 @@ FakeVelero::~FakeVelero() {
 
 void FakeVelero::Start() {
   RegisterVeleroKinds(server_);
-  transport::testsupport::ServerOptions so;
+  ServerOptions so;
   so.tls = false;
-  logs_ = std::make_unique<transport::testsupport::LoopbackServer>(
-      so, [this](const transport::testsupport::RawRequest& req) {
-        std::lock_guard<std::mutex> lock(mu_);
-        const std::string prefix = "/logs/";
-        std::string path = req.target.substr(0, req.target.find('?'));
-        if (path.rfind(prefix, 0) == 0) {
-          auto it = logs_by_restore_.find(path.substr(prefix.size()));
-          if (it != logs_by_restore_.end())
-            return transport::testsupport::MakeResponse(200, kubeserver::Gzip(it->second),
-                                                        "application/octet-stream");
-        }
-        return transport::testsupport::MakeResponse(404, "no such log\n", "text/plain");
-      });
+  logs_ = std::make_unique<LoopbackServer>(so, [this](const RawRequest& req) {
+    std::lock_guard<std::mutex> lock(mu_);
+    const std::string prefix = "/logs/";
+    std::string path = req.target.substr(0, req.target.find('?'));
+    if (path.rfind(prefix, 0) == 0) {
+      auto it = logs_by_restore_.find(path.substr(prefix.size()));
+      if (it != logs_by_restore_.end())
+        return MakeResponse(200, kubeserver::Gzip(it->second), "application/octet-stream");
+    }
+    return MakeResponse(404, "no such log\n", "text/plain");
+  });
   (void)logs_->Start();
 
   for (const char* plural : {"backups", "restores"}) {

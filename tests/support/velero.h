@@ -18,11 +18,9 @@
 
 #include "kubeserver/kube_server.h"
 
-namespace tarvex::transport::testsupport {
-class LoopbackServer;
-}
-
 namespace tarvex::testing {
+
+class LoopbackServer;
 
 // Registers Backup, DeleteBackupRequest, Restore, Schedule and
 // DownloadRequest (velero.io/v1) and the namespace "velero".
@@ -72,7 +70,7 @@ class FakeVelero {
 
   kubeserver::KubeServer& server_;
   Options options_;
-  std::unique_ptr<transport::testsupport::LoopbackServer> logs_;
+  std::unique_ptr<LoopbackServer> logs_;
   std::mutex mu_;
   std::map<std::string, std::string> final_phase_;
   std::map<std::string, std::vector<std::string>> later_phases_;

@@ -307,14 +307,13 @@ void decodeRecord(D& d, TestWardenValues& v) {
 
 template <class T>
 util::Result<T> DecodeValues(std::string_view text) {
-  auto tree = encoding::ParseYAML(text);
-  if (!tree.ok()) return tree.error();
+  TARVEX_ASSIGN_OR_RETURN(auto tree, encoding::ParseYAML(text));
   T record{};
-  if (tree->IsNull()) return record;
-  if (tree->kind() != encoding::Node::Kind::Mapping) {
+  if (tree.IsNull()) return record;
+  if (tree.kind() != encoding::Node::Kind::Mapping) {
     return util::Error::New("yaml: unmarshal errors: cannot unmarshal the document into a mapping");
   }
-  ValuesDecoder d(*tree);
+  ValuesDecoder d(tree);
   decodeRecord(d, record);
   if (auto err = d.Error()) return *err;
   return record;

@@ -17,24 +17,35 @@ constexpr const char* kCreateShort =
 constexpr const char* kCreateLong =
     "Backup snapshot of the cluster\n\nThe NAME denotes the name associated with the snapshot backup";
 
+const creationKind kBackupCreation{
+    .noun = "backup",
+    .verb = "backed up",
+    .failure = "could not create snapshot",
+    .submitted = "The backup request is submitted successfully",
+    .excludeNamespacesHelp = "Namespaces to exclude from the backup",
+    .excludeNamespacesShort = "",
+    .includeNamespacesHelp = "Namespaces to include in the backup",
+    .excludeResourcesHelp = "Resources to exclude from the backup",
+    .includeResourcesHelp = "Resources to include in the backup",
+    .waitHelp = "wait until the backup completes (default false)",
+};
+
 }  // namespace
 
 const std::vector<std::string> kDefaultExcludedNamespaces = {"redis-system", "security-system", "velero",
                                                              "rook-ceph"};
 
-util::Status createOptions::Complete(const cli::Args& args) {
-  name = args[0];
-  return util::Ok();
+createOptions::createOptions(cmd::IOStreams s, factory::Factory& f) : creationOptions(s, f, kBackupCreation) {
+  includeClusterResources = customvar::OptionalBoolPtr{true};
 }
 
 util::Status createOptions::Run() {
-  auto kube = getKubeClient(factory);
-  if (!kube.ok()) return kube.error();
+  TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
   std::vector<std::string> excluded = excludeNamespaces;
   if (excluded.empty()) {
     // Without the settings the usual system namespaces stay out; the
     // reason they could not be read does not stop the backup.
-    auto config = secrets::GetBackupConfig((*kube)->RESTClient());
+    auto config = secrets::GetBackupConfig(kube->RESTClient());
     excluded = config.ok() ? config->ExcludeNamespaces : kDefaultExcludedNamespaces;
   }
   log::Debug("backup flag values", {{"exclude-namespaces", excluded},
@@ -44,12 +55,7 @@ util::Status createOptions::Run() {
                                     {"include-cluster-resources", includeClusterResources.String()},
                                     {"ttl", util::FormatDuration(ttl)},
                                     {"csi-snapshot-timeout", util::FormatDuration(csiSnapshotTimeout)}});
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-
-  std::optional<progressLine> line;
-  if (showsProgressLine(wait, streams.Err, errIsTerminal))
-    line.emplace(streams.Err, "backup " + name, "backed up", *clock);
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
   std::vector<bk::CreateOptionHandler> handlers = {
       [w = wait](bk::createOption& o) { o.wait = w; },
       [excluded](bk::createOption& o) { o.excludedNamespaces = excluded; },
@@ -60,12 +66,14 @@ util::Status createOptions::Run() {
       [this](bk::createOption& o) { o.ttl = ttl; },
       [this](bk::createOption& o) { o.csiSnapshotTimeout = csiSnapshotTimeout; },
   };
-  if (line) handlers.push_back([&line](bk::createOption& o) { o.progress = line->Func(); });
-  auto created = (*client)->Create(name, handlers);
-  if (line) line->Clear();
-  if (!created.ok()) return util::Wrapf(created.error(), "could not create snapshot: {}");
-  streams.Out << "The backup request is submitted successfully" << std::flush;
-  return util::Ok();
+  return Submit([&](const waitSettings& w) {
+    handlers.push_back([&w](bk::createOption& o) {
+      o.progress = w.progress;
+      o.timeout = w.timeout;
+      o.interrupt = w.interrupt;
+    });
+    return client->Create(name, handlers);
+  });
 }
 
 std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
@@ -78,18 +86,12 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& o
   cmd->args = cli::ExactArgs(1);
   cmd->silence_usage = true;
   auto& flags = cmd->Flags();
-  flags.String(&o->namespace_, "namespace", "n", "namespace scope for the backups (default velero)");
-  flags.Bool(&o->wait, "wait", "w", "wait until the backup completes (default false)");
-  flags.StringSlice(&o->excludeNamespaces, "exclude-namespaces", "", "Namespaces to exclude from the backup");
-  flags.StringSlice(&o->includeNamespaces, "include-namespaces", "", "Namespaces to include in the backup");
-  flags.StringSlice(&o->excludeResources, "exclude-resources", "", "Resources to exclude from the backup");
-  flags.StringSlice(&o->includeResources, "include-resources", "", "Resources to include in the backup");
+  addCreationFlags(flags, *o);
   flags.Var(&o->includeClusterResources, "include-cluster-resources", "",
             includeClusterResourcesHelp("in the backup"));
   flags.Duration(&o->ttl, "ttl", "", "Backup ttl");
   flags.Duration(&o->csiSnapshotTimeout, "csi-snapshot-timeout", "", "Backup csi snapshot timeout");
-  for (const char* hidden : {"namespace", "exclude-namespaces", "include-namespaces", "exclude-resources",
-                             "include-resources", "include-cluster-resources", "ttl", "csi-snapshot-timeout"})
+  for (const char* hidden : {"include-cluster-resources", "ttl", "csi-snapshot-timeout"})
     flags.MarkHidden(hidden);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));

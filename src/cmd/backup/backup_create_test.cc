@@ -1,7 +1,12 @@
 #include "cmd/backup/backup_create.h"
 
-#include <boost/json/serialize.hpp>
+#include <signal.h>
+#include <unistd.h>
 
+#include <boost/json/serialize.hpp>
+#include <thread>
+
+#include "cli/exit_status.h"
 #include "cmd/backup/snapshot_fixture_test.h"
 #include "log/logger.h"
 #include "support/fake_clock.h"
@@ -10,6 +15,7 @@ namespace tarvex::cmd::backup {
 namespace {
 
 namespace json = boost::json;
+using tarvex::testing::VeleroObject;
 
 class BackupCreateCommandTest : public SnapshotCommandTest {
  protected:
@@ -82,8 +88,13 @@ TEST_F(BackupCreateCommandTest, WaitReportsTheFinalPhase) {
   auto done = Run({"backup", "create", "done", "-w"});
   ASSERT_TRUE(done.status.ok()) << done.message();
   EXPECT_EQ(kube::StringField(Stored("Backup", "done"), {"status", "phase"}), "Completed");
-  // The error stream is no terminal here: no progress line.
-  EXPECT_EQ(done.err, "");
+  // The error stream is no terminal here: no progress line, but one line
+  // for each phase, as a CI log wants it.
+  EXPECT_EQ(done.err.find('\r'), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("backup done: New, "), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("\nbackup done: InProgress, 4/8 items backed up, "), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("\nbackup done: Completed, 8/8 items backed up, "), std::string::npos) << done.err;
+  EXPECT_TRUE(done.err.ends_with("\n")) << done.err;
 }
 
 TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
@@ -140,6 +151,64 @@ TEST_F(BackupCreateCommandTest, ProgressLineMakesWayForLogEntries) {
   std::string debug = wait_on_terminal("partial-debug", log::Level::Debug);
   EXPECT_NE(debug.find("backup completed with status: PartiallyFailed"), std::string::npos) << debug;
   EXPECT_EQ(debug.find('\r'), std::string::npos) << debug;
+}
+
+TEST_F(BackupCreateCommandTest, WaitPastTheTimeoutSaysWhereTheWorkGoesOn) {
+  velero_.SetBeforeFinish([](kubeserver::KubeServer&, const std::string&) { return false; });
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly", "Completed", "2026-12-31T01:00:00Z")).ok());
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"backup", "create", "slow", "--wait", "--timeout", "30ms"},
+       "could not create snapshot: timed out after 30ms waiting for backup slow to finish; backup slow goes "
+       "on "
+       "in the cluster; follow it with: tarvexctl snapshot backup describe slow"},
+      {{"restore", "create", "slow-r", "-s", "nightly", "-w", "--timeout=30ms"},
+       "could not restore backup: timed out after 30ms waiting for restore slow-r to finish; restore slow-r "
+       "goes "
+       "on in the cluster; follow it with: tarvexctl snapshot restore describe slow-r"},
+  };
+  for (const Case& c : cases) {
+    auto o = Run(c.args);
+    EXPECT_EQ(o.message(), c.want);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+// Ctrl-C while waiting on a terminal: the line goes, and what is left is
+// how to follow the backup, which Velero goes on with.
+TEST_F(BackupCreateCommandTest, InterruptErasesTheLineAndSaysHowToFollow) {
+  velero_.SetBeforeFinish([](kubeserver::KubeServer&, const std::string&) { return false; });
+  factory::ClientFactory f(opts_);
+  std::istringstream in;
+  std::ostringstream out, err;
+  createOptions o(cmd::IOStreams{in, out, err}, f);
+  o.name = "held";
+  o.namespace_ = "velero";
+  o.wait = true;
+  o.errIsTerminal = [](const std::ostream&) { return true; };
+  tarvex::testing::FakeClock clock;
+  o.clock = &clock;
+  std::thread user([&] {
+    EXPECT_TRUE(tarvex::testing::Eventually([&] {
+      return kube::StringField(Stored("Backup", "held"), {"status", "phase"}) == "InProgress";
+    }));
+    kill(getpid(), SIGINT);
+  });
+  auto st = o.Run();
+  user.join();
+  ASSERT_FALSE(st.ok());
+  const cli::ExitStatus* status = cli::AsExitStatus(st.error());
+  ASSERT_NE(status, nullptr) << st.error().Message();
+  EXPECT_EQ(status->Code(), 130);
+  EXPECT_EQ(out.str(), "");
+  std::string e = err.str();
+  EXPECT_TRUE(
+      e.ends_with("\r\x1b[Kbackup held goes on in the cluster; follow it with: tarvexctl snapshot "
+                  "backup describe held\n"))
+      << e;
+  EXPECT_EQ(kube::StringField(Stored("Backup", "held"), {"status", "phase"}), "InProgress");
 }
 
 }  // namespace

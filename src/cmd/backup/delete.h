@@ -1,30 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "cli/command.h"
-#include "cmd/util/iostreams.h"
-#include "factory/factory.h"
+#include "cmd/backup/deletion.h"
 
 namespace tarvex::cmd::backup {
 
 // The options of `snapshot delete (name | --all)`.
-struct deleteOptions {
-  deleteOptions(cmd::IOStreams s, factory::Factory& f) : streams(s), factory(f) {}
-
-  cmd::IOStreams streams;
-  factory::Factory& factory;
-  std::string namespace_;
-  bool all = false;
-  bool force = false;
-  std::vector<std::string> names;
-
-  util::Status Complete(const cli::Args& args);
-  // Names or --all, exactly one of them.
-  util::Status Validate();
-  util::Status Run();
+struct deleteOptions : deletionOptions {
+  deleteOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
 std::unique_ptr<cli::Command> NewDeleteCommand(std::istream& in, std::ostream& out, std::ostream& err,

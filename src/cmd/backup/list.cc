@@ -1,37 +1,48 @@
 #include "cmd/backup/list.h"
 
-#include "cmd/backup/backup_client.h"
+#include "backup/records.h"
+#include "kube/objects.h"
 
 namespace tarvex::cmd::backup {
+namespace bk = tarvex::backup;
 
 namespace {
-constexpr const char* kListShort = "Show the list of the snapshot backup done";
+
+const listingKind kBackupListing{
+    .use = "list",
+    .shortDesc = "Show the list of the snapshot backup done",
+    .namespaceHelp = "namespace scope for the backups",
+    .failure = "could not get backup list",
+    .header = {"NAME", "STATUS", "CREATION", "EXPIRATION"},
+    .wideHeader = {"ERRORS", "WARNINGS"},
+    .rows = [](bk::Interface& client) -> util::Result<std::vector<tableRow>> {
+      TARVEX_ASSIGN_OR_RETURN(auto list, client.ListBackup({}));
+      std::vector<tableRow> rows;
+      for (const auto& b : list.Items)
+        rows.push_back({b.Name, b.Status, timeCell(b.Creation), timeCell(b.Expiration)});
+      return rows;
+    },
+    .objects = [](bk::Interface& client) { return client.BackupObjects(); },
+    .wideRow =
+        [](const boost::json::object& obj) {
+          bk::Backup b = bk::backupRecordOf(obj);
+          return tableRow{b.Name,
+                          b.Status,
+                          timeCell(b.Creation),
+                          timeCell(b.Expiration),
+                          std::to_string(kube::IntField(obj, {"status", "errors"})),
+                          std::to_string(kube::IntField(obj, {"status", "warnings"}))};
+        },
+};
+
 }  // namespace
 
-util::Status listOptions::Run() {
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  auto list = (*client)->ListBackup({});
-  if (!list.ok()) return util::Wrapf(list.error(), "could not get backup list: {}");
-  return printBackups(*list, output.String(), noHeaders, streams.Out);
-}
+// Without -n the client keeps its own namespace.
+listOptions::listOptions(cmd::IOStreams s, factory::Factory& f) : listingOptions(s, f, kBackupListing, "") {}
 
 std::unique_ptr<cli::Command> NewListCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                              factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<listOptions>(cmd::IOStreams{in, out, err}, f);
-  auto cmd = std::make_unique<cli::Command>();
-  cmd->use = "list";
-  cmd->short_desc = kListShort;
-  cmd->args = cli::NoArgs();
-  cmd->silence_usage = true;
-  auto& flags = cmd->Flags();
-  flags.Bool(&o->noHeaders, "no-headers", "", "if true, print output without headers");
-  flags.String(&o->namespace_, "namespace", "n", "namespace scope for the backups");
-  flags.Var(&o->output, "output", "o", "output format. one of [table,json,yaml]");
-  flags.MarkHidden("no-headers");
-  flags.MarkHidden("namespace");
-  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
-  return cmd;
+  return newListingCommand(std::make_shared<listOptions>(cmd::IOStreams{in, out, err}, f));
 }
 
 }  // namespace tarvex::cmd::backup

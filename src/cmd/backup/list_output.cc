@@ -1,17 +1,18 @@
 #include "cmd/backup/list_output.h"
 
-#include "backup/records.h"
+#include <boost/json/array.hpp>
+
+#include "encoding/json_value.h"
 #include "encoding/json_writer.h"
 #include "encoding/yaml_writer.h"
+#include "util/go_quote.h"
 #include "util/tabwriter.h"
 #include "util/timestamp.h"
 
 namespace tarvex::cmd::backup {
-namespace bk = tarvex::backup;
+namespace json = boost::json;
 
 namespace {
-
-std::string timeText(const std::optional<bk::Time>& t) { return t ? util::FormatLocal(*t) : "<nil>"; }
 
 util::Status writeDocument(const encoding::Node& doc, const std::string& format, std::ostream& out) {
   out << (format == "json" ? encoding::ToJSON(doc) : encoding::ToYAML(doc));
@@ -22,35 +23,77 @@ util::Status writeDocument(const encoding::Node& doc, const std::string& format,
   return util::Ok();
 }
 
+util::Status oneOf(const std::string& text, const std::vector<std::string>& choices) {
+  for (const auto& c : choices)
+    if (text == c) return util::Ok();
+  std::string list;
+  for (const auto& c : choices) list += (list.empty() ? "" : ",") + c;
+  return util::Errorf("output needs to be one of [{}]", list);
+}
+
 }  // namespace
 
 util::Status listOutputFormat::Set(const std::string& text) {
-  if (text != "table" && text != "json" && text != "yaml")
-    return util::Errorf("output needs to be one of [{},{},{}]", "table", "json", "yaml");
+  TARVEX_RETURN_IF_ERROR(oneOf(text, Choices()));
   value_ = text;
   return util::Ok();
 }
 
-util::Status printBackups(const bk::ListOutput& list, const std::string& format, bool no_headers,
-                          std::ostream& out) {
-  if (format != "table") return writeDocument(bk::ListOutputNode(list), format, out);
-  util::TabWriter w(out);
-  if (!no_headers) w.Row({"NAME", "STATUS", "CREATION", "EXPIRATION"});
-  for (const auto& b : list.Items) w.Row({b.Name, b.Status, timeText(b.Creation), timeText(b.Expiration)});
-  // The table's writing failures are not reported, as kubectl's are not.
-  w.Flush();
+util::Status describeOutputFormat::Set(const std::string& text) {
+  TARVEX_RETURN_IF_ERROR(oneOf(text, Choices()));
+  value_ = text;
   return util::Ok();
 }
 
-util::Status printRestores(const bk::RestoreListOutput& list, const std::string& format, bool no_headers,
-                           std::ostream& out) {
-  if (format != "table") return writeDocument(bk::RestoreListOutputNode(list), format, out);
+std::string tableCell(std::string_view text) {
+  std::string safe = util::TerminalSafe(text);
+  // TerminalSafe leaves tabs, which the table would take for a new column.
+  std::string out;
+  out.reserve(safe.size());
+  for (char c : safe) {
+    if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string timeCell(const std::optional<tarvex::backup::Time>& t) {
+  return t ? util::FormatLocal(*t) : "<nil>";
+}
+
+void printTable(const tableRow& header, const std::vector<tableRow>& rows, bool no_headers,
+                std::ostream& out) {
   util::TabWriter w(out);
-  if (!no_headers) w.Row({"NAME", "STATUS", "CREATION", "COMPLETION"});
-  for (const auto& r : list.Items)
-    w.Row({r.Name, r.Status, timeText(r.CreationTime), timeText(r.CompletionTime)});
+  if (!no_headers) w.Row(header);
+  for (const auto& row : rows) {
+    tableRow cells;
+    cells.reserve(row.size());
+    for (const auto& cell : row) cells.push_back(tableCell(cell));
+    w.Row(cells);
+  }
   w.Flush();
-  return util::Ok();
+}
+
+util::Status printObject(const json::object& object, const std::string& format, std::ostream& out) {
+  return writeDocument(encoding::FromJSONValue(object), format, out);
+}
+
+util::Status printObjectList(const std::vector<json::object>& objects, const std::string& format,
+                             std::ostream& out) {
+  // As kubectl prints several objects, so that the paths into items[] are
+  // those of Velero's own documentation.
+  encoding::Node items = encoding::Node::Sequence();
+  for (const auto& obj : objects) items.Append(encoding::FromJSONValue(obj));
+  encoding::Node list = encoding::Node::Mapping();
+  list.Set("apiVersion", encoding::Node::String("v1"));
+  list.Set("items", std::move(items));
+  list.Set("kind", encoding::Node::String("List"));
+  encoding::Node metadata = encoding::Node::Mapping();
+  metadata.Set("resourceVersion", encoding::Node::String(""));
+  list.Set("metadata", std::move(metadata));
+  return writeDocument(list, format, out);
 }
 
 }  // namespace tarvex::cmd::backup

@@ -41,6 +41,49 @@ TEST(ProgressLineTest, FinalStateErasesTheLineSoWhatFollowsStartsAfresh) {
   }
 }
 
+// Without a terminal (a CI log): a line when the phase changes, none for
+// ticks or items within a phase; a retried failure gets its own line; what
+// Velero or the server wrote cannot steer the terminal.
+TEST(PhaseLinesTest, OneLinePerPhaseAndOneForARetry) {
+  std::ostringstream err;
+  tarvex::testing::FakeClock clock;
+  phaseLines lines(err, "backup b", "backed up", clock);
+  lines.Update({"", std::nullopt, std::nullopt});
+  lines.Update({"New", std::nullopt, std::nullopt});
+  lines.Update({"New", std::nullopt, std::nullopt});
+  clock.Advance(std::chrono::seconds(3));
+  lines.Update({"InProgress", 2, 8});
+  lines.Update({"InProgress", 5, 8});
+  tarvex::backup::Progress retry{"InProgress", 5, 8};
+  retry.Retrying = "cannot watch backups.velero.io: \x1b[2Jgone";
+  lines.Update(retry);
+  lines.Update({"Completed\x1b]0;x\a", 8, 8, true});
+  EXPECT_EQ(err.str(),
+            "backup b: waiting for Velero, 0s\n"
+            "backup b: New, 0s\n"
+            "backup b: InProgress, 2/8 items backed up, 3s\n"
+            "backup b: the wait is retrying: cannot watch backups.velero.io: \\x1b[2Jgone\n"
+            "backup b: Completed\\x1b]0;x\\a, 8/8 items backed up, 3s\n");
+}
+
+TEST(ProgressLineTest, ARetryIsALineOfItsOwn) {
+  std::ostringstream err;
+  tarvex::testing::FakeClock clock;
+  progressLine line(err, "restore r", "restored", clock);
+  line.Update({"InProgress", 1, 2});
+  tarvex::backup::Progress retry{"InProgress", 1, 2};
+  retry.Retrying = "cannot list restores.velero.io: connection refused";
+  line.Update(retry);
+  line.Update({"InProgress", 1, 2});
+  line.Clear();
+  EXPECT_EQ(err.str(),
+            "\rrestore r: InProgress, 1/2 items restored, 0s\x1b[K"
+            "\r\x1b[K"
+            "restore r: the wait is retrying: cannot list restores.velero.io: connection refused\n"
+            "\rrestore r: InProgress, 1/2 items restored, 0s\x1b[K"
+            "\r\x1b[K");
+}
+
 TEST(ProgressLineTest, NothingWrittenNothingErased) {
   std::ostringstream err;
   tarvex::testing::FakeClock clock;

@@ -15,6 +15,19 @@ constexpr const char* kRestoreCreateLong =
     "accepts the "
     "name of the snapshot to restore";
 
+const creationKind kRestoreCreation{
+    .noun = "restore",
+    .verb = "restored",
+    .failure = "could not restore backup",
+    .submitted = "The restore request is submitted successfully",
+    .excludeNamespacesHelp = "Exclude the namespaces from restore",
+    .excludeNamespacesShort = "e",
+    .includeNamespacesHelp = "Namespaces to include in the restore",
+    .excludeResourcesHelp = "Resources to exclude from the restore",
+    .includeResourcesHelp = "Resources to include in the restore",
+    .waitHelp = "wait until the restore completes (default false)",
+};
+
 std::string joined(const std::vector<std::string>& v) {
   std::string out;
   for (const auto& s : v) out += (out.empty() ? "" : " ") + s;
@@ -23,10 +36,8 @@ std::string joined(const std::vector<std::string>& v) {
 
 }  // namespace
 
-util::Status restoreOptions::Complete(const cli::Args& args) {
-  name = args[0];
-  return util::Ok();
-}
+restoreOptions::restoreOptions(cmd::IOStreams s, factory::Factory& f)
+    : creationOptions(s, f, kRestoreCreation) {}
 
 util::Result<std::string> restoreOptions::BindFlags() {
   log::Debug(
@@ -59,11 +70,7 @@ util::Status restoreOptions::Run() {
                                      {"include-resources", includeResources},
                                      {"include-cluster-resources", includeClusterResources.String()},
                                      {"preserve-nodeports", preserveNodePorts.String()}});
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  std::optional<progressLine> line;
-  if (showsProgressLine(wait, streams.Err, errIsTerminal))
-    line.emplace(streams.Err, "restore " + name, "restored", *clock);
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
   std::vector<bk::RestoreOptionHandler> handlers = {
       [b = *backup](bk::restoreOption& o) { o.backupName = b; },
       [this](bk::restoreOption& o) { o.excludedNamespaces = excludeNamespaces; },
@@ -74,12 +81,14 @@ util::Status restoreOptions::Run() {
       [v = includeClusterResources.GetBoolPtr()](bk::restoreOption& o) { o.includeClusterResources = v; },
       [v = preserveNodePorts.GetBoolPtr()](bk::restoreOption& o) { o.preserveNodePorts = v; },
   };
-  if (line) handlers.push_back([&line](bk::restoreOption& o) { o.progress = line->Func(); });
-  auto restored = (*client)->Restore(name, handlers);
-  if (line) line->Clear();
-  if (!restored.ok()) return util::Wrapf(restored.error(), "could not restore backup: {}");
-  streams.Out << "The restore request is submitted successfully" << std::flush;
-  return util::Ok();
+  return Submit([&](const waitSettings& w) {
+    handlers.push_back([&w](bk::restoreOption& o) {
+      o.progress = w.progress;
+      o.timeout = w.timeout;
+      o.interrupt = w.interrupt;
+    });
+    return client->Restore(name, handlers);
+  });
 }
 
 std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
@@ -92,19 +101,12 @@ std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ost
   cmd->args = cli::ExactArgs(1);
   cmd->silence_usage = true;
   auto& flags = cmd->Flags();
-  flags.String(&o->namespace_, "namespace", "n", "namespace scope for the backups (default velero)");
+  addCreationFlags(flags, *o);
   flags.String(&o->fromSnapshot, "from-snapshot", "s", "Name of the snapshot to restore");
-  flags.Bool(&o->wait, "wait", "w", "wait until the restore completes (default false)");
-  flags.StringSlice(&o->excludeNamespaces, "exclude-namespaces", "e", "Exclude the namespaces from restore");
-  flags.StringSlice(&o->includeNamespaces, "include-namespaces", "", "Namespaces to include in the restore");
-  flags.StringSlice(&o->excludeResources, "exclude-resources", "", "Resources to exclude from the restore");
-  flags.StringSlice(&o->includeResources, "include-resources", "", "Resources to include in the restore");
   flags.Var(&o->includeClusterResources, "include-cluster-resources", "",
             includeClusterResourcesHelp("while restoring"));
   flags.Var(&o->preserveNodePorts, "preserve-nodeports", "", kPreserveNodePortsHelp);
-  for (const char* hidden : {"namespace", "exclude-namespaces", "include-namespaces", "exclude-resources",
-                             "include-resources", "include-cluster-resources", "preserve-nodeports"})
-    flags.MarkHidden(hidden);
+  for (const char* hidden : {"include-cluster-resources", "preserve-nodeports"}) flags.MarkHidden(hidden);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -1,5 +1,6 @@
 #include "cmd/backup/restore_create.h"
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "cmd/backup/snapshot_fixture_test.h"
@@ -55,34 +56,29 @@ TEST_F(RestoreCommandTest, HistoryLogsAndDeletion) {
             "NAME       STATUS      CREATION                       COMPLETION\n"
             "r-done     Completed   2026-12-30 01:00:01 +0000 UTC  2026-12-30 01:05:00.5 +0000 UTC\n"
             "r-running  InProgress  2026-12-31 01:00:01 +0000 UTC  <nil>\n");
-  // The records hold times as the API writes them, in whole seconds.
-  EXPECT_EQ(Run({"restore", "history", "-o", "json"}).out,
-            "{\n"
-            "    \"Namespace\": \"velero\",\n"
-            "    \"items\": [\n"
-            "        {\n"
-            "            \"name\": \"r-done\",\n"
-            "            \"status\": \"Completed\",\n"
-            "            \"start_time\": \"2026-12-30T01:00:01Z\",\n"
-            "            \"completion_time\": \"2026-12-30T01:05:00Z\"\n"
-            "        },\n"
-            "        {\n"
-            "            \"name\": \"r-running\",\n"
-            "            \"status\": \"InProgress\",\n"
-            "            \"start_time\": \"2026-12-31T01:00:01Z\"\n"
-            "        }\n"
-            "    ]\n"
-            "}\n");
-  EXPECT_EQ(Run({"restore", "history", "-o", "yaml", "--no-headers"}).out,
-            "Namespace: velero\n"
-            "items:\n"
-            "- name: r-done\n"
-            "  status: Completed\n"
-            "  start_time: \"2026-12-30T01:00:01Z\"\n"
-            "  completion_time: \"2026-12-30T01:05:00Z\"\n"
-            "- name: r-running\n"
-            "  status: InProgress\n"
-            "  start_time: \"2026-12-31T01:00:01Z\"\n");
+  // The objects themselves, as a List, with each restore's source backup.
+  auto listed = Run({"restore", "history", "-o", "json"});
+  ASSERT_TRUE(listed.status.ok()) << listed.message();
+  json::object doc = json::parse(listed.out).as_object();
+  EXPECT_EQ(doc.at("kind"), "List");
+  ASSERT_EQ(doc.at("items").as_array().size(), 2u);
+  const json::object& done = doc.at("items").at(0).as_object();
+  EXPECT_EQ(kube::Name(done), "r-done");
+  EXPECT_EQ(kube::StringField(done, {"status", "completionTimestamp"}), "2026-12-30T01:05:00.5Z");
+  auto yaml = Run({"restore", "history", "-o", "yaml", "--no-headers"});
+  EXPECT_TRUE(yaml.out.starts_with("apiVersion: v1\nitems:\n- apiVersion: velero.io/v1\n  kind: Restore\n"))
+      << yaml.out;
+  json::object wide_seed = VeleroObject("Restore", "r-partial", "PartiallyFailed", "2026-12-31T02:00:00Z");
+  wide_seed["spec"] = json::object{{"backupName", "nightly"}};
+  wide_seed["status"].as_object()["warnings"] = 2;
+  ASSERT_TRUE(server_.Seed(wide_seed).ok());
+  EXPECT_EQ(
+      Run({"restore", "history", "-o", "wide", "--no-headers"}).out,
+      "r-done     Completed        2026-12-30 01:00:01 +0000 UTC  2026-12-30 01:05:00.5 +0000 UTC  0  0  \n"
+      "r-running  InProgress       2026-12-31 01:00:01 +0000 UTC  <nil>                            0  0  \n"
+      "r-partial  PartiallyFailed  <nil>                          <nil>                            0  2  "
+      "nightly\n");
+  ASSERT_TRUE(server_.DeleteObject("velero.io/v1", "Restore", "velero", "r-partial").ok());
 
   velero_.SetRestoreLog("r-done", "level=info msg=\"restore completed\"\n");
   auto logs = Run({"restore", "logs", "r-done"});

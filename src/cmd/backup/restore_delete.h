@@ -1,29 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "cli/command.h"
-#include "cmd/util/iostreams.h"
-#include "factory/factory.h"
+#include "cmd/backup/deletion.h"
 
 namespace tarvex::cmd::backup {
 
 // The options of `snapshot restore delete (NAME | --all)`.
-struct deleteRestoreOptions {
-  deleteRestoreOptions(cmd::IOStreams s, factory::Factory& f) : streams(s), factory(f) {}
-
-  cmd::IOStreams streams;
-  factory::Factory& factory;
-  std::string namespace_ = "velero";
-  bool all = false;
-  bool force = false;
-  std::vector<std::string> names;
-
-  util::Status Complete(const cli::Args& args);
-  util::Status Validate();
-  util::Status Run();
+struct deleteRestoreOptions : deletionOptions {
+  deleteRestoreOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
 std::unique_ptr<cli::Command> NewDeleteRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,

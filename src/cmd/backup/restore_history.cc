@@ -1,37 +1,49 @@
 #include "cmd/backup/restore_history.h"
 
-#include "cmd/backup/backup_client.h"
+#include "backup/records.h"
+#include "kube/objects.h"
 
 namespace tarvex::cmd::backup {
+namespace bk = tarvex::backup;
 
 namespace {
-constexpr const char* kHistoryShort = "Show the restoration history";
+
+const listingKind kRestoreListing{
+    .use = "history",
+    .shortDesc = "Show the restoration history",
+    .namespaceHelp = "namespace scope for the restores",
+    .failure = "could not get restore history",
+    .header = {"NAME", "STATUS", "CREATION", "COMPLETION"},
+    .wideHeader = {"ERRORS", "WARNINGS", "BACKUP"},
+    .rows = [](bk::Interface& client) -> util::Result<std::vector<tableRow>> {
+      TARVEX_ASSIGN_OR_RETURN(auto history, client.RestoreHistory());
+      std::vector<tableRow> rows;
+      for (const auto& r : history.Items)
+        rows.push_back({r.Name, r.Status, timeCell(r.CreationTime), timeCell(r.CompletionTime)});
+      return rows;
+    },
+    .objects = [](bk::Interface& client) { return client.RestoreObjects(); },
+    .wideRow =
+        [](const boost::json::object& obj) {
+          bk::Restore r = bk::restoreRecordOf(obj);
+          return tableRow{r.Name,
+                          r.Status,
+                          timeCell(r.CreationTime),
+                          timeCell(r.CompletionTime),
+                          std::to_string(kube::IntField(obj, {"status", "errors"})),
+                          std::to_string(kube::IntField(obj, {"status", "warnings"})),
+                          kube::StringField(obj, {"spec", "backupName"})};
+        },
+};
+
 }  // namespace
 
-util::Status historyOptions::Run() {
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  auto history = (*client)->RestoreHistory();
-  if (!history.ok()) return util::Wrapf(history.error(), "could not get restore history: {}");
-  return printRestores(*history, output.String(), noHeaders, streams.Out);
-}
+historyOptions::historyOptions(cmd::IOStreams s, factory::Factory& f)
+    : listingOptions(s, f, kRestoreListing, "velero") {}
 
 std::unique_ptr<cli::Command> NewRestoreHistoryCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                        factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<historyOptions>(cmd::IOStreams{in, out, err}, f);
-  auto cmd = std::make_unique<cli::Command>();
-  cmd->use = "history";
-  cmd->short_desc = kHistoryShort;
-  cmd->args = cli::NoArgs();
-  cmd->silence_usage = true;
-  auto& flags = cmd->Flags();
-  flags.Bool(&o->noHeaders, "no-headers", "", "if true, print output without headers");
-  flags.String(&o->namespace_, "namespace", "n", "namespace scope for the restores");
-  flags.Var(&o->output, "output", "o", "output format. one of [table,json,yaml]");
-  flags.MarkHidden("no-headers");
-  flags.MarkHidden("namespace");
-  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
-  return cmd;
+  return newListingCommand(std::make_shared<historyOptions>(cmd::IOStreams{in, out, err}, f));
 }
 
 }  // namespace tarvex::cmd::backup

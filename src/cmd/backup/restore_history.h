@@ -1,26 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "cli/command.h"
-#include "cmd/backup/list_output.h"
-#include "cmd/util/iostreams.h"
-#include "factory/factory.h"
+#include "cmd/backup/listing.h"
 
 namespace tarvex::cmd::backup {
 
 // The options of `snapshot restore history`.
-struct historyOptions {
-  historyOptions(cmd::IOStreams s, factory::Factory& f) : streams(s), factory(f) {}
-
-  cmd::IOStreams streams;
-  factory::Factory& factory;
-  bool noHeaders = false;
-  std::string namespace_ = "velero";
-  listOutputFormat output;
-
-  util::Status Run();
+struct historyOptions : listingOptions {
+  historyOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
 std::unique_ptr<cli::Command> NewRestoreHistoryCommand(std::istream& in, std::ostream& out, std::ostream& err,

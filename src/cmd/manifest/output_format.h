@@ -1,24 +1,13 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "cli/flags.h"
+#include "cli/choice_value.h"
 
 namespace tarvex::cmd::manifest {
 
 // The --output value of render: exactly "json", "yaml" or "values".
-class outputFormat : public cli::Value {
+class outputFormat : public cli::ChoiceValue {
  public:
-  explicit outputFormat(std::string value = "yaml") : value_(std::move(value)) {}
-
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "output"; }
-  std::vector<std::string> Choices() const override { return {"json", "yaml", "values"}; }
-
- private:
-  std::string value_;
+  outputFormat() : ChoiceValue({"json", "yaml", "values"}, "yaml", "output", "output") {}
 };
 
 }  // namespace tarvex::cmd::manifest

@@ -4,9 +4,12 @@
 
 #include <ostream>
 
+#include "cmd/util/write_output.h"
+#include "cncf/registry/cleanup_plan.h"
 #include "cncf/registry/client.h"
 #include "cncf/registry/image_manifest.h"
 #include "cncf/registry/tag_selection.h"
+#include "util/go_quote.h"
 
 namespace tarvex::cmd::registry {
 namespace {
@@ -18,29 +21,72 @@ constexpr char kCleanupExample[] = R"(  # See which tags the new release no long
   # Delete them
   tarvexctl registry cleanup --manifest images.json)";
 
+// The line that records an event on the output; kept tags are told on the
+// error stream instead, as they are not the cleanup's result.
+std::string outputLine(const cncf::registry::CleanupEvent& e, bool dryRun) {
+  using Kind = cncf::registry::CleanupEvent::Kind;
+  switch (e.What) {
+    case Kind::Deleted:
+      return dryRun ? fmt::format("{} deleted (dry run)\n", e.Tag) : fmt::format("{} deleted\n", e.Tag);
+    case Kind::DeletedWith:
+      return dryRun ? fmt::format("{} deleted (dry run)\n", e.Tag)
+                    : fmt::format("{} deleted (with {})\n", e.Tag, e.Other);
+    case Kind::Failed:
+      return fmt::format("failed to delete {}: {}\n", e.Tag, e.Error);
+    case Kind::Kept:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 util::Status registryCleanupOptions::Run() {
+  using Kind = cncf::registry::CleanupEvent::Kind;
   auto client = factory.RegistryClient();
   if (!client.ok()) return util::Wrapf(client.error(), "could not get registry client: {}");
   auto entries = loader(manifest);
   if (!entries.ok()) return entries.error();
   auto tags = (*client)->GetTags();
   if (!tags.ok()) return util::Wrapf(tags.error(), "could not get tags: {}");
-  Tags doomed = cleanup(tags->GetTagList(), *entries);
-  bool failed = false;
-  for (const auto& tag : doomed) {
-    if (dryRun) {
-      streams.Out << fmt::format("{} deleted (dry run)\n", tag);
-    } else if (auto deleted = (*client)->DeleteTag(tag); deleted.ok()) {
-      streams.Out << fmt::format("{} deleted\n", tag);
-    } else {
-      streams.Out << fmt::format("failed to delete {}: {}\n", tag, deleted.error().Message());
-      failed = true;
-    }
-    streams.Out.flush();
+  Tags registryTags = tags->GetTagList();
+  Tags doomed = cleanup(registryTags, *entries);
+  if (doomed.empty()) {
+    streams.Err << "nothing to delete: every tag in the named repositories is in the manifest\n";
+    streams.Err.flush();
+    return util::Ok();
   }
-  if (failed) return util::Error::New("failed to delete tags");
+  // Every tag's image is known before the first deletion, so that the dry
+  // run shows what the real run does.
+  auto plan = cncf::registry::PlanCleanup(**client, registryTags, *entries, doomed);
+  if (!plan.ok())
+    return util::Wrapf(plan.error(), "could not read the images of the manifest's repositories: {}");
+  bool acted = false;
+  auto report = [&](const cncf::registry::CleanupEvent& e) -> util::Status {
+    if (e.What == Kind::Kept) {
+      streams.Err << (e.InIndex ? fmt::format("kept: {} is an image of the index {}\n", e.Tag, e.Other)
+                                : fmt::format("kept: {} shares its image with {}\n", e.Tag, e.Other));
+      streams.Err.flush();
+      return util::Ok();
+    }
+    acted = true;
+    std::string line = outputLine(e, dryRun);
+    // What was deleted must not go unrecorded: the cleanup stops at the
+    // first line it cannot write, and a rerun selects what is left.
+    if (auto written = WriteOutput(streams.Out, line); !written.ok()) {
+      line.pop_back();
+      return util::Wrapf(written.error(), "cleanup stopped: unable to write {}: {}", util::GoQuote(line));
+    }
+    return util::Ok();
+  };
+  auto failed = cncf::registry::RunCleanup(*plan, **client, dryRun, report);
+  if (!failed.ok()) return failed.error();
+  if (!acted) {
+    streams.Err << "nothing to delete: every other tag in the named repositories holds an image the manifest "
+                   "keeps\n";
+    streams.Err.flush();
+  }
+  if (*failed) return util::Error::New("failed to delete tags");
   return util::Ok();
 }
 

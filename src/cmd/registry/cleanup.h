@@ -20,8 +20,9 @@ struct registryCleanupOptions {
   cleanupSelector cleanup;
 
   // Deletes the tags of the manifest's repositories that the manifest does
-  // not name (only lists them with dryRun); a failed deletion is reported
-  // on its own line and the rest are still tried.
+  // not name (only lists them with dryRun), except those whose image the
+  // manifest keeps, which are named on the error stream; a failed deletion
+  // is reported on its own line and the rest are still tried.
   util::Status Run();
 };
 

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "cli/command.h"
 #include "cmd/registry/output_format.h"
@@ -15,6 +16,10 @@ struct listImageTagsOptions {
   factory::Factory& factory;
   bool noHeaders = false;
   outputFormat output;
+  // Only the repositories whose name begins with it ("" lists them all).
+  std::string repository;
+  // Each tag's manifest digest beside it; -o wide is the table with them.
+  bool showDigests = false;
 
   // Reads every repository and tag of the registry and prints them.
   util::Status Run();

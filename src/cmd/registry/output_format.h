@@ -7,7 +7,9 @@
 
 namespace tarvex::cmd::registry {
 
-// The --output value of list-tags: exactly "json", "yaml" or "table".
+// The --output value of list-tags: exactly "json", "yaml", "table" or
+// "wide" (the table with each tag's digest). The refusal still names the
+// first three, as scripts have matched it.
 class outputFormat : public cli::Value {
  public:
   explicit outputFormat(std::string value = "table") : value_(std::move(value)) {}
@@ -15,7 +17,7 @@ class outputFormat : public cli::Value {
   std::string String() const override { return value_; }
   util::Status Set(const std::string& text) override;
   std::string Type() const override { return "output"; }
-  std::vector<std::string> Choices() const override { return {"json", "yaml", "table"}; }
+  std::vector<std::string> Choices() const override { return {"json", "yaml", "table", "wide"}; }
 
  private:
   std::string value_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cncf/registry/client.h"
@@ -62,6 +63,16 @@ class RegistryCommandTest : public ::testing::Test {
     ASSERT_TRUE(pushed.ok()) << pushed.error().Message();
   }
   std::string Manifest(const std::string& json) { return dir_.Write("images.json", json); }
+  // The tags of repo in the order the registry lists them, which is the
+  // order of a selection and of a listing (and not sorted).
+  std::vector<std::string> ListedTags(const std::string& repo) {
+    auto tags = factory_.client->GetTags();
+    EXPECT_TRUE(tags.ok()) << tags.error().Message();
+    if (tags.ok())
+      for (const auto& r : tags->Repositories)
+        if (r.Name == repo) return r.Tags;
+    return {};
+  }
   Outcome Execute(const cli::Args& args) {
     return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
@@ -272,8 +283,220 @@ TEST_F(RegistryCommandTest, CleanupWithNothingToDeletePrintsNothing) {
     Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(manifest)});
     EXPECT_TRUE(r.status.ok()) << manifest;
     EXPECT_EQ(r.out, "") << manifest;
+    // Said on the error stream, so that the output stays the list of deletions.
+    EXPECT_EQ(r.err, "nothing to delete: every tag in the named repositories is in the manifest\n")
+        << manifest;
   }
   EXPECT_EQ(*registry_->Tags("repo"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(RegistryCommandTest, CleanupKeepsTagsOnKeptImagesAndTheImagesOfKeptIndexes) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  // keep:latest is keep:1.2's image, dup:b dup:a's; idx:v1 is an index over
+  // the images tagged v1-amd64 and v1-arm64. Only keep:1.0 is an image the
+  // release no longer needs.
+  auto keep = registry_->PushImage("keep", "1.2", "keep-1.2");
+  ASSERT_TRUE(keep.ok()) << keep.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("keep", keep->digest, "latest").ok());
+  Push("keep", "1.0");
+  auto dup = registry_->PushImage("dup", "a", "dup-a");
+  ASSERT_TRUE(dup.ok()) << dup.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("dup", dup->digest, "b").ok());
+  ASSERT_TRUE(registry_->PushIndex("idx", "v1", "idx", "v1-").ok());
+  std::string path = Manifest(R"({"release":["keep:1.2","dup:a","idx:v1"]})");
+  std::string kept =
+      "kept: keep:latest shares its image with keep:1.2\n"
+      "kept: dup:b shares its image with dup:a\n";
+  for (const auto& tag : ListedTags("idx"))
+    if (tag != "v1") kept += "kept: idx:" + tag + " is an image of the index idx:v1\n";
+
+  Outcome dry = Execute({"registry", "cleanup", "--dry-run", "--manifest", path});
+  ASSERT_TRUE(dry.status.ok()) << dry.status.error().Message();
+  EXPECT_EQ(dry.out, "keep:1.0 deleted (dry run)\n");
+  EXPECT_EQ(dry.err, kept);
+
+  Outcome real = Execute({"registry", "cleanup", "--manifest", path});
+  ASSERT_TRUE(real.status.ok()) << real.status.error().Message();
+  EXPECT_EQ(real.out, "keep:1.0 deleted\n");
+  EXPECT_EQ(real.err, kept);
+  EXPECT_EQ(*registry_->Tags("keep"), (std::vector<std::string>{"1.2", "latest"}));
+  EXPECT_EQ(*registry_->Tags("dup"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(*registry_->Tags("idx"), (std::vector<std::string>{"v1", "v1-amd64", "v1-arm64"}));
+  EXPECT_EQ(Execute({"registry", "validate", "--manifest", path}).out, "yes\n");
+
+  // What is left are kept tags only: nothing to delete, and it says why.
+  Outcome again = Execute({"registry", "cleanup", "--manifest", path});
+  ASSERT_TRUE(again.status.ok()) << again.status.error().Message();
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, kept +
+                           "nothing to delete: every other tag in the named repositories holds an image the "
+                           "manifest keeps\n");
+}
+
+TEST_F(RegistryCommandTest, CleanupKeepsWhatAManifestListOrAnIndexOfIndexesNames) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  // list:1 is a Docker manifest list over two images; nest:1 an index over
+  // an index over two images. Each image also has a tag of its own.
+  std::vector<tarvex::testing::PushedImage> listed, nested;
+  for (const char* tag : {"1-amd64", "1-arm64"}) {
+    auto image = registry_->PushImage("list", tag, std::string("list-") + tag);
+    ASSERT_TRUE(image.ok()) << image.error().Message();
+    listed.push_back(*image);
+    auto oci = registry_->PushImage("nest", tag, std::string("nest-") + tag, true);
+    ASSERT_TRUE(oci.ok()) << oci.error().Message();
+    nested.push_back(*oci);
+  }
+  ASSERT_TRUE(registry_->PushIndexOf("list", "1", listed, true).ok());
+  auto inner = registry_->PushIndexOf("nest", "inner", nested);
+  ASSERT_TRUE(inner.ok()) << inner.error().Message();
+  ASSERT_TRUE(registry_->PushIndexOf("nest", "1", {*inner}).ok());
+  Push("list", "0");
+  std::string path = Manifest(R"({"release":["list:1","nest:1"]})");
+
+  Outcome r = Execute({"registry", "cleanup", "--manifest", path});
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_EQ(r.out, "list:0 deleted\n");
+  for (const char* line : {"kept: list:1-amd64 is an image of the index list:1\n",
+                           "kept: list:1-arm64 is an image of the index list:1\n",
+                           "kept: nest:inner is an image of the index nest:1\n",
+                           "kept: nest:1-amd64 is an image of the index nest:1\n",
+                           "kept: nest:1-arm64 is an image of the index nest:1\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  EXPECT_EQ(*registry_->Tags("list"), (std::vector<std::string>{"1", "1-amd64", "1-arm64"}));
+  EXPECT_EQ(*registry_->Tags("nest"), (std::vector<std::string>{"1", "1-amd64", "1-arm64", "inner"}));
+}
+
+TEST_F(RegistryCommandTest, CleanupKeepsTheImageOfADigestEntry) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto pinned = registry_->PushImage("app", "2.0-rc", "app-pinned");
+  ASSERT_TRUE(pinned.ok()) << pinned.error().Message();
+  Push("app", "2.0");
+  Push("app", "1.0");
+  Outcome r = Execute({"registry", "cleanup", "--manifest",
+                       Manifest(R"({"core":["app:2.0","app@)" + pinned->digest + R"("]})")});
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_EQ(r.out, "app:1.0 deleted\n");
+  EXPECT_EQ(r.err, "kept: app:2.0-rc shares its image with app@" + pinned->digest + "\n");
+  EXPECT_EQ(*registry_->Tags("app"), (std::vector<std::string>{"2.0", "2.0-rc"}));
+}
+
+TEST_F(RegistryCommandTest, CleanupReportsATagGoneWithAnEarlierDeletionOfItsImage) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto old = registry_->PushImage("old", "a", "old-a");
+  ASSERT_TRUE(old.ok()) << old.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("old", old->digest, "b").ok());
+  Push("old", "c");
+  std::string path = Manifest(R"({"core":["old:c"]})");
+
+  // Whichever the registry lists first is deleted, the other goes with it.
+  std::vector<std::string> order = ListedTags("old");
+  order.erase(std::remove(order.begin(), order.end(), "c"), order.end());
+  ASSERT_EQ(order.size(), 2u);
+  const std::string first = "old:" + order[0], second = "old:" + order[1];
+
+  Outcome dry = Execute({"registry", "cleanup", "--dry-run", "--manifest", path});
+  ASSERT_TRUE(dry.status.ok()) << dry.status.error().Message();
+  EXPECT_EQ(dry.out, first + " deleted (dry run)\n" + second + " deleted (dry run)\n");
+
+  Outcome real = Execute({"registry", "cleanup", "--manifest", path});
+  ASSERT_TRUE(real.status.ok()) << real.status.error().Message();
+  EXPECT_EQ(real.out, first + " deleted\n" + second + " deleted (with " + first + ")\n");
+  EXPECT_EQ(real.err, "");
+  EXPECT_EQ(*registry_->Tags("old"), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(RegistryCommandTest, ValidateNamesEveryMissingImageAndChecksDigestsByDigest) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  Push("ferro/identity", "4.2.0");
+  auto pinned = registry_->PushImage("ferro/audit", "4.1.0", "audit-4.1.0");
+  ASSERT_TRUE(pinned.ok()) << pinned.error().Message();
+  const std::string absent = "sha256:" + std::string(64, 'a');
+  struct Case {
+    std::string manifest;
+    std::string err;  // before the error line
+  } cases[] = {
+      // A digest entry is found by its digest, with or without a tag beside it.
+      {R"({"core":["ferro/audit@)" + pinned->digest + R"(","ferro/audit:4.1.0@)" + pinned->digest +
+           R"(","ferro/identity:4.2.0"]})",
+       ""},
+      {R"({"core":["ferro/identity:4.2.0","ferro/audit:4.2.0"],"ui":["ferro/ui:1.0","ferro/audit:4.2.0"]})",
+       "missing: ferro/audit:4.2.0\nmissing: ferro/ui:1.0\n"},
+      // Another repository's digest, an unknown one, one that is no digest.
+      {R"({"core":["ferro/identity@)" + pinned->digest + R"(","ferro/audit@)" + absent +
+           R"(","ferro/audit@sha256:zz","nosuch/repo@)" + absent + R"("]})",
+       "missing: ferro/identity@" + pinned->digest + "\nmissing: ferro/audit@" + absent +
+           "\nmissing: ferro/audit@sha256:zz\nmissing: nosuch/repo@" + absent + "\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Execute({"registry", "validate", "--manifest", Manifest(c.manifest)});
+    EXPECT_EQ(r.err, c.err.empty() ? "" : c.err + "Error: validation failed\n") << c.manifest;
+    EXPECT_EQ(r.out, c.err.empty() ? "yes\n" : "no\n") << c.manifest;
+    EXPECT_EQ(r.status.ok(), c.err.empty()) << c.manifest;
+  }
+}
+
+TEST_F(RegistryCommandTest, ListTagsWideShowsWhichTagsShareAnImage) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto one = registry_->PushImage("ferro/audit", "4.2.0", "audit-4.2.0");
+  ASSERT_TRUE(one.ok()) << one.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("ferro/audit", one->digest, "latest").ok());
+  auto other = registry_->PushImage("ferroish", "1", "ferroish-1");
+  ASSERT_TRUE(other.ok()) << other.error().Message();
+  auto db = registry_->PushImage("thirdparty/db", "5", "db-5");
+  ASSERT_TRUE(db.ok()) << db.error().Message();
+  const std::string d = one->digest;
+
+  // Rows in the registry's order of the two tags.
+  std::vector<std::string> order = ListedTags("ferro/audit");
+  ASSERT_EQ(order.size(), 2u);
+  auto pad = [](const std::string& tag) { return tag + std::string(8 - tag.size(), ' '); };
+  const std::string rows = "ferro/audit  " + pad(order[0]) + d + "\nferro/audit  " + pad(order[1]) + d + "\n";
+
+  Outcome wide = Execute({"registry", "list-tags", "-o", "wide", "--repository", "ferro"});
+  ASSERT_TRUE(wide.status.ok()) << wide.status.error().Message();
+  EXPECT_EQ(wide.out,
+            "REPOSITORY   TAG     DIGEST\n" + rows + "ferroish     1       " + other->digest + "\n");
+  EXPECT_EQ(
+      Execute({"registry", "list-tags", "--show-digests", "--no-headers", "--repository", "ferro/"}).out,
+      rows);
+  EXPECT_EQ(Execute({"registry", "list-tags", "--repository", "ferro/"}).out,
+            "REPOSITORY   TAG\nferro/audit  " + order[0] + "\nferro/audit  " + order[1] + "\n");
+  auto tagObject = [&](const std::string& tag) {
+    return "                {\n"
+           "                    \"name\": \"" +
+           tag +
+           "\",\n"
+           "                    \"digest\": \"" +
+           d +
+           "\"\n"
+           "                }";
+  };
+  EXPECT_EQ(Execute({"registry", "list-tags", "-o", "json", "--show-digests", "--repository", "ferro/"}).out,
+            "{\n    \"registry\": \"" + registry_->Address() +
+                "\",\n"
+                "    \"repositories\": [\n"
+                "        {\n"
+                "            \"name\": \"ferro/audit\",\n"
+                "            \"tags\": [\n" +
+                tagObject(order[0]) + ",\n" + tagObject(order[1]) +
+                "\n"
+                "            ]\n"
+                "        }\n"
+                "    ]\n"
+                "}\n");
+  EXPECT_EQ(
+      Execute({"registry", "list-tags", "-o", "yaml", "--show-digests", "--repository", "thirdparty/"}).out,
+      "registry: " + registry_->Address() +
+          "\n"
+          "repositories:\n"
+          "  - name: thirdparty/db\n"
+          "    tags:\n"
+          "      - name: \"5\"\n"
+          "        digest: " +
+          db->digest + "\n");
+  // A prefix that no repository has: the header alone, as for an empty registry.
+  EXPECT_EQ(Execute({"registry", "list-tags", "-o", "wide", "--repository", "nosuch"}).out,
+            "REPOSITORY  TAG  DIGEST\n");
 }
 
 }  // namespace

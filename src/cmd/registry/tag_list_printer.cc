@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <sstream>
+
+#include "cmd/util/write_output.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
 #include "encoding/yaml_writer.h"
@@ -10,9 +13,21 @@
 namespace tarvex::cmd::registry {
 namespace {
 
-util::Error streamFailed() { return util::Error::New("output stream failed"); }
+// The digest of a repository's i-th tag, "" when unknown.
+std::string digestOf(const tagDigests& digests, const std::string& repo, size_t i) {
+  auto it = digests.find(repo);
+  return it != digests.end() && i < it->second.size() ? it->second[i] : "";
+}
 
-encoding::Node tagListNode(const cncf::registry::TagListOutput& tags) {
+encoding::Node tagNode(const cncf::registry::Repository& r, size_t i, const tagDigests* digests) {
+  if (digests == nullptr) return encoding::Node::String(r.Tags[i]);
+  encoding::Node tag = encoding::Node::Mapping();
+  tag.Set("name", encoding::Node::String(r.Tags[i]));
+  if (std::string d = digestOf(*digests, r.Name, i); !d.empty()) tag.Set("digest", encoding::Node::String(d));
+  return tag;
+}
+
+encoding::Node tagListNode(const cncf::registry::TagListOutput& tags, const tagDigests* digests) {
   encoding::Node doc = encoding::Node::Mapping();
   if (!tags.Registry.empty()) doc.Set("registry", encoding::Node::String(tags.Registry));
   if (!tags.Repositories.empty()) {
@@ -22,7 +37,7 @@ encoding::Node tagListNode(const cncf::registry::TagListOutput& tags) {
       repo.Set("name", encoding::Node::String(r.Name));
       if (!r.Tags.empty()) {
         encoding::Node list = encoding::Node::Sequence();
-        for (const auto& t : r.Tags) list.Append(encoding::Node::String(t));
+        for (size_t i = 0; i < r.Tags.size(); ++i) list.Append(tagNode(r, i, digests));
         repo.Set("tags", std::move(list));
       }
       repos.Append(std::move(repo));
@@ -35,24 +50,38 @@ encoding::Node tagListNode(const cncf::registry::TagListOutput& tags) {
 }  // namespace
 
 util::Status printTagList(const cncf::registry::TagListOutput& tags, const std::string& format,
-                          bool noHeaders, std::ostream& out) {
+                          bool noHeaders, std::ostream& out, const tagDigests* digests) {
   if (format == "json") {
-    out << encoding::ToJSON(tagListNode(tags), {.indent = 4, .escape_html = true});
-    out.flush();
-    if (!out) return util::Wrapf(streamFailed(), "unable to write JSON output: {}");
+    auto written =
+        WriteOutput(out, encoding::ToJSON(tagListNode(tags, digests), {.indent = 4, .escape_html = true}));
+    if (!written.ok()) return util::Wrapf(written.error(), "unable to write JSON output: {}");
     return util::Ok();
   }
   if (format == "yaml") {
-    out << encoding::ToYAML(tagListNode(tags), {.sort_keys = false, .indent_sequences = true});
-    out.flush();
-    if (!out) return util::Wrapf(streamFailed(), "unable to write YAML output: {}");
+    auto written = WriteOutput(
+        out, encoding::ToYAML(tagListNode(tags, digests), {.sort_keys = false, .indent_sequences = true}));
+    if (!written.ok()) return util::Wrapf(written.error(), "unable to write YAML output: {}");
     return util::Ok();
   }
-  util::TabWriter w(out, 2);
-  if (!noHeaders) w.Write(fmt::format("{}\t{}\n", "REPOSITORY", "TAG"));
-  for (const auto& r : tags.Repositories)
-    for (const auto& t : r.Tags) w.Write(fmt::format("{}\t{}\n", r.Name, t));
-  if (!w.Flush()) return util::Wrapf(streamFailed(), "unable to write table output: {}");
+  std::ostringstream table;
+  util::TabWriter w(table, 2);
+  if (!noHeaders) {
+    w.Write(digests != nullptr ? fmt::format("{}\t{}\t{}\n", "REPOSITORY", "TAG", "DIGEST")
+                               : fmt::format("{}\t{}\n", "REPOSITORY", "TAG"));
+  }
+  for (const auto& r : tags.Repositories) {
+    for (size_t i = 0; i < r.Tags.size(); ++i) {
+      if (digests == nullptr) {
+        w.Write(fmt::format("{}\t{}\n", r.Name, r.Tags[i]));
+        continue;
+      }
+      std::string d = digestOf(*digests, r.Name, i);
+      w.Write(fmt::format("{}\t{}\t{}\n", r.Name, r.Tags[i], d.empty() ? "<none>" : d));
+    }
+  }
+  w.Flush();
+  auto written = WriteOutput(out, table.str());
+  if (!written.ok()) return util::Wrapf(written.error(), "unable to write table output: {}");
   return util::Ok();
 }
 

@@ -1,8 +1,12 @@
 #include "cmd/registry/validate.h"
 
+#include <fmt/format.h>
+
 #include <ostream>
 
+#include "cmd/util/write_output.h"
 #include "cncf/registry/client.h"
+#include "cncf/registry/digest_check.h"
 #include "cncf/registry/image_manifest.h"
 #include "cncf/registry/tag_selection.h"
 
@@ -22,14 +26,21 @@ util::Status validateRegistryOptions::Run() {
   if (!entries.ok()) return entries.error();
   auto tags = (*client)->GetTags();
   if (!tags.ok()) return util::Wrapf(tags.error(), "could not get tags: {}");
-  if (validator(tags->GetTagList(), *entries)) {
-    streams.Out << "yes\n";
-    streams.Out.flush();
-    return util::Ok();
+  // An image named by digest is there when its manifest is, whatever its tags.
+  Tags present = tags->GetTagList();
+  auto byDigest = cncf::registry::HeldByDigest(**client, *entries);
+  if (!byDigest.ok()) return util::Wrapf(byDigest.error(), "could not check the images named by digest: {}");
+  present.insert(present.end(), byDigest->begin(), byDigest->end());
+  bool yes = validator(present, *entries);
+  if (!yes) {
+    for (const auto& missing : cncf::registry::MissingImages(present, *entries))
+      streams.Err << fmt::format("missing: {}\n", missing);
+    streams.Err.flush();
   }
-  streams.Out << "no\n";
-  streams.Out.flush();
-  return util::Error::New("validation failed");
+  if (auto written = WriteOutput(streams.Out, yes ? "yes\n" : "no\n"); !written.ok())
+    return util::Wrapf(written.error(), "unable to write output: {}");
+  if (!yes) return util::Error::New("validation failed");
+  return util::Ok();
 }
 
 std::unique_ptr<cli::Command> NewValidateRegistryCommand(std::istream& in, std::ostream& out,

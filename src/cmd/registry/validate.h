@@ -18,8 +18,9 @@ struct validateRegistryOptions {
   manifestLoader loader;
   tagsValidator validator;
 
-  // Prints "yes" when every image of the manifest is in the registry;
-  // otherwise "no" and fails.
+  // Prints "yes" when every image of the manifest is in the registry
+  // (an image named by digest is looked up by it); otherwise names each
+  // missing one on the error stream, prints "no" and fails.
   util::Status Run();
 };
 

@@ -24,7 +24,8 @@ struct RootState {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out, std::ostream& err) {
+std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out, std::ostream& err,
+                                             std::string_view only_group) {
   auto state = std::make_shared<RootState>();
   state->factory = std::make_unique<factory::ClientFactory>(state->factory_options);
 
@@ -51,18 +52,21 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
             "kubectl configuration file (default: ~/.kube/config)");
   pf.String(&state->factory_options.KubeContext, "context", "", "name of the kubeconfig context to use");
 
-  AddCommandGroups(*root, in, out, err, *state->factory, state->global);
+  AddCommandGroups(*root, in, out, err, *state->factory, state->global, only_group);
   return root;
 }
 
 int Main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  util::Status registered = RegisterHandlers();
-  if (!registered.ok()) {
-    err << registered.error().Message() << "\n";
-    return 1;
-  }
-  auto root = NewRootCommand(in, out, err);
   cli::Args args(argv + 1, argv + argc);
+  const std::string_view group = RequestedGroup(args);
+  if (GroupNeedsHandlers(group)) {
+    util::Status registered = RegisterHandlers();
+    if (!registered.ok()) {
+      err << registered.error().Message() << "\n";
+      return 1;
+    }
+  }
+  auto root = NewRootCommand(in, out, err, group);
   return cli::ProcessExitCode(root->Execute(args));
 }
 

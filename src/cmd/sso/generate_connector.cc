@@ -30,21 +30,14 @@ Generate an empty configuration for an LDAP connector:
 
 }  // namespace
 
-util::Status connectorType::Set(const std::string& text) {
-  if (examples().count(text) == 0) {
-    std::string names;
-    for (const auto& [name, _] : examples()) names += (names.empty() ? "" : ",") + name;
-    return util::Errorf("type needs to be one of [{}]", names);
-  }
-  value_ = text;
-  return util::Ok();
-}
-
-std::vector<std::string> connectorType::Choices() const {
+std::vector<std::string> connectorTypes() {
   std::vector<std::string> names;
   for (const auto& [name, _] : examples()) names.push_back(name);
   return names;
 }
+
+connectorType::connectorType(std::string value)
+    : ChoiceValue(connectorTypes(), std::move(value), "type", "connector-type") {}
 
 util::Status genConnectorOptions::Run() const {
   auto status = writeExample(streams.Out, examples().at(connectorType.String()));

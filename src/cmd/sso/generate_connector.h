@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/choice_value.h"
 #include "cli/command.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
@@ -11,16 +12,9 @@
 namespace tarvex::cmd::sso {
 
 // The value of --type: only connector types with an example are accepted.
-class connectorType : public cli::Value {
+class connectorType : public cli::ChoiceValue {
  public:
-  explicit connectorType(std::string value) : value_(std::move(value)) {}
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "connector-type"; }
-  std::vector<std::string> Choices() const override;
-
- private:
-  std::string value_;
+  explicit connectorType(std::string value);
 };
 
 struct genConnectorOptions {

@@ -14,10 +14,9 @@ class KubeEtcdPods : public EtcdPods {
                                                   const std::map<std::string, std::string>& labels) override {
     kube::ListOptions options;
     options.LabelSelector = kube::SelectorFromLabels(labels);
-    auto list = connection_->RESTClient().Pods(ns).List(options);
-    if (!list.ok()) return list.error();
+    TARVEX_ASSIGN_OR_RETURN(auto list, connection_->RESTClient().Pods(ns).List(options));
     std::vector<std::string> names;
-    for (const auto& item : list->Items) {
+    for (const auto& item : list.Items) {
       if (item.is_object()) names.push_back(kube::Name(item.get_object()));
     }
     return names;

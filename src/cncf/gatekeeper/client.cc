@@ -28,15 +28,14 @@ util::Result<boost::json::object> createUnstructured(const std::string& text) {
 
 util::Status Client::apply(Which which) {
   const bool is_template = which == Which::Template;
-  auto obj = createUnstructured(is_template ? kConstraintTemplateYAML : kConstraintYAML);
-  if (!obj.ok()) return obj.error();
+  TARVEX_ASSIGN_OR_RETURN(auto obj,
+                          createUnstructured(is_template ? kConstraintTemplateYAML : kConstraintYAML));
   kube::ApplyOptions options;
   options.FieldManager = kFieldManager;
   options.Force = true;
-  auto applied = connection_->DynamicClient()
-                     .Resource(is_template ? kConstraintTemplateResource : kConstraintResource)
-                     .Apply(kube::Name(*obj), *obj, options);
-  if (!applied.ok()) return applied.error();
+  TARVEX_RETURN_IF_ERROR(connection_->DynamicClient()
+                             .Resource(is_template ? kConstraintTemplateResource : kConstraintResource)
+                             .Apply(kube::Name(obj), obj, options));
   return util::Ok();
 }
 

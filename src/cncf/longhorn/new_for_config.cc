@@ -14,10 +14,9 @@ class KubeVolumes : public VolumeLister {
   explicit KubeVolumes(std::shared_ptr<kube::Client> connection) : connection_(std::move(connection)) {}
 
   util::Result<std::vector<Volume>> ListVolumes(const std::string& ns) override {
-    auto list = connection_->DynamicClient().Resource(kVolumes, ns).List();
-    if (!list.ok()) return list.error();
+    TARVEX_ASSIGN_OR_RETURN(auto list, connection_->DynamicClient().Resource(kVolumes, ns).List());
     std::vector<Volume> volumes;
-    for (const auto& item : list->Items) {
+    for (const auto& item : list.Items) {
       if (!item.is_object()) continue;
       volumes.push_back(
           {kube::Name(item.get_object()), kube::StringField(item.get_object(), {"status", "robustness"})});

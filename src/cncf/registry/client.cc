@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <set>
 
 #include "cncf/registry/loopback.h"
@@ -79,7 +80,13 @@ util::Result<std::vector<std::string>> listAllPages(session& s, std::string targ
   }
 }
 
-bool validDigestHeader(const std::string& d) { return d.rfind("sha256:", 0) == 0 && d.size() == 71; }
+// "sha256:" and 64 lower-case hex digits: a digest that is printed (list-tags
+// -o wide) and put into paths must be nothing else.
+bool validDigestHeader(const std::string& d) {
+  if (d.rfind("sha256:", 0) != 0 || d.size() != 71) return false;
+  return std::all_of(d.begin() + 7, d.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 // The digest of the manifest a tag points to: HEAD, then GET when the HEAD
 // gives no digest.
@@ -103,6 +110,40 @@ util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const st
   std::string digest = get->HeaderValue("Docker-Content-Digest");
   if (validDigestHeader(digest)) return digest;
   return sha256Digest(get->Body);
+}
+
+// The manifest at target ("/v2/NAME/manifests/REFERENCE"): HEAD for its
+// digest and type, GET when the HEAD gives no digest or the children of an
+// index are wanted. A 404 is a manifest the registry does not hold.
+util::Result<ManifestInfo> readManifest(session& s, const std::string& name, const std::string& reference,
+                                        const std::string& scope, bool withChildren) {
+  std::vector<transport::Header> accept = {{"Accept", kManifestAccept}};
+  std::string target = "/v2/" + name + "/manifests/" + reference;
+  ManifestInfo info;
+  info.Reference = reference;
+  TARVEX_ASSIGN_OR_RETURN(auto head, s.Do("HEAD", target, scope, accept));
+  if (head.StatusCode == 404) return info;
+  if (head.StatusCode == 200 && validDigestHeader(head.HeaderValue("Docker-Content-Digest"))) {
+    info.Found = true;
+    info.Digest = head.HeaderValue("Docker-Content-Digest");
+    info.MediaType = head.HeaderValue("Content-Type");
+    if (!withChildren || !IsIndexMediaType(info.MediaType)) return info;
+    // The body asked for by digest is the one the HEAD described.
+    target = "/v2/" + name + "/manifests/" + info.Digest;
+  }
+  TARVEX_ASSIGN_OR_RETURN(auto get, s.Do("GET", target, scope, accept));
+  if (get.StatusCode == 404) return ManifestInfo{reference, false, "", "", {}};
+  if (get.StatusCode != 200) return NewRegistryError("GET", s.BaseURL() + target, get.StatusCode, get.Body);
+  info.Found = true;
+  std::string digest = get.HeaderValue("Docker-Content-Digest");
+  info.Digest = validDigestHeader(digest) ? digest : sha256Digest(get.Body);
+  info.MediaType = get.HeaderValue("Content-Type");
+  if (withChildren && IsIndexMediaType(info.MediaType)) {
+    auto children = IndexChildren(get.Body);
+    if (!children.ok()) return util::Wrapf(children.error(), "cannot read the index {}: {}", info.Digest);
+    info.Children = std::move(*children);
+  }
+  return info;
 }
 
 }  // namespace
@@ -200,6 +241,47 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
   }
   log::Info(fmt::format("deleted tag {}", tag), {{"reference", ref->String()}});
   return util::Ok();
+}
+
+util::Result<std::vector<ManifestInfo>> Client::GetManifests(const std::string& repository,
+                                                             const std::vector<std::string>& references,
+                                                             ReadChildren children) {
+  std::string scope = "repository:" + repository + ":pull";
+  auto s = newSession();
+  bool pinged = false;
+  std::vector<ManifestInfo> out;
+  out.reserve(references.size());
+  for (const auto& reference : references) {
+    // A tag holds no ":", a digest always does.
+    bool byDigest = reference.find(':') != std::string::npos;
+    std::string shown =
+        byDigest ? fmt::format("{}@{}", repository, reference) : fmt::format("{}:{}", repository, reference);
+    std::string text = fmt::format("{}/{}", registryURL, shown);
+    std::string name;
+    if (byDigest) {
+      auto ref = ParseDigest(text);
+      if (ref.ok()) name = ref->Repository.Name;
+    } else {
+      auto ref = ParseTag(text);
+      if (ref.ok()) name = ref->Repository.Name;
+    }
+    if (name.empty()) {
+      // No registry can hold it, so there is nothing to ask.
+      log::Debug(fmt::format("not a reference a registry can hold: {}", shown));
+      out.push_back(ManifestInfo{reference, false, "", "", {}});
+      continue;
+    }
+    if (!pinged) {
+      if (auto st = s->Ping(); !st.ok())
+        return util::Wrapf(st.error(), "cannot read the manifest of {}: {}", shown);
+      pinged = true;
+    }
+    auto info = readManifest(*s, name, reference, scope, children == ReadChildren::Yes);
+    if (!info.ok()) return util::Wrapf(info.error(), "cannot read the manifest of {}: {}", shown);
+    log::Debug(fmt::format("manifest of {}", shown), {{"found", info->Found}, {"digest", info->Digest}});
+    out.push_back(std::move(*info));
+  }
+  return out;
 }
 
 std::unique_ptr<Client> NewClientForCredentials(const std::string& registryURL, const std::string& username,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cncf/registry/manifest_info.h"
 #include "cncf/registry/tag_list_output.h"
 #include "cncf/registry/token_cache.h"
 #include "transport/http_client.h"
@@ -26,6 +27,10 @@ namespace tarvex::cncf::registry {
 
 class session;
 
+// Whether GetManifests also reads the manifests an index or manifest list
+// names (one more request for each index).
+enum class ReadChildren { No, Yes };
+
 class OCIClient {
  public:
   virtual ~OCIClient() = default;
@@ -34,6 +39,12 @@ class OCIClient {
   virtual util::Status DeleteTag(const std::string& tag) = 0;
   // Every repository of the registry with all its tags.
   virtual util::Result<TagListOutput> GetTags() = 0;
+  // What each reference of repository (a tag, or a digest "sha256:...")
+  // points to, in the order given. A manifest the registry does not hold is
+  // not an error: its ManifestInfo says Found = false.
+  virtual util::Result<std::vector<ManifestInfo>> GetManifests(const std::string& repository,
+                                                               const std::vector<std::string>& references,
+                                                               ReadChildren children) = 0;
 };
 
 // How the client reaches the registry; tests replace parts of it.
@@ -58,6 +69,9 @@ class Client : public OCIClient {
 
   util::Status DeleteTag(const std::string& tag) override;
   util::Result<TagListOutput> GetTags() override;
+  util::Result<std::vector<ManifestInfo>> GetManifests(const std::string& repository,
+                                                       const std::vector<std::string>& references,
+                                                       ReadChildren children) override;
 
   // The repository names, in the registry's order.
   util::Result<std::vector<std::string>> getCatalog();

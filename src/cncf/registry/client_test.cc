@@ -130,6 +130,51 @@ TEST_P(RealRegistryTest, OciIndexIsDeletedByItsOwnDigest) {
   EXPECT_EQ(TagsOf("multi"), (std::vector<std::string>{"index-part-amd64", "index-part-arm64"}));
 }
 
+TEST_P(RealRegistryTest, GetManifestsTellsDigestsTypesAndWhatAnIndexLists) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto image = registry_->PushImage("app", "1.0", "app-1");
+  ASSERT_TRUE(image.ok()) << image.error().Message();
+  auto index = registry_->PushIndex("app", "multi", "app-multi", "multi-");
+  ASSERT_TRUE(index.ok()) << index.error().Message();
+  const std::string absent = "sha256:" + std::string(64, '0');
+  auto client = NewTestClient();
+
+  auto infos = client->GetManifests("app", {"1.0", image->digest, "multi", "nope", absent, "Bad!Tag"},
+                                    ReadChildren::Yes);
+  ASSERT_TRUE(infos.ok()) << infos.error().Message();
+  ASSERT_EQ(infos->size(), 6u);
+  const auto& byTag = (*infos)[0];
+  EXPECT_TRUE(byTag.Found);
+  EXPECT_EQ(byTag.Reference, "1.0");
+  EXPECT_EQ(byTag.Digest, image->digest);
+  EXPECT_EQ(byTag.MediaType, "application/vnd.docker.distribution.manifest.v2+json");
+  EXPECT_TRUE(byTag.Children.empty());
+  EXPECT_TRUE((*infos)[1].Found);
+  EXPECT_EQ((*infos)[1].Digest, image->digest);
+  const auto& multi = (*infos)[2];
+  EXPECT_EQ(multi.Digest, index->digest);
+  EXPECT_EQ(multi.MediaType, "application/vnd.oci.image.index.v1+json");
+  ASSERT_EQ(multi.Children.size(), 2u);
+  auto parts = client->GetManifests("app", {"multi-amd64", "multi-arm64"}, ReadChildren::No);
+  ASSERT_TRUE(parts.ok()) << parts.error().Message();
+  EXPECT_EQ(multi.Children[0].Digest, (*parts)[0].Digest);
+  EXPECT_EQ(multi.Children[1].Digest, (*parts)[1].Digest);
+  // Not held, or not a reference a registry could hold: not found, no error.
+  for (size_t i : {3u, 4u, 5u}) {
+    EXPECT_FALSE((*infos)[i].Found) << (*infos)[i].Reference;
+    EXPECT_EQ((*infos)[i].Digest, "") << (*infos)[i].Reference;
+  }
+  auto noChildren = client->GetManifests("app", {"multi"}, ReadChildren::No);
+  ASSERT_TRUE(noChildren.ok()) << noChildren.error().Message();
+  EXPECT_EQ((*noChildren)[0].Digest, index->digest);
+  EXPECT_TRUE((*noChildren)[0].Children.empty());
+  // A repository the registry does not know holds nothing.
+  auto elsewhere = client->GetManifests("nosuch", {"1.0", image->digest}, ReadChildren::Yes);
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error().Message();
+  EXPECT_FALSE((*elsewhere)[0].Found);
+  EXPECT_FALSE((*elsewhere)[1].Found);
+}
+
 TEST_P(RealRegistryTest, UnknownTagIsTheRegistrysReadableError) {
   ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("app", "1.0");

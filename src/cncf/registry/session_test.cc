@@ -9,18 +9,18 @@
 
 #include "registry/docker_registry.h"
 #include "support/fake_clock.h"
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 #include "util/base64.h"
 #include "util/timestamp.h"
 
 namespace tarvex::cncf::registry {
 namespace {
 
-using transport::testsupport::LoopbackServer;
-using transport::testsupport::MakeResponse;
-using transport::testsupport::RawRequest;
-using transport::testsupport::RawResponse;
-using transport::testsupport::ServerOptions;
+using tarvex::testing::LoopbackServer;
+using tarvex::testing::MakeResponse;
+using tarvex::testing::RawRequest;
+using tarvex::testing::RawResponse;
+using tarvex::testing::ServerOptions;
 
 constexpr const char* kPassword = "n0t-f0r-the-wire";
 

@@ -23,6 +23,35 @@ std::vector<std::string> splitColons(const std::string& s) {
 
 }  // namespace
 
+std::optional<std::pair<std::string, std::string>> splitTag(const std::string& text) {
+  auto parts = splitColons(text);
+  if (parts.size() != 2) return std::nullopt;
+  return std::make_pair(std::move(parts[0]), std::move(parts[1]));
+}
+
+std::optional<DigestEntry> ParseDigestEntry(const std::string& entry) {
+  size_t at = entry.find('@');
+  // "app@latest" names no digest; asked for, it would be taken for a tag.
+  if (at == std::string::npos || entry.find(':', at) == std::string::npos) return std::nullopt;
+  std::string name = entry.substr(0, at);
+  // A tag beside the digest: the last ":" with no "/" after it (a ":"
+  // before a "/" is a registry port).
+  size_t colon = name.rfind(':');
+  if (colon != std::string::npos && name.find('/', colon) == std::string::npos) name.resize(colon);
+  return DigestEntry{std::move(name), entry.substr(at + 1)};
+}
+
+std::vector<std::string> MissingImages(const std::vector<std::string>& present,
+                                       const std::vector<std::string>& manifest) {
+  std::set<std::string> held(present.begin(), present.end());
+  std::set<std::string> named;
+  std::vector<std::string> out;
+  for (const auto& entry : manifest) {
+    if (held.count(entry) == 0 && named.insert(entry).second) out.push_back(entry);
+  }
+  return out;
+}
+
 bool ValidateTags(const std::vector<std::string>& registryTags, const std::vector<std::string>& manifest) {
   std::set<std::string> present(registryTags.begin(), registryTags.end());
   bool all = true;

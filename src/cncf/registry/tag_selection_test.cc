@@ -51,5 +51,38 @@ TEST(GetCleanupTagsListTest, OtherTagsOfTheNamedRepositoriesOnly) {
   for (const Case& c : cases) EXPECT_EQ(GetCleanupTagsList(c.registry, c.manifest), c.cleanup) << c.name;
 }
 
+TEST(MissingImagesTest, EachMissingEntryOnceInManifestOrder) {
+  EXPECT_EQ(MissingImages({"repo:1", "app@sha256:abc"}, {"repo:2", "repo:1", "app@sha256:abc", "other:1",
+                                                         "repo:2", "localhost:5000/repo:1"}),
+            (Tags{"repo:2", "other:1", "localhost:5000/repo:1"}));
+  EXPECT_EQ(MissingImages({}, {}), Tags{});
+}
+
+TEST(ParseDigestEntryTest, RepositoryAndDigestWithoutTagOrWithout) {
+  struct Case {
+    const char* entry;
+    const char* repository;  // nullptr: not a digest entry
+    const char* digest;
+  } cases[] = {
+      {"app@sha256:abc", "app", "sha256:abc"},
+      {"team/app:1.0@sha256:abc", "team/app", "sha256:abc"},
+      // The colon of a registry port is not a tag's.
+      {"localhost:5000/app@sha256:abc", "localhost:5000/app", "sha256:abc"},
+      {"app:1.0", nullptr, nullptr},
+      // No algorithm: it would be taken for a tag if asked for.
+      {"app@latest", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto parsed = ParseDigestEntry(c.entry);
+    if (c.repository == nullptr) {
+      EXPECT_FALSE(parsed.has_value()) << c.entry;
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << c.entry;
+    EXPECT_EQ(parsed->Repository, c.repository) << c.entry;
+    EXPECT_EQ(parsed->Digest, c.digest) << c.entry;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex::cncf::registry

@@ -12,9 +12,8 @@ util::Status OptionalBoolPtr::Set(const std::string& text) {
     Value.reset();
     return util::Ok();
   }
-  auto parsed = cli::ParseBool(text);
-  if (!parsed.ok()) return parsed.error();
-  Value = *parsed;
+  TARVEX_ASSIGN_OR_RETURN(auto parsed, cli::ParseBool(text));
+  Value = parsed;
   return util::Ok();
 }
 

@@ -16,7 +16,7 @@
 
 #include "util/error.h"
 
-namespace tarvex::transport::testsupport {
+namespace tarvex::testing {
 
 struct RawRequest {
   std::string method;
@@ -142,4 +142,4 @@ class Socks5Proxy {
   std::vector<std::string> targets_;
 };
 
-}  // namespace tarvex::transport::testsupport
+}  // namespace tarvex::testing

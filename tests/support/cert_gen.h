@@ -8,7 +8,7 @@
 
 #include "util/error.h"
 
-namespace tarvex::kubeserver {
+namespace tarvex::testing {
 
 // A certificate and its private key, both PEM.
 struct CertKeyPair {
@@ -35,4 +35,4 @@ util::Result<CertKeyPair> GenerateCA(const std::string& common_name = "kubeserve
 // A leaf certificate for request, signed by ca.
 util::Result<CertKeyPair> IssueCert(const CertKeyPair& ca, const CertRequest& request);
 
-}  // namespace tarvex::kubeserver
+}  // namespace tarvex::testing

@@ -1,4 +1,4 @@
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace tarvex::kubeserver {
+namespace tarvex::testing {
 namespace {
 
 struct X509Deleter {
@@ -92,4 +92,4 @@ TEST(CertGenTest, RefusesForeignCAsAndMakesExpiredCertificatesOnRequest) {
 }
 
 }  // namespace
-}  // namespace tarvex::kubeserver
+}  // namespace tarvex::testing

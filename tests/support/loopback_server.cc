@@ -1,4 +1,4 @@
-#include "transport/testsupport/loopback_server.h"
+#include "support/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tarvex::transport::testsupport {
+namespace tarvex::testing {
 namespace {
 
 std::string StatusText(int status) {
@@ -505,4 +505,4 @@ void Socks5Proxy::Serve(int fd) {
 
 void Socks5Proxy::Stop() { loop_.Stop(); }
 
-}  // namespace tarvex::transport::testsupport
+}  // namespace tarvex::testing

@@ -1,4 +1,4 @@
-#include "kubeserver/cert_gen.h"
+#include "support/cert_gen.h"
 
 #include <openssl/bio.h>
 #include <openssl/ec.h>
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace tarvex::kubeserver {
+namespace tarvex::testing {
 namespace {
 
 struct Deleter {
@@ -159,4 +159,4 @@ util::Result<CertKeyPair> IssueCert(const CertKeyPair& ca, const CertRequest& re
   return CertKeyPair{*cert_pem, *key_pem};
 }
 
-}  // namespace tarvex::kubeserver
+}  // namespace tarvex::testing
