@@ -148,16 +148,17 @@ class ConcurrentObserver : public extensions::Observer {
 };
 
 TEST_F(ArgoClientTest, ObservationsRunTogetherYetLogAndFailInListOrder) {
-  for (const char* name : {"bq", "cogcenter", "ferrohub", "glimmora", "tandrel", "testwarden"})
+  for (const char* name : {"bq", "cogcenter", "ferrohub", "ferroops", "fsdrovlings", "glimmora", "platform",
+                           "scrivellore", "tallyservice", "tandrel", "taskdelving", "testwarden"})
     Seed(ArgoApplication(name, "a: 1\n"));
-  auto observer = std::make_shared<ConcurrentObserver>(std::set<std::string>{"glimmora", "testwarden"}, 6);
+  auto observer = std::make_shared<ConcurrentObserver>(std::set<std::string>{"glimmora", "testwarden"}, 8);
   extensions::ObserverGetter observers = [observer](const std::string&) { return observer; };
   tarvex::testing::CapturedLog logged(log::Level::Info, log::Format::Text);
   auto live = client_->GetManifest(observers, connection_->RESTClient());
 
-  // All six at once (the bound is eight), and yet the first failure in the
-  // list's order is the one reported, as in a run one after the other.
-  EXPECT_EQ(observer->Most(), 6);
+  // Eight of the twelve at once, never more, and yet the first failure in
+  // the list's order is the one reported, as in a run one after the other.
+  EXPECT_EQ(observer->Most(), 8);
   ASSERT_FALSE(live.ok());
   EXPECT_EQ(live.error().Message(), "cannot create manifest for product glimmora: bad values");
   std::vector<std::string> messages;
@@ -166,10 +167,13 @@ TEST_F(ArgoClientTest, ObservationsRunTogetherYetLogAndFailInListOrder) {
     size_t at = line.find("msg=\"");
     if (at != std::string::npos) messages.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
   }
-  EXPECT_THAT(messages, ElementsAre("observing application bq", "observed bq", "done bq",
-                                    "observing application cogcenter", "observed cogcenter", "done cogcenter",
-                                    "observing application ferrohub", "observed ferrohub", "done ferrohub",
-                                    "observing application glimmora", "observed glimmora"));
+  EXPECT_THAT(
+      messages,
+      ElementsAre("observing application bq", "observed bq", "done bq", "observing application cogcenter",
+                  "observed cogcenter", "done cogcenter", "observing application ferrohub",
+                  "observed ferrohub", "done ferrohub", "observing application ferroops", "observed ferroops",
+                  "done ferroops", "observing application fsdrovlings", "observed fsdrovlings",
+                  "done fsdrovlings", "observing application glimmora", "observed glimmora"));
 }
 
 TEST_F(ArgoClientTest, ListingFailuresNameTheNamespace) {
