@@ -529,6 +529,33 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
   EXPECT_EQ(refused.error().Message(), "the server has asked for the client to provide credentials");
 }
 
+// A Status whose message runs to megabytes: the error keeps the reason and
+// at most a few KiB of the message, however the server sends it.
+TEST_F(ClientTest, AStatusMessageOfAnySizeIsCutInTheError) {
+  const std::string long_message(40000, 'm');
+  const std::string huge_message(1 << 20, 'h');
+  Serve([&](const RawRequest& req) {
+    const std::string& message = req.target.find("/huge") != std::string::npos ? huge_message : long_message;
+    return MakeResponse(403, R"({"kind":"Status","apiVersion":"v1","status":"Failure","reason":"Forbidden",)"
+                             R"("code":403,"message":")" +
+                                 message + "\"}");
+  });
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  auto cut = secrets.Get("long");
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(IsForbidden(cut.error()));
+  EXPECT_EQ(cut.error().Message(),
+            std::string(4096, 'm') + "... (" + std::to_string(40000 - 4096) + " more bytes)");
+  // Past what is read of an error answer at all, the Status cannot be read:
+  // the HTTP status still gives the reason.
+  auto huge = secrets.Get("huge");
+  ASSERT_FALSE(huge.ok());
+  EXPECT_TRUE(IsForbidden(huge.error()));
+  EXPECT_EQ(huge.error().Message(), "the server does not allow access to the requested resource");
+}
+
 TEST_F(ClientTest, SecretsStayOutOfErrorTexts) {
   int port = server_->Port();
   server_->Stop();  // every request fails

@@ -9,6 +9,7 @@
 #include "encoding/json_reader.h"
 #include "kube/kubeconfig_persist.h"
 #include "kube/server_url.h"
+#include "transport/error_body.h"
 #include "transport/http_client.h"
 #include "util/base64.h"
 #include "util/read_file.h"
@@ -211,7 +212,7 @@ util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_t
       return util::Error::New("failed to refresh token: " + text);
     }
     return util::Errorf("failed to refresh token: oauth2: cannot fetch token: {}\nResponse: {}",
-                        StatusLine(res->StatusCode), res->Body);
+                        StatusLine(res->StatusCode), transport::ErrorBodyText(*res));
   }
   if (!doc.ok() || doc->kind() != Node::Kind::Mapping) {
     return util::Error::New("failed to refresh token: oauth2: cannot parse json: invalid response");

@@ -231,16 +231,24 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
   std::optional<GzipReader> gz;
   if (gzipped) gz.emplace();
   const uint64_t limit = bounds.MaxBodyBytes;
+  // An error answer only ever becomes a message: its first bytes are kept
+  // and the rest is never read, however long the server says it is.
+  const bool error_answer = res.StatusCode < 200 || res.StatusCode >= 300;
+  uint64_t keep = error_answer ? bounds.MaxErrorBodyBytes : 0;
+  if (error_answer && limit > 0 && (keep == 0 || limit < keep)) keep = limit;
   if (!streaming && parser.content_length()) {
     // Refused before a byte is read or a buffer is sized by it.
-    if (limit > 0 && *parser.content_length() > limit) {
+    if (!error_answer && limit > 0 && *parser.content_length() > limit) {
       out.result = util::Error::New(BodyTooLarge(limit));
       return out;
     }
     uint64_t want = *parser.content_length() * (gzipped ? 4 : 1);
     if (limit > 0) want = std::min(want, limit);
-    res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{1} << 30)));
+    if (keep > 0) want = std::min(want, keep);
+    // The buffer grows as bytes come; an announced length is only a hint.
+    res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{4} << 20)));
   }
+  uint64_t raw_read = 0;
   // A watch may be silent for as long as it likes; a streamed list or
   // download is bounded as a body read whole is.
   const auto idle = streaming && may_stay_quiet ? std::chrono::milliseconds(0) : bounds.ReadIdle;
@@ -255,6 +263,7 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
                 [&](auto handler) { http::async_read_some(stream, conn.buffer, parser, handler); });
     if (ec == http::error::need_buffer) ec = {};
     size_t n = buf.size() - parser.get().body().size;
+    raw_read += n;
     if (n > 0) {
       std::string_view raw(buf.data(), n);
       std::string_view data = raw;
@@ -272,6 +281,15 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
           out.result = head_only();
           return out;
         }
+      } else if (keep > 0 && res.Body.size() + data.size() > keep) {
+        size_t room = static_cast<size_t>(keep - res.Body.size());
+        res.Body.append(data.substr(0, room));
+        res.BodyLeft = -1;
+        if (!gz && parser.content_length()) {
+          res.BodyLeft = static_cast<int64_t>(*parser.content_length() - raw_read + (data.size() - room));
+        }
+        out.result = std::move(res);
+        return out;
       } else {
         // Counted after inflating: a small gzip body may grow without end.
         if (limit > 0 && res.Body.size() + data.size() > limit) {
@@ -280,6 +298,15 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
         }
         res.Body.append(data);
       }
+    }
+    if (ec && error_answer && !streaming) {
+      // The status says what went wrong; a body that breaks off only says
+      // less about it.
+      res.BodyLeft = -1;
+      if (!gz && parser.content_length() && *parser.content_length() > raw_read)
+        res.BodyLeft = static_cast<int64_t>(*parser.content_length() - raw_read);
+      out.result = std::move(res);
+      return out;
     }
     if (ec) {
       out.result = util::Error::New(ec == http::error::end_of_stream || ec == net::error::eof
@@ -394,6 +421,8 @@ util::Result<Response> HttpClient::Send(const Request& request,
   }
   std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
 
+  Bounds bounds = options_.Limits;
+  if (request.MaxBodyBytes > 0) bounds.MaxBodyBytes = request.MaxBodyBytes;
   auto* on_head_ptr = on_head ? &on_head : nullptr;
   auto* on_data_ptr = on_data ? &on_data : nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -415,10 +444,10 @@ util::Result<Response> HttpClient::Send(const Request& request,
       ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
       if (cancel.Cancelled()) return fail(ErrCancelled());
       if (conn->tls) {
-        out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+        out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
                        on_data_ptr);
       } else {
-        out = Exchange(*conn->tcp, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+        out = Exchange(*conn->tcp, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
                        on_data_ptr);
       }
     }

@@ -89,9 +89,10 @@ void FakeVelero::Start() {
     const std::string prefix = "/logs/";
     std::string path = req.target.substr(0, req.target.find('?'));
     if (path.rfind(prefix, 0) == 0) {
+      if (auto failing = log_errors_.find(path.substr(prefix.size())); failing != log_errors_.end())
+        return MakeResponse(failing->second.first, failing->second.second, "text/plain");
       auto it = logs_by_restore_.find(path.substr(prefix.size()));
-      if (it != logs_by_restore_.end())
-        return MakeResponse(200, kubeserver::Gzip(it->second), "application/octet-stream");
+      if (it != logs_by_restore_.end()) return MakeResponse(200, it->second, "application/octet-stream");
     }
     return MakeResponse(404, "no such log\n", "text/plain");
   });
@@ -141,8 +142,17 @@ void FakeVelero::SetBeforeFinish(BeforeFinish hook) {
 }
 
 void FakeVelero::SetRestoreLog(const std::string& restore, const std::string& text) {
+  SetRestoreLogBody(restore, kubeserver::Gzip(text));
+}
+
+void FakeVelero::SetRestoreLogBody(const std::string& restore, const std::string& body) {
   std::lock_guard<std::mutex> lock(mu_);
-  logs_by_restore_[restore] = text;
+  logs_by_restore_[restore] = body;
+}
+
+void FakeVelero::SetRestoreLogError(const std::string& restore, int status, std::string body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_errors_[restore] = {status, std::move(body)};
 }
 
 void FakeVelero::ServeLogsOverUntrustedHTTPS() {
@@ -212,7 +222,7 @@ void FakeVelero::AnswerDownload(const json::object& request) {
     if (https_) {
       auto it = logs_by_restore_.find(restore);
       url = server_.ServeFile("/logs/" + restore,
-                              kubeserver::Gzip(it == logs_by_restore_.end() ? "" : it->second));
+                              it == logs_by_restore_.end() ? kubeserver::Gzip("") : it->second);
     } else {
       url = logs_->Url() + "/logs/" + restore;
     }

@@ -61,6 +61,11 @@ class FakeVelero {
   void SetBeforeFinish(BeforeFinish hook);
   // What the log of that restore holds; a restore without one answers 404.
   void SetRestoreLog(const std::string& restore, const std::string& text);
+  // The bytes the log server sends for that restore, as they are (already
+  // compressed, or not gzip at all).
+  void SetRestoreLogBody(const std::string& restore, const std::string& body);
+  // The log server answers for that restore with this status and body.
+  void SetRestoreLogError(const std::string& restore, int status, std::string body);
   // Later DownloadRequests get an HTTPS URL on the API server's port.
   void ServeLogsOverUntrustedHTTPS();
 
@@ -75,6 +80,7 @@ class FakeVelero {
   std::map<std::string, std::string> final_phase_;
   std::map<std::string, std::vector<std::string>> later_phases_;
   std::map<std::string, std::string> logs_by_restore_;
+  std::map<std::string, std::pair<int, std::string>> log_errors_;
   BeforeFinish before_finish_;
   bool https_ = false;
 };

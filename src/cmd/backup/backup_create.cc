@@ -45,8 +45,13 @@ util::Status createOptions::Run() {
   if (excluded.empty()) {
     // Without the settings the usual system namespaces stay out; the
     // reason they could not be read does not stop the backup.
-    auto config = secrets::GetBackupConfig(kube->RESTClient());
-    excluded = config.ok() ? config->ExcludeNamespaces : kDefaultExcludedNamespaces;
+    secrets::DRConfig defaults;
+    defaults.ExcludeNamespaces = kDefaultExcludedNamespaces;
+    // EXCLUDENAMESPACE is read on its own: another key's fault does not
+    // change what the backup leaves out, and its own is named.
+    auto config = secrets::ReadBackupConfigKeys(kube->RESTClient(), defaults);
+    if (config.ok()) config->WriteWarnings(streams.Err, {"EXCLUDENAMESPACE"});
+    excluded = config.ok() ? config->Config.ExcludeNamespaces : kDefaultExcludedNamespaces;
   }
   log::Debug("backup flag values", {{"exclude-namespaces", excluded},
                                     {"include-namespaces", includeNamespaces},
@@ -67,11 +72,7 @@ util::Status createOptions::Run() {
       [this](bk::createOption& o) { o.csiSnapshotTimeout = csiSnapshotTimeout; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::createOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::createOption>(w));
     return client->Create(name, handlers);
   });
 }

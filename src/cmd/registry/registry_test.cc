@@ -7,6 +7,7 @@
 
 #include "cncf/registry/client.h"
 #include "registry/docker_registry.h"
+#include "support/loopback_server.h"
 #include "support/run_command.h"
 
 namespace tarvex::cmd::registry {
@@ -288,6 +289,95 @@ TEST_F(RegistryCommandTest, CleanupWithNothingToDeletePrintsNothing) {
         << manifest;
   }
   EXPECT_EQ(*registry_->Tags("repo"), (std::vector<std::string>{"1"}));
+}
+
+// A registry client that holds whatever tags a test gives it, as a hostile
+// registry's answers could make them if the client let them through.
+class MemoryRegistry : public cncf::registry::OCIClient {
+ public:
+  explicit MemoryRegistry(cncf::registry::TagListOutput tags) : tags_(std::move(tags)) {}
+  util::Status DeleteTag(const std::string&) override {
+    ADD_FAILURE() << "a dry run deletes nothing";
+    return util::Ok();
+  }
+  util::Result<cncf::registry::TagListOutput> GetTags() override { return tags_; }
+  // Every tag its own image.
+  util::Result<std::vector<cncf::registry::ManifestInfo>> GetManifests(
+      const std::string& repository, const std::vector<std::string>& references,
+      cncf::registry::ReadChildren) override {
+    std::vector<cncf::registry::ManifestInfo> out;
+    for (const auto& ref : references) {
+      std::string id = std::to_string(std::hash<std::string>()(repository + ":" + ref));
+      out.push_back({ref,
+                     true,
+                     "sha256:" + id + std::string(64 - id.size(), '0'),
+                     "application/vnd.oci.image.manifest.v1+json",
+                     {}});
+    }
+    return out;
+  }
+
+ private:
+  cncf::registry::TagListOutput tags_;
+};
+
+TEST_F(RegistryCommandTest, TagsThatWouldSteerTheTerminalPrintEscapedInTablesAndLines) {
+  const std::string title = "1.0\x1b]0;PWNED\a\x1b[2J";
+  const std::string forged = "2.0\nlib\tFAKE";
+  factory_.client = std::make_shared<MemoryRegistry>(
+      cncf::registry::TagListOutput{"r:5000", {{"lib", {title, forged}}, {"app\x1b[31m", {"1"}}}});
+  Outcome table = Execute({"registry", "list-tags"});
+  ASSERT_TRUE(table.status.ok()) << table.status.error().Message();
+  EXPECT_EQ(table.out,
+            "REPOSITORY   TAG\n"
+            "lib          1.0\\x1b]0;PWNED\\a\\x1b[2J\n"
+            "lib          2.0\\nlib\\tFAKE\n"
+            "app\\x1b[31m  1\n");
+  Outcome dry =
+      Execute({"registry", "cleanup", "--dry-run", "--manifest", Manifest(R"({"core":["lib:3"]})")});
+  ASSERT_TRUE(dry.status.ok()) << dry.status.error().Message();
+  EXPECT_EQ(dry.out,
+            "lib:1.0\\x1b]0;PWNED\\a\\x1b[2J deleted (dry run)\n"
+            "lib:2.0\\nlib\\tFAKE deleted (dry run)\n");
+  // JSON and YAML keep the data, escaped by their own rules.
+  Outcome json = Execute({"registry", "list-tags", "-o", "json"});
+  ASSERT_TRUE(json.status.ok());
+  EXPECT_NE(json.out.find(R"("1.0\u001b]0;PWNED\u0007\u001b[2J")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("2.0\nlib\tFAKE")"), std::string::npos) << json.out;
+  Outcome yaml = Execute({"registry", "list-tags", "-o", "yaml"});
+  ASSERT_TRUE(yaml.status.ok());
+  EXPECT_EQ(yaml.out.find('\x1b'), std::string::npos) << yaml.out;
+}
+
+// The registry's text in a refused deletion stays on the failure's line.
+TEST_F(RegistryCommandTest, ARefusedDeletionsTextCannotForgeALine) {
+  const std::string digest = "sha256:" + std::string(64, 'd');
+  tarvex::testing::ServerOptions plain;
+  plain.tls = false;
+  tarvex::testing::LoopbackServer server(plain, [&](const tarvex::testing::RawRequest& r) {
+    using tarvex::testing::MakeResponse;
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.target == "/v2/_catalog") return MakeResponse(200, R"({"repositories":["app"]})");
+    if (r.target == "/v2/app/tags/list") return MakeResponse(200, R"({"tags":["1","2"]})");
+    // Each tag its own image; only app:1's is to go.
+    if (r.method == "HEAD") {
+      bool first = r.target == "/v2/app/manifests/1" || r.target == "/v2/app/manifests/" + digest;
+      return MakeResponse(200, "", "application/vnd.oci.image.manifest.v1+json",
+                          {{"Docker-Content-Digest", first ? digest : "sha256:" + std::string(64, 'e')}});
+    }
+    return MakeResponse(403,
+                        R"({"errors":[{"code":"DENIED","message":"\u001b]0;PWNED\u0007\napp:2 deleted"}]})");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  cncf::registry::ClientOptions o = cncf::registry::DefaultClientOptions();
+  o.Transport.UseEnvironmentProxy = false;
+  factory_.client = cncf::registry::NewClientForCredentials(address, "", "", o);
+  Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(R"({"core":["app:2"]})")});
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(r.out, "failed to delete app:1: failed to delete digest " + digest + ": DELETE http://" +
+                       address + "/v2/app/manifests/" + digest +
+                       ": DENIED: \\x1b]0;PWNED\\a\\napp:2 deleted\n");
 }
 
 TEST_F(RegistryCommandTest, CleanupKeepsTagsOnKeptImagesAndTheImagesOfKeptIndexes) {
