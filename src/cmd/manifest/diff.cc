@@ -9,10 +9,10 @@
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
-#include "cmd/manifest/interrupt_hold.h"
 #include "cmd/manifest/live_manifest.h"
 #include "cmd/manifest/secret_mask.h"
 #include "encoding/yaml_writer.h"
+#include "util/interrupt_hold.h"
 #include "util/os_error.h"
 
 namespace tarvex::cmd::manifest {
@@ -155,11 +155,11 @@ util::Status diffManifestOptions::Run() {
   int interrupted = 0;
   {
     // From the first file on, an interrupt waits until the files are gone.
-    interruptHold hold;
+    util::InterruptHold hold;
     DiffPair pair;
     TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests->live, manifests->desired, showSecrets, pair));
-    if (interruptHold::Received() == 0) status = diff.Run(pair);
-    interrupted = interruptHold::Received();
+    if (util::InterruptHold::Received() == 0) status = diff.Run(pair);
+    interrupted = util::InterruptHold::Received();
     if (status.ok() && status->Interrupted != 0) interrupted = status->Interrupted;
   }
   // Interrupted: the files are gone; end as a process the signal ended.
