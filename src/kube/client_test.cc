@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +448,23 @@ TEST_F(ClientTest, UnusableCredentialPiecesAreHandledAsKubectlDoes) {
   ASSERT_FALSE(empty.ok());
   EXPECT_THAT(empty.error().Message(),
               HasSubstr(": read empty token from file \"" + (dir_ / "empty-token").string() + "\""));
+}
+
+TEST_F(ClientTest, ABoundedConnectionDoesNotWaitForRetryAfter) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  Serve([calls](const RawRequest&) {
+    ++*calls;
+    return MakeResponse(429, "slow down", "text/plain", {{"Retry-After", "7"}});
+  });
+  tarvex::testing::FakeClock clock;
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "", {}, &clock, std::chrono::seconds(2));
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  EXPECT_EQ((*client)->RESTConfig().Timeout, std::chrono::seconds(2));
+  util::Clock::TimePoint start = clock.Now();
+  auto busy = (*client)->RESTClient().Secrets("default").Get("busy");
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(*calls, 1);
+  EXPECT_EQ(clock.Now(), start);
 }
 
 TEST_F(ClientTest, OverloadedServersAreAskedAgainAfterRetryAfter) {

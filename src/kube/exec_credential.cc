@@ -108,6 +108,9 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
   // A credential is a few kilobytes; a plugin that writes without end is
   // stopped at the bound of the files we read.
   spec.Stdout = util::ProcessOutput::Text(&output, kMaxPluginOutput);
+  // A connection that must answer soon (shell completion) does not wait for
+  // a plugin that waits for someone, a browser login say.
+  spec.Timeout = config.Timeout;
   auto ran = util::RunProcess(spec);
   if (!ran.ok()) {
     const auto* start = ran.error().As<util::ExecErrorDetail>();

@@ -4,6 +4,7 @@
 // certificate is checked and how we authenticate. Made from a kubeconfig
 // context or from the pod's service account.
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,11 @@ struct RestConfig {
   // What the connection's waits (Retry-After, watch back-off, watch
   // timeouts) and credential expiry run on; nullptr: util::SystemClock().
   util::Clock* Clock = nullptr;
+  // The longest a request may wait at each step (connect, handshake, answer,
+  // each piece of the body), and no repeat after Retry-After: for callers
+  // that must answer soon, such as shell completion. Zero: the transport's
+  // own bounds.
+  std::chrono::milliseconds Timeout{0};
 };
 
 }  // namespace tarvex::kube

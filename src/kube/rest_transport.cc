@@ -1,5 +1,6 @@
 #include "kube/rest_transport.h"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <chrono>
 #include <fstream>
@@ -147,6 +148,11 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   t->base_options_.ProxyURL = config.ProxyURL;
   t->base_options_.UseEnvironmentProxy = true;
+  if (config.Timeout.count() > 0) {
+    transport::Bounds& b = t->base_options_.Limits;
+    for (auto* bound : {&b.Dial, &b.TLSHandshake, &b.ResponseHeader, &b.ReadIdle})
+      *bound = std::min(*bound, config.Timeout);
+  }
   if (!t->config_.Exec) {
     t->http_ = std::make_shared<transport::HttpClient>(t->base_options_);
     TARVEX_RETURN_IF_ERROR(t->http_->Ready());
@@ -260,8 +266,8 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method, c
     if (Succeeded(res->StatusCode)) return res;
     // An overloaded server (API priority and fairness) asks to come back
     // after a while; the Go client waits and sends the request again.
-    if (auto wait = RetryAfterSeconds(*res);
-        wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
+    if (auto wait = RetryAfterSeconds(*res); wait && attempt < kMaxRetries && config_.Timeout.count() == 0 &&
+                                             (res->StatusCode == 429 || res->StatusCode >= 500)) {
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }

@@ -13,12 +13,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <mutex>
 #include <ostream>
 
+#include "util/duration.h"
 #include "util/os_error.h"
 
 extern char** environ;
@@ -344,6 +346,7 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
     if (r == pid) exited = true;
   };
 
+  const auto deadline = std::chrono::steady_clock::now() + spec.Timeout;
   while (!exited || sinks[0].pipe.ours.open() || sinks[1].pipe.ours.open()) {
     // Refill the input buffer from the caller's stream.
     if (in.ours.open() && pending_at == pending.size() && !input_done) {
@@ -375,6 +378,18 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
     if (!exited && pidfd.open()) add(pidfd.get(), POLLIN, kPid);
     // Without a pidfd (an old kernel) the child is looked for every 10 ms.
     int timeout = !exited && !pidfd.open() ? 10 : -1;
+    if (spec.Timeout.count() > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        if (!exited) {
+          ::kill(pid, SIGKILL);
+          reap(0);
+        }
+        return Errorf("{}: timed out after {}", spec.Program, FormatDuration(spec.Timeout));
+      }
+      int bound = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
+      timeout = timeout < 0 ? bound : std::min(timeout, bound);
+    }
     int n = ::poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno != EINTR) {
       ::kill(pid, SIGKILL);

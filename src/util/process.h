@@ -4,6 +4,7 @@
 // standard streams wired as the caller says, the exit status as a value.
 // Failures to start read as Go's os/exec words them.
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -60,6 +61,10 @@ struct ProcessSpec {
   // ExitStatus::Interrupted so the caller can clean up and exit; one ignored
   // when the run starts stays ignored. One such child runs at a time.
   bool ForwardSignals = false;
+  // The longest the child may run; past it the child is killed and the run
+  // fails with "<program>: timed out after <duration>", without waiting for
+  // what it started and still holds our pipes. Zero: no bound.
+  std::chrono::milliseconds Timeout{0};
 };
 
 struct ExitStatus {

@@ -58,6 +58,24 @@ class ProcessTest : public ::testing::Test {
   fs::path dir_ = temp_.path();
 };
 
+TEST_F(ProcessTest, AChildPastItsTimeoutIsKilledAndTheRunFails) {
+  ProcessSpec spec = Shell("exec sleep 30");
+  spec.Timeout = std::chrono::milliseconds(50);
+  std::string out;
+  spec.Stdout = ProcessOutput::Text(&out);
+  auto st = RunProcess(spec);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "/bin/sh: timed out after 50ms");
+
+  // Within its time it runs as ever.
+  spec = Shell("echo done");
+  spec.Timeout = std::chrono::seconds(30);
+  spec.Stdout = ProcessOutput::Text(&out);
+  auto ok = RunProcess(spec);
+  ASSERT_TRUE(ok.ok()) << ok.error().Message();
+  EXPECT_EQ(out, "done\n");
+}
+
 TEST_F(ProcessTest, ReportsHowTheChildEnded) {
   struct Case {
     std::string script;

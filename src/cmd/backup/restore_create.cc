@@ -2,6 +2,7 @@
 
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
+#include "cmd/backup/name_completion.h"
 #include "log/logger.h"
 
 namespace tarvex::cmd::backup {
@@ -103,6 +104,8 @@ std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ost
             includeClusterResourcesHelp("while restoring"));
   flags.Var(&o->preserveNodePorts, "preserve-nodeports", "", kPreserveNodePortsHelp);
   for (const char* hidden : {"include-cluster-resources", "preserve-nodeports"}) flags.MarkHidden(hidden);
+  (void)cmd->RegisterFlagCompletionFunc("from-snapshot", CompleteBackupNameValue(f));
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cmd/backup/backup_client.h"
+#include "cmd/backup/name_completion.h"
 #include "kube/client.h"
 #include "util/duration.h"
 #include "util/interrupt_hold.h"
@@ -54,6 +55,7 @@ std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostrea
   cmd->Flags().String(&o->namespace_, "namespace", "n", "Namespace scope to get logs");
   cmd->Flags().MarkHidden("namespace");
   cmd->Flags().Duration(&o->timeout, "timeout", "", "How long to wait to receive logs.");
+  cmd->valid_args_function = CompleteRestoreNames(f, 1);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     TARVEX_RETURN_IF_ERROR(o->Validate());
