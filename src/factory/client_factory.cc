@@ -25,9 +25,9 @@ util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
   if (argoClient) return argoClient;
   auto conn = connection();
   if (!conn.ok()) return conn.error();
-  auto made = argo::NewForConfig((*conn)->RESTConfig());
-  if (!made.ok()) return NewLoadError("argocd", made.error());
-  argoClient = std::move(*made);
+  // Over the Kubernetes connection itself: the applications and then the
+  // products' secrets share its kept-alive connections.
+  argoClient = argo::NewForConnection(**conn);
   return argoClient;
 }
 

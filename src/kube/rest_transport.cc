@@ -237,6 +237,13 @@ RestTransport::RestTransport(RestConfig config)
 
 std::string RestTransport::URL(std::string_view path) const { return config_.Host + std::string(path); }
 
+void RestTransport::Preconnect(size_t n) {
+  std::shared_ptr<transport::HttpClient> client;
+  std::string authorization;
+  if (!Prepare(&client, &authorization).ok()) return;
+  client->Preconnect(URL("/"), n);
+}
+
 util::Error RestTransport::RequestError(const std::string& method, const std::string& path,
                                         const util::Error& cause) const {
   return util::WrapText(cause, transport::MethodWord(method) + " \"" + transport::RedactedURL(URL(path)) +
