@@ -346,7 +346,13 @@ void HttpClient::Preconnect(const std::string& url, size_t n) {
   // The proxy and the pool's key as Send chooses them, so that its requests
   // find these connections.
   std::string proxy = options_.ProxyURL;
-  if (proxy.empty() && options_.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+  if (proxy.empty() && options_.UseEnvironmentProxy) {
+    // A refused environment (Go's CGI rule) fails the request itself; no
+    // connection is opened ahead of it.
+    auto from_env = ProxyFromEnvironment(*target);
+    if (!from_env.ok()) return;
+    proxy = std::move(*from_env);
+  }
   const std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
   auto dial = [&] {
     try {
