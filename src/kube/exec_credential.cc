@@ -46,9 +46,14 @@ std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::str
     return std::nullopt;
   }
   time_t t = timegm(&tm) - offset;
-  // The clock counts nanoseconds and ends in 2262; later means never.
+  // The clock counts nanoseconds from 1970, so it holds 1678 to 2262: later
+  // means never, earlier means long expired (multiplying such a stamp into
+  // nanoseconds would wrap it into the clock's range as some other time).
   if (t >= std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point::max()) - 1) {
     return std::chrono::system_clock::time_point::max();
+  }
+  if (t <= std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point::min()) + 1) {
+    return std::chrono::system_clock::time_point::min();
   }
   return std::chrono::system_clock::from_time_t(t);
 }

@@ -136,5 +136,28 @@ TEST_F(ExecCredentialTest, APluginThatCannotPromptIsBounded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// Expiry stamps outside what the clock holds (1678 to 2262) keep their
+// meaning: one from year 1 has long passed, one from 9999 never comes.
+TEST_F(ExecCredentialTest, ExpiryOutsideTheClocksRangeKeepsItsSide) {
+  using Clock = std::chrono::system_clock;
+  struct Case {
+    const char* stamp;
+    bool expired;
+  } cases[] = {{"0001-01-01T00:00:00Z", true},
+               {"1600-06-01T00:00:00Z", true},
+               {"2300-01-01T00:00:00Z", false},
+               {"9999-12-31T23:59:59Z", false}};
+  for (const Case& c : cases) {
+    std::string body =
+        std::string(
+            "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\",") +
+        "\"status\":{\"token\":\"tok\",\"expirationTimestamp\":\"" + c.stamp + "\"}}'\n";
+    auto cred = RunExecPlugin(Config(Plugin(body)));
+    ASSERT_TRUE(cred.ok()) << c.stamp << ": " << cred.error().Message();
+    ASSERT_TRUE(cred->Expiry.has_value()) << c.stamp;
+    EXPECT_EQ(*cred->Expiry < Clock::now(), c.expired) << c.stamp;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex::kube
