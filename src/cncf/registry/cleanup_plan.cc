@@ -185,9 +185,14 @@ util::Result<bool> RunCleanup(const std::vector<CleanupStep>& plan, OCIClient& c
       }
     }
     if (!dryRun) {
-      if (auto deleted = client.DeleteTag(step.Tag); !deleted.ok()) {
+      auto deleted = client.DeleteTagIfAt(step.Tag, step.Digest);
+      if (!deleted.ok()) {
         failed = true;
         TARVEX_RETURN_IF_ERROR(report({Kind::Failed, step.Tag, "", false, deleted.error().Message()}));
+        continue;
+      }
+      if (!deleted->Deleted) {
+        TARVEX_RETURN_IF_ERROR(report({Kind::Changed, step.Tag, deleted->Now, false, ""}));
         continue;
       }
     }

@@ -224,7 +224,18 @@ util::Result<TagListOutput> Client::GetTags() {
   return out;
 }
 
-util::Status Client::DeleteTag(const std::string& tag_in) {
+util::Status Client::DeleteTag(const std::string& tag) {
+  auto done = deleteTag(tag, std::nullopt);
+  if (!done.ok()) return done.error();
+  return util::Ok();
+}
+
+util::Result<TagDeletion> Client::DeleteTagIfAt(const std::string& tag, const std::string& digest) {
+  return deleteTag(tag, digest);
+}
+
+util::Result<TagDeletion> Client::deleteTag(const std::string& tag_in,
+                                            const std::optional<std::string>& expected) {
   std::string tag = tag_in.find(':') == std::string::npos ? fmt::format("{}:latest", tag_in) : tag_in;
   auto ref = ParseTag(fmt::format("{}/{}", registryURL, tag));
   if (!ref.ok()) return util::Wrapf(ref.error(), "parsing reference {}: {}", tag);
@@ -237,6 +248,13 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
     return manifestDigest(*s, *ref, scope);
   }();
   if (!digest.ok()) return util::Wrapf(digest.error(), "digest for tag {}: {}", tag);
+  // The manifest deleted is the one asked for: a tag pushed again since
+  // then may now hold an image that must stay.
+  if (expected.has_value() && *expected != *digest) {
+    log::Info(fmt::format("not deleting tag {}: it points to another manifest now", tag),
+              {{"expected", *expected}, {"digest", *digest}});
+    return TagDeletion{false, *digest};
+  }
   std::string digest_text = fmt::format("{}/{}@{}", registryURL, tag, *digest);
   auto by_digest = ParseDigest(digest_text);
   if (!by_digest.ok()) return util::Wrapf(by_digest.error(), "parsing digest {}: {}", digest_text);
@@ -250,7 +268,7 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
         "failed to delete digest {}: {}", *digest);
   }
   log::Info(fmt::format("deleted tag {}", tag), {{"reference", ref->String()}});
-  return util::Ok();
+  return TagDeletion{true, ""};
 }
 
 util::Result<std::vector<ManifestInfo>> Client::GetManifests(const std::string& repository,
