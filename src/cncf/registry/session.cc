@@ -121,9 +121,8 @@ util::Result<std::optional<std::string>> session::authorization(const std::strin
   if (challenge_.Scheme == "bearer") {
     std::string key = challenge_.Param("realm") + " " + challenge_.Param("service");
     if (fresh) c_.tokens.Drop(key, scope);
-    if (auto cached = c_.tokens.Find(key, scope, c_.options.Clock->Now()))
-      return std::optional<std::string>("Bearer " + *cached);
-    auto token = fetchToken(scope);
+    auto token = c_.tokens.FindOrFetch(
+        key, scope, [this] { return c_.options.Clock->Now(); }, [&] { return fetchToken(scope); });
     if (!token.ok()) {
       return util::Wrapf(token.error(), "cannot get a token for scope {} from {}: {}", scope,
                          challenge_.Param("realm"));
