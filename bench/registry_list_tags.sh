@@ -127,6 +127,9 @@ measure() {
   [ "$listed" -eq $((repos * tags)) ] || { echo "list-tags printed $listed tags" >&2; "${list[@]}" | tail -3 >&2; exit 1; }
   fetched=$("${floor[@]}" | grep -o '"1\.[0-9]*\.0"' | wc -l)
   [ "$fetched" -eq $((repos * tags)) ] || { echo "curl fetched $fetched tags" >&2; exit 1; }
+  # Peak memory (maximum resident set size, KiB) of one run.
+  /usr/bin/time -v "${list[@]}" 2>"$tmp/$1.time" >/dev/null
+  sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$tmp/$1.time" >"$tmp/$1.rss"
   hyperfine --shell=none --warmup 3 --runs "$runs" \
     --export-markdown "$tmp/$1.md" --export-json "$tmp/$1.json" \
     -n "tarvexctl registry list-tags" "${list[*]}" \
@@ -138,13 +141,15 @@ r = json.load(open(sys.argv[1]))["results"]
 print("%.2f" % (r[0]["mean"] / r[1]["mean"]))' "$tmp/$1.json"
 }
 
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 measure htpasswd
 measure none
 
 {
   echo "# registry list-tags against $repos repositories with $tags tags each"
   echo
-  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m)), $runs runs after 3 warm-ups;"
+  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m)), load average $load_before before"
+  echo "and $(cut -d' ' -f1-3 /proc/loadavg) after, $runs runs after 3 warm-ups;"
   echo "binary \`${bin#"$repo"/}\` ($(stat -c %s "$bin") bytes), $(docker-registry --version | head -1),"
   echo "$(curl --version | head -1 | cut -d' ' -f1-2). The registry serves plain HTTP on localhost and answers the"
   echo "catalog in one page. Regenerate with \`bench/registry_list_tags.sh\`."
@@ -157,13 +162,15 @@ measure none
   echo
   cat "$tmp/htpasswd.md"
   echo
-  echo "tarvexctl takes **$(ratio htpasswd)x** the floor's time. The registry checks the password (bcrypt) on every"
+  echo "tarvexctl takes **$(ratio htpasswd)x** the floor's time, reading the tag lists eight at a time over kept-alive"
+  echo "connections; peak memory $(cat "$tmp/htpasswd.rss") KiB. The registry checks the password (bcrypt) on every"
   echo "request, which is most of both figures."
   echo
   echo "## No authentication"
   echo
   cat "$tmp/none.md"
   echo
-  echo "tarvexctl takes **$(ratio none)x** the floor's time; without the password checks the client's own share shows."
+  echo "tarvexctl takes **$(ratio none)x** the floor's time (peak memory $(cat "$tmp/none.rss") KiB); without the"
+  echo "password checks the client's own share shows."
 } >"$out_md"
 echo "wrote $out_md" >&2
