@@ -169,9 +169,8 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options, 
   transport::ClientOptions co;
   co.TLS.Insecure = options.insecureSkipTLSVerify;
   if (!options.caCertFile.empty()) {
-    auto pem = readFile(options.caCertFile);
-    if (!pem.ok()) return pem.error();
-    co.TLS.CAPEM = *pem;
+    TARVEX_ASSIGN_OR_RETURN(auto pem, readFile(options.caCertFile));
+    co.TLS.CAPEM = pem;
   }
   transport::HttpClient http(co);
   transport::Request req;

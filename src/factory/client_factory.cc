@@ -11,9 +11,9 @@ namespace tarvex::factory {
 
 util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
   if (kubeClient) return kubeClient;
-  auto made = new_kube_client_
-                  ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
-                  : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock);
+  auto made = new_kube_client_ ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
+                               : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock,
+                                                     opts_.RequestTimeout);
   if (!made.ok()) return NewLoadError("kubernetes", made.error());
   kubeClient = std::move(*made);
   return kubeClient;
@@ -25,9 +25,9 @@ util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
   if (argoClient) return argoClient;
   auto conn = connection();
   if (!conn.ok()) return conn.error();
-  auto made = argo::NewForConfig((*conn)->RESTConfig());
-  if (!made.ok()) return NewLoadError("argocd", made.error());
-  argoClient = std::move(*made);
+  // Over the Kubernetes connection itself: the applications and then the
+  // products' secrets share its kept-alive connections.
+  argoClient = argo::NewForConnection(**conn);
   return argoClient;
 }
 

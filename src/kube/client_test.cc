@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
@@ -449,6 +450,23 @@ TEST_F(ClientTest, UnusableCredentialPiecesAreHandledAsKubectlDoes) {
               HasSubstr(": read empty token from file \"" + (dir_ / "empty-token").string() + "\""));
 }
 
+TEST_F(ClientTest, ABoundedConnectionDoesNotWaitForRetryAfter) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  Serve([calls](const RawRequest&) {
+    ++*calls;
+    return MakeResponse(429, "slow down", "text/plain", {{"Retry-After", "7"}});
+  });
+  tarvex::testing::FakeClock clock;
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "", {}, &clock, std::chrono::seconds(2));
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  EXPECT_EQ((*client)->RESTConfig().Timeout, std::chrono::seconds(2));
+  util::Clock::TimePoint start = clock.Now();
+  auto busy = (*client)->RESTClient().Secrets("default").Get("busy");
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(*calls, 1);
+  EXPECT_EQ(clock.Now(), start);
+}
+
 TEST_F(ClientTest, OverloadedServersAreAskedAgainAfterRetryAfter) {
   struct Plan {
     std::mutex mu;
@@ -507,6 +525,7 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
     if (req.target.find("/moved") != std::string::npos) {
       return MakeResponse(302, "", "text/html", {{"Location", "https://login.example/"}});
     }
+    if (req.target.find("/nowhere") != std::string::npos) return MakeResponse(302, "", "text/html");
     return MakeResponse(401, "Unauthorized\n", "text/plain");
   });
   auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
@@ -518,10 +537,16 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
       gateway.error().Message(),
       "an error on the server (\"<html><body><h1>502 Bad Gateway</h1></body></html>\") has prevented the "
       "request from succeeding");
-  // Redirects are not followed: a login page is no API answer.
+  // A redirect to another server is not followed (our credentials would go
+  // along): a login page is no API answer.
   auto moved = secrets.Get("moved");
   ASSERT_FALSE(moved.ok());
-  EXPECT_EQ(moved.error().Message(),
+  EXPECT_THAT(moved.error().Message(),
+              HasSubstr("redirect to \"https://login.example/\" not followed: only redirects to the same "
+                        "scheme, host and port are followed"));
+  auto nowhere = secrets.Get("nowhere");
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error().Message(),
             "the server responded with the status code 302 but did not return more information");
   auto refused = secrets.Get("x");
   ASSERT_FALSE(refused.ok());

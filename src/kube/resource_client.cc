@@ -18,6 +18,8 @@ ResourceClient::ResourceClient(std::shared_ptr<RestTransport> transport, GroupVe
                                std::string ns)
     : transport_(std::move(transport)), gvr_(std::move(gvr)), ns_(std::move(ns)) {}
 
+void ResourceClient::Preconnect(size_t n) const { transport_->Preconnect(n); }
+
 std::string ResourceClient::CollectionPath() const {
   std::string path = gvr_.Group.empty() ? "/api/" + gvr_.Version : "/apis/" + gvr_.Group + "/" + gvr_.Version;
   if (!ns_.empty()) path += "/namespaces/" + QueryEscape(ns_);

@@ -120,12 +120,11 @@ void DRConfigKeys::WriteWarnings(std::ostream& err, const std::vector<std::strin
 }
 
 util::Result<DRConfig> GetBackupConfig(const kube::TypedClient& client) {
-  auto keys = ReadBackupConfigKeys(client, DRConfig{});
-  if (!keys.ok()) return keys.error();
+  TARVEX_ASSIGN_OR_RETURN(auto keys, ReadBackupConfigKeys(client, DRConfig{}));
   // Every key is needed: the first that cannot be used, in the keys' order,
   // is the error.
-  if (!keys->Unusable.empty()) return keys->Unusable.front().Cause;
-  return keys->Config;
+  if (!keys.Unusable.empty()) return keys.Unusable.front().Cause;
+  return keys.Config;
 }
 
 }  // namespace tarvex::secrets

@@ -51,10 +51,13 @@ struct Bounds {
 struct ClientOptions {
   TLSConfig TLS;
   Bounds Limits;
-  // Proxy for every request ("http://host:port"); when empty and
+  // Proxy for every request ("http://host:port", "https://...", "socks5://..."); when empty and
   // UseEnvironmentProxy is set, HTTPS_PROXY / HTTP_PROXY / NO_PROXY decide.
   std::string ProxyURL;
   bool UseEnvironmentProxy = true;
+  // No "Accept-Encoding: gzip" of our own (the body then arrives as the
+  // server sends it), as Go's DisableCompression.
+  bool DisableCompression = false;
 };
 
 using Header = std::pair<std::string, std::string>;
@@ -126,6 +129,14 @@ class HttpClient {
   util::Result<Response> Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
                                 const std::function<bool(std::string_view)>& on_data,
                                 const CancelToken& cancel);
+
+  // Opens up to n connections to url's host at once, handshakes included,
+  // and keeps them for the requests that follow (no more than the pool
+  // keeps per host). For a caller about to send several requests together:
+  // the handshakes then overlap what it does meanwhile. Returns once all
+  // are made or failed; a failure is not reported (the request that finds
+  // no connection makes its own and reports it).
+  void Preconnect(const std::string& url, size_t n);
 
   const ClientOptions& Options() const { return options_; }
 

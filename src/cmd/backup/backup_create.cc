@@ -94,6 +94,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& o
   flags.Duration(&o->csiSnapshotTimeout, "csi-snapshot-timeout", "", "Backup csi snapshot timeout");
   for (const char* hidden : {"include-cluster-resources", "ttl", "csi-snapshot-timeout"})
     flags.MarkHidden(hidden);
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -1,6 +1,7 @@
 #include "cmd/backup/backup_describe.h"
 
 #include "cmd/backup/description.h"
+#include "cmd/backup/name_completion.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
@@ -27,7 +28,9 @@ describeOptions::describeOptions(cmd::IOStreams s, factory::Factory& f)
 
 std::unique_ptr<cli::Command> NewDescribeCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                  factory::Factory& f, cmd::GlobalOptions&) {
-  return newDescribingCommand(std::make_shared<describeOptions>(cmd::IOStreams{in, out, err}, f));
+  auto cmd = newDescribingCommand(std::make_shared<describeOptions>(cmd::IOStreams{in, out, err}, f));
+  cmd->valid_args_function = CompleteBackupNames(f, 1);
+  return cmd;
 }
 
 }  // namespace tarvex::cmd::backup

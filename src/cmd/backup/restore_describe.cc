@@ -1,6 +1,7 @@
 #include "cmd/backup/restore_describe.h"
 
 #include "cmd/backup/description.h"
+#include "cmd/backup/name_completion.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
@@ -29,7 +30,9 @@ describeRestoreOptions::describeRestoreOptions(cmd::IOStreams s, factory::Factor
 std::unique_ptr<cli::Command> NewDescribeRestoreCommand(std::istream& in, std::ostream& out,
                                                         std::ostream& err, factory::Factory& f,
                                                         cmd::GlobalOptions&) {
-  return newDescribingCommand(std::make_shared<describeRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+  auto cmd = newDescribingCommand(std::make_shared<describeRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+  cmd->valid_args_function = CompleteRestoreNames(f, 1);
+  return cmd;
 }
 
 }  // namespace tarvex::cmd::backup

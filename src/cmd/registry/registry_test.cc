@@ -10,6 +10,7 @@
 #include "cncf/registry/image_manifest.h"
 #include "cncf/registry/tag_selection.h"
 #include "registry/docker_registry.h"
+#include "support/fake_factory.h"
 #include "support/loopback_server.h"
 #include "support/run_command.h"
 
@@ -18,35 +19,15 @@ namespace {
 
 using tarvex::testing::DockerRegistry;
 
-// Hands out a registry client (or the error of one that could not be
-// built); every other client is a mistake here.
-class RegistryFactory : public factory::Factory {
+// Hands out the registry client a test sets, else the error of one that
+// could not be built; any other client is a test failure.
+class RegistryFactory : public tarvex::testing::FakeFactory {
  public:
-  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
-    ++asked;
-    if (client) return client;
-    return util::Error::New(
+  RegistryFactory() : FakeFactory("the registry commands") {
+    registry.Fail(
         "cannot load registry client: could not get credentials for docker registry: failed to get docker "
         "registry credentials: secrets \"docker-registry-credentials\" not found");
   }
-  std::shared_ptr<cncf::registry::OCIClient> client;
-  int asked = 0;
 };
 
 using Outcome = tarvex::testing::CommandRun;
@@ -59,8 +40,8 @@ class RegistryCommandTest : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cncf::registry::ClientOptions o = cncf::registry::DefaultClientOptions();
     o.Transport.UseEnvironmentProxy = false;
-    factory_.client = cncf::registry::NewClientForCredentials(
-        registry_->Address(), registry_->Options().username, registry_->Options().password, o);
+    UseClient(cncf::registry::NewClientForCredentials(registry_->Address(), registry_->Options().username,
+                                                      registry_->Options().password, o));
   }
   void Push(const std::string& repo, const std::string& tag) {
     auto pushed = registry_->PushImage(repo, tag, repo + ":" + tag);
@@ -70,7 +51,7 @@ class RegistryCommandTest : public ::testing::Test {
   // The tags of repo in the order the registry lists them, which is the
   // order of a selection and of a listing (and not sorted).
   std::vector<std::string> ListedTags(const std::string& repo) {
-    auto tags = factory_.client->GetTags();
+    auto tags = client_->GetTags();
     EXPECT_TRUE(tags.ok()) << tags.error().Message();
     if (tags.ok())
       for (const auto& r : tags->Repositories)
@@ -81,8 +62,14 @@ class RegistryCommandTest : public ::testing::Test {
     return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
 
+  void UseClient(std::shared_ptr<cncf::registry::OCIClient> client) {
+    client_ = client;
+    factory_.registry.Set(std::move(client));
+  }
+
   tarvex::testing::TempDir dir_;
   RegistryFactory factory_;
+  std::shared_ptr<cncf::registry::OCIClient> client_;
   std::unique_ptr<DockerRegistry> registry_;
 };
 
@@ -97,7 +84,7 @@ TEST_F(RegistryCommandTest, GroupAlonePrintsItsHelp) {
                        "  validate    Validate docker registry\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(factory_.asked, 0);
+  EXPECT_EQ(factory_.registry.asked, 0);
 }
 
 TEST_F(RegistryCommandTest, ParserRefusesBadOutputAndMissingManifest) {
@@ -118,7 +105,7 @@ TEST_F(RegistryCommandTest, ParserRefusesBadOutputAndMissingManifest) {
     ASSERT_FALSE(r.status.ok()) << c.error;
     EXPECT_EQ(r.status.error().Message(), c.error);
   }
-  EXPECT_EQ(factory_.asked, 0);
+  EXPECT_EQ(factory_.registry.asked, 0);
 }
 
 TEST_F(RegistryCommandTest, NoRegistryClientStopsEveryCommand) {
@@ -142,7 +129,7 @@ TEST_F(RegistryCommandTest, ListTagsPrintsTableJsonAndYaml) {
   Push("app", "1.0");
   Push("team/web-ui", "2.3.1");
   Push("untagged", "gone");
-  ASSERT_TRUE(factory_.client->DeleteTag("untagged:gone").ok());
+  ASSERT_TRUE(client_->DeleteTag("untagged:gone").ok());
   const std::string reg = registry_->Address();
 
   Outcome table = Execute({"registry", "list-tags"});
@@ -331,8 +318,8 @@ class MemoryRegistry : public cncf::registry::OCIClient {
 TEST_F(RegistryCommandTest, TagsThatWouldSteerTheTerminalPrintEscapedInTablesAndLines) {
   const std::string title = "1.0\x1b]0;PWNED\a\x1b[2J";
   const std::string forged = "2.0\nlib\tFAKE";
-  factory_.client = std::make_shared<MemoryRegistry>(
-      cncf::registry::TagListOutput{"r:5000", {{"lib", {title, forged}}, {"app\x1b[31m", {"1"}}}});
+  UseClient(std::make_shared<MemoryRegistry>(
+      cncf::registry::TagListOutput{"r:5000", {{"lib", {title, forged}}, {"app\x1b[31m", {"1"}}}}));
   Outcome table = Execute({"registry", "list-tags"});
   ASSERT_TRUE(table.status.ok()) << table.status.error().Message();
   EXPECT_EQ(table.out,
@@ -379,7 +366,7 @@ TEST_F(RegistryCommandTest, ARefusedDeletionsTextCannotForgeALine) {
   std::string address = "127.0.0.1:" + std::to_string(server.Port());
   cncf::registry::ClientOptions o = cncf::registry::DefaultClientOptions();
   o.Transport.UseEnvironmentProxy = false;
-  factory_.client = cncf::registry::NewClientForCredentials(address, "", "", o);
+  UseClient(cncf::registry::NewClientForCredentials(address, "", "", o));
   Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(R"({"core":["app:2"]})")});
   ASSERT_FALSE(r.status.ok());
   EXPECT_EQ(r.out, "failed to delete app:1: failed to delete digest " + digest + ": DELETE http://" +

@@ -36,6 +36,7 @@ class Client : public health::Checker, public health::Tester {
 
   health::Report Check() override;
   health::Report Test() override;
+  std::string WaitingFor() const override { return "the Istio validation workload"; }
 
   // The steps of Test, in the order it runs them.
   util::Status createIstioValidationPod();
