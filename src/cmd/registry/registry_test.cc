@@ -518,6 +518,38 @@ TEST_F(RegistryCommandTest, CleanupLeavesATagPushedAgainBetweenPlanAndDeletion) 
   EXPECT_EQ(Execute({"registry", "validate", "--manifest", path}).out, "yes\n");
 }
 
+TEST_F(RegistryCommandTest, CleanupDoesNotCountATagPushedAgainAsGoneWithItsOldImage) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto kept = registry_->PushImage("old", "c", "old-c");
+  ASSERT_TRUE(kept.ok()) << kept.error().Message();
+  auto old = registry_->PushImage("old", "a", "old-a");
+  ASSERT_TRUE(old.ok()) << old.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("old", old->digest, "b").ok());
+  std::string path = Manifest(R"({"core":["old:c"]})");
+  // The second of the two tags on the old image is moved onto the kept one
+  // after the plan: deleting the first takes the old image, not the tag.
+  std::vector<std::string> order = ListedTags("old");
+  order.erase(std::remove(order.begin(), order.end(), "c"), order.end());
+  ASSERT_EQ(order.size(), 2u);
+  std::istringstream in;
+  std::ostringstream out, err;
+  registryCleanupOptions o{{in, out, err},
+                           factory_,
+                           path,
+                           false,
+                           cncf::registry::LoadManifest,
+                           cncf::registry::GetCleanupTagsList,
+                           [&] { ASSERT_TRUE(registry_->TagManifest("old", kept->digest, order[1]).ok()); }};
+  auto status = o.Run();
+  ASSERT_TRUE(status.ok()) << status.error().Message();
+  EXPECT_EQ(out.str(), "old:" + order[0] + " deleted\n");
+  EXPECT_EQ(err.str(), "skipped: old:" + order[1] + " changed since the plan (now " + kept->digest +
+                           "); left as it is, not a failure\n");
+  std::vector<std::string> left = {order[1], "c"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(*registry_->Tags("old"), left);
+}
+
 TEST_F(RegistryCommandTest, ValidateNamesEveryMissingImageAndChecksDigestsByDigest) {
   ASSERT_NO_FATAL_FAILURE(StartRegistry());
   Push("ferro/identity", "4.2.0");

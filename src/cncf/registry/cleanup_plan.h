@@ -5,7 +5,7 @@
 // that shares its manifest with one the release keeps, or whose manifest
 // is one that a kept index or manifest list names, is kept; a tag whose
 // manifest an earlier deletion of this run took is reported as gone with
-// it instead of failing.
+// it instead of failing, unless it was pushed again since the plan.
 
 #include <functional>
 #include <string>
