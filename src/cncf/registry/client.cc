@@ -153,6 +153,7 @@ Client::Client(std::string url, std::string user, std::string pass, ClientOption
   if (!options.IsLoopback) options.IsLoopback = defaults.IsLoopback;
   if (options.Clock == nullptr) options.Clock = &util::SystemClock();
   http_ = std::make_unique<transport::HttpClient>(options.Transport);
+  settled_ = std::make_unique<settledScheme>();
 }
 
 Client::~Client() = default;
@@ -160,8 +161,8 @@ Client::~Client() = default;
 std::unique_ptr<session> Client::newSession() {
   // The reference was checked by the caller; an unparsable one cannot get here.
   auto reg = ParseRegistry(registryURL);
-  return std::make_unique<session>(
-      sessionConfig{reg.ok() ? *reg : RegistryRef{}, username, password, *http_, tokens_, options});
+  return std::make_unique<session>(sessionConfig{reg.ok() ? *reg : RegistryRef{}, username, password, *http_,
+                                                 tokens_, options, *settled_});
 }
 
 util::Result<std::vector<std::string>> Client::getCatalog() {

@@ -27,6 +27,7 @@ class Clock;
 namespace tarvex::cncf::registry {
 
 class session;
+class settledScheme;
 
 // Whether GetManifests also reads the manifests an index or manifest list
 // names (one more request for each index).
@@ -105,6 +106,8 @@ class Client : public OCIClient {
   ClientOptions options;
   std::unique_ptr<transport::HttpClient> http_;
   TokenCache tokens_;
+  // Shared by the sessions of every call (session.h).
+  std::unique_ptr<settledScheme> settled_;
 };
 
 // Reads the registry's address and credentials from the cluster: the host
