@@ -48,10 +48,9 @@ util::Result<std::vector<boost::json::object>> Client::listResources() const {
 }
 
 util::Result<std::vector<Application>> Client::List() {
-  auto resources = listResources();
-  if (!resources.ok()) return resources.error();
+  TARVEX_ASSIGN_OR_RETURN(auto resources, listResources());
   std::vector<Application> out;
-  for (const auto& object : *resources) {
+  for (const auto& object : resources) {
     ApplicationResource resource = ApplicationResource::FromObject(object);
     Application app{resource.Name, resource.TargetRevision, healthOf(resource.HealthStatus)};
     log::Debug("added application to list", {{"application", app.JSON()}});

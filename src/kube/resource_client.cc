@@ -196,8 +196,8 @@ util::Status ResourceClient::Delete(const std::string& name, const DeleteOptions
     if (options.DryRun) opts["dryRun"] = json::array{"All"};
     body = json::serialize(opts);
   }
-  auto res = transport_->Do("DELETE", ObjectPath(name), body, body.empty() ? "" : "application/json");
-  if (!res.ok()) return res.error();
+  TARVEX_RETURN_IF_ERROR(
+      transport_->Do("DELETE", ObjectPath(name), body, body.empty() ? "" : "application/json"));
   return util::Ok();
 }
 

@@ -148,8 +148,7 @@ util::Status diffManifestOptions::Complete(const cli::Args& args) {
 }
 
 util::Status diffManifestOptions::Run() {
-  auto manifests = loadDesiredAndLive(loader, factory, observerGetter, path);
-  if (!manifests.ok()) return manifests.error();
+  TARVEX_ASSIGN_OR_RETURN(auto manifests, loadDesiredAndLive(loader, factory, observerGetter, path));
 
   util::Result<util::ExitStatus> status = util::ExitStatus{};
   int interrupted = 0;
@@ -157,7 +156,7 @@ util::Status diffManifestOptions::Run() {
     // From the first file on, an interrupt waits until the files are gone.
     util::InterruptHold hold;
     DiffPair pair;
-    TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests->live, manifests->desired, showSecrets, pair));
+    TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests.live, manifests.desired, showSecrets, pair));
     if (util::InterruptHold::Received() == 0) status = diff.Run(pair);
     interrupted = util::InterruptHold::Received();
     if (status.ok() && status->Interrupted != 0) interrupted = status->Interrupted;
