@@ -37,6 +37,7 @@ std::string outputLine(const cncf::registry::CleanupEvent& e, bool dryRun) {
     case Kind::Failed:
       return fmt::format("failed to delete {}: {}\n", tag, printable(e.Error));
     case Kind::Kept:
+    case Kind::Changed:
       break;
   }
   return "";
@@ -64,6 +65,7 @@ util::Status registryCleanupOptions::Run() {
   auto plan = cncf::registry::PlanCleanup(**client, registryTags, *entries, doomed);
   if (!plan.ok())
     return util::Wrapf(plan.error(), "could not read the images of the manifest's repositories: {}");
+  if (afterPlan) afterPlan();
   bool acted = false;
   auto report = [&](const cncf::registry::CleanupEvent& e) -> util::Status {
     if (e.What == Kind::Kept) {
@@ -75,6 +77,16 @@ util::Status registryCleanupOptions::Run() {
       return util::Ok();
     }
     acted = true;
+    if (e.What == Kind::Changed) {
+      // Someone pushed the tag again since the plan: the registry is no
+      // longer in the state the plan was made for, which is not a failure
+      // of the cleanup, and the tag's new image may be one the release needs.
+      streams.Err << fmt::format(
+          "skipped: {} changed since the plan (now {}); left as it is, not a failure\n", printable(e.Tag),
+          printable(e.Other));
+      streams.Err.flush();
+      return util::Ok();
+    }
     std::string line = outputLine(e, dryRun);
     // What was deleted must not go unrecorded: the cleanup stops at the
     // first line it cannot write, and a rerun selects what is left.
@@ -99,7 +111,7 @@ std::unique_ptr<cli::Command> NewRegistryCleanupCommand(std::istream& in, std::o
                                                         std::ostream& err, factory::Factory& f,
                                                         cmd::GlobalOptions&) {
   auto o = std::make_shared<registryCleanupOptions>(registryCleanupOptions{
-      {in, out, err}, f, "", false, cncf::registry::LoadManifest, cncf::registry::GetCleanupTagsList});
+      {in, out, err}, f, "", false, cncf::registry::LoadManifest, cncf::registry::GetCleanupTagsList, {}});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "cleanup";
   cmd->short_desc = kCleanupShort;

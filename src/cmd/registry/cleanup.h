@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -18,11 +19,16 @@ struct registryCleanupOptions {
   bool dryRun = false;
   manifestLoader loader;
   cleanupSelector cleanup;
+  // Called between the plan and the deletions; tests change the registry
+  // there as another client's push would.
+  std::function<void()> afterPlan;
 
   // Deletes the tags of the manifest's repositories that the manifest does
   // not name (only lists them with dryRun), except those whose image the
   // manifest keeps, which are named on the error stream; a failed deletion
-  // is reported on its own line and the rest are still tried.
+  // is reported on its own line and the rest are still tried. A tag pushed
+  // again between plan and deletion is left alone and named on the error
+  // stream.
   util::Status Run();
 };
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cmd/registry/cleanup.h"
 #include "cncf/registry/client.h"
+#include "cncf/registry/image_manifest.h"
+#include "cncf/registry/tag_selection.h"
 #include "registry/docker_registry.h"
 #include "support/fake_factory.h"
 #include "support/loopback_server.h"
@@ -287,6 +290,10 @@ class MemoryRegistry : public cncf::registry::OCIClient {
     ADD_FAILURE() << "a dry run deletes nothing";
     return util::Ok();
   }
+  util::Result<cncf::registry::TagDeletion> DeleteTagIfAt(const std::string&, const std::string&) override {
+    ADD_FAILURE() << "a dry run deletes nothing";
+    return cncf::registry::TagDeletion{true, ""};
+  }
   util::Result<cncf::registry::TagListOutput> GetTags() override { return tags_; }
   // Every tag its own image.
   util::Result<std::vector<cncf::registry::ManifestInfo>> GetManifests(
@@ -480,6 +487,67 @@ TEST_F(RegistryCommandTest, CleanupReportsATagGoneWithAnEarlierDeletionOfItsImag
   EXPECT_EQ(real.out, first + " deleted\n" + second + " deleted (with " + first + ")\n");
   EXPECT_EQ(real.err, "");
   EXPECT_EQ(*registry_->Tags("old"), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(RegistryCommandTest, CleanupLeavesATagPushedAgainBetweenPlanAndDeletion) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto kept = registry_->PushImage("app", "2.0", "app-2.0");
+  ASSERT_TRUE(kept.ok()) << kept.error().Message();
+  Push("app", "1.0");
+  Push("app", "1.1");
+  std::string path = Manifest(R"({"core":["app:2.0"]})");
+  // Once the plan has app:1.1 at its old image, another client moves the
+  // tag onto the release's image: deleting what the tag then points to
+  // would take app:2.0 with it.
+  std::istringstream in;
+  std::ostringstream out, err;
+  registryCleanupOptions o{{in, out, err},
+                           factory_,
+                           path,
+                           false,
+                           cncf::registry::LoadManifest,
+                           cncf::registry::GetCleanupTagsList,
+                           [&] { ASSERT_TRUE(registry_->TagManifest("app", kept->digest, "1.1").ok()); }};
+  auto status = o.Run();
+  ASSERT_TRUE(status.ok()) << status.error().Message();
+  EXPECT_EQ(out.str(), "app:1.0 deleted\n");
+  EXPECT_EQ(err.str(), "skipped: app:1.1 changed since the plan (now " + kept->digest +
+                           "); left as it is, not a failure\n");
+  EXPECT_EQ(*registry_->Tags("app"), (std::vector<std::string>{"1.1", "2.0"}));
+  EXPECT_TRUE(*registry_->HasManifest("app", kept->digest));
+  EXPECT_EQ(Execute({"registry", "validate", "--manifest", path}).out, "yes\n");
+}
+
+TEST_F(RegistryCommandTest, CleanupDoesNotCountATagPushedAgainAsGoneWithItsOldImage) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  auto kept = registry_->PushImage("old", "c", "old-c");
+  ASSERT_TRUE(kept.ok()) << kept.error().Message();
+  auto old = registry_->PushImage("old", "a", "old-a");
+  ASSERT_TRUE(old.ok()) << old.error().Message();
+  ASSERT_TRUE(registry_->TagManifest("old", old->digest, "b").ok());
+  std::string path = Manifest(R"({"core":["old:c"]})");
+  // The second of the two tags on the old image is moved onto the kept one
+  // after the plan: deleting the first takes the old image, not the tag.
+  std::vector<std::string> order = ListedTags("old");
+  order.erase(std::remove(order.begin(), order.end(), "c"), order.end());
+  ASSERT_EQ(order.size(), 2u);
+  std::istringstream in;
+  std::ostringstream out, err;
+  registryCleanupOptions o{{in, out, err},
+                           factory_,
+                           path,
+                           false,
+                           cncf::registry::LoadManifest,
+                           cncf::registry::GetCleanupTagsList,
+                           [&] { ASSERT_TRUE(registry_->TagManifest("old", kept->digest, order[1]).ok()); }};
+  auto status = o.Run();
+  ASSERT_TRUE(status.ok()) << status.error().Message();
+  EXPECT_EQ(out.str(), "old:" + order[0] + " deleted\n");
+  EXPECT_EQ(err.str(), "skipped: old:" + order[1] + " changed since the plan (now " + kept->digest +
+                           "); left as it is, not a failure\n");
+  std::vector<std::string> left = {order[1], "c"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(*registry_->Tags("old"), left);
 }
 
 TEST_F(RegistryCommandTest, ValidateNamesEveryMissingImageAndChecksDigestsByDigest) {

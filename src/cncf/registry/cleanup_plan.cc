@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "cncf/registry/tag_selection.h"
@@ -84,6 +85,19 @@ util::Result<std::map<std::string, keeper>> keptManifests(OCIClient& client, con
       if (nested[i].Found) addChildren(nested[i], entries[i]);
   }
   return out;
+}
+
+// The digest repo:tag points to now; nullopt when the registry holds no
+// manifest for it or cannot say.
+std::optional<std::string> currentDigest(OCIClient& client, const std::pair<std::string, std::string>& tag) {
+  auto infos = client.GetManifests(tag.first, {tag.second}, ReadChildren::No);
+  if (!infos.ok()) {
+    log::Debug(fmt::format("cannot read the manifest of {}:{}", tag.first, tag.second),
+               {{"error", infos.error()}});
+    return std::nullopt;
+  }
+  if (infos->size() != 1 || !(*infos)[0].Found) return std::nullopt;
+  return (*infos)[0].Digest;
 }
 
 }  // namespace
@@ -180,14 +194,24 @@ util::Result<bool> RunCleanup(const std::vector<CleanupStep>& plan, OCIClient& c
     std::string key = split && !step.Digest.empty() ? split->first + "@" + step.Digest : "";
     if (!key.empty() && !step.Repeat) {
       if (auto it = gone.find(key); it != gone.end()) {
+        // Gone with that deletion, unless pushed again since the plan.
+        if (auto now = dryRun ? std::nullopt : currentDigest(client, *split); now && *now != step.Digest) {
+          TARVEX_RETURN_IF_ERROR(report({Kind::Changed, step.Tag, *now, false, ""}));
+          continue;
+        }
         TARVEX_RETURN_IF_ERROR(report({Kind::DeletedWith, step.Tag, it->second, false, ""}));
         continue;
       }
     }
     if (!dryRun) {
-      if (auto deleted = client.DeleteTag(step.Tag); !deleted.ok()) {
+      auto deleted = client.DeleteTagIfAt(step.Tag, step.Digest);
+      if (!deleted.ok()) {
         failed = true;
         TARVEX_RETURN_IF_ERROR(report({Kind::Failed, step.Tag, "", false, deleted.error().Message()}));
+        continue;
+      }
+      if (!deleted->Deleted) {
+        TARVEX_RETURN_IF_ERROR(report({Kind::Changed, step.Tag, deleted->Now, false, ""}));
         continue;
       }
     }

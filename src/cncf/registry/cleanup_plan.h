@@ -5,7 +5,7 @@
 // that shares its manifest with one the release keeps, or whose manifest
 // is one that a kept index or manifest list names, is kept; a tag whose
 // manifest an earlier deletion of this run took is reported as gone with
-// it instead of failing.
+// it instead of failing, unless it was pushed again since the plan.
 
 #include <functional>
 #include <string>
@@ -44,6 +44,7 @@ struct CleanupEvent {
     Deleted,      // deleted, or in a dry run would be
     DeletedWith,  // Other: the tag whose deletion in this run took its manifest too
     Failed,       // Error: why
+    Changed,      // Other: the digest the tag points to now, not the planned one; nothing deleted
   };
   Kind What;
   std::string Tag;
@@ -55,9 +56,11 @@ struct CleanupEvent {
 // Told of each step as it is done; a failure stops the cleanup there.
 using CleanupReport = std::function<util::Status(const CleanupEvent&)>;
 
-// Carries out plan in its order with DeleteTag. In a dry run nothing is
-// deleted and every deletion counts as done, so its events are those of a
-// real run where every deletion succeeds. The result says whether any
+// Carries out plan in its order with DeleteTagIfAt: each tag's manifest is
+// deleted by the digest planned for it, and a tag pushed again since the
+// plan is left alone (Changed), as its new image may be one the release
+// keeps. In a dry run nothing is deleted and every deletion counts as done,
+// so its events are those of a real run where every deletion succeeds. The result says whether any
 // deletion failed; the error is the report's.
 util::Result<bool> RunCleanup(const std::vector<CleanupStep>& plan, OCIClient& client, bool dryRun,
                               const CleanupReport& report);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "cncf/registry/tag_selection.h"
@@ -28,16 +29,12 @@ class memoryRegistry : public OCIClient {
   int deletions = 0;
 
   util::Status DeleteTag(const std::string& text) override {
-    ++deletions;
-    auto split = splitTag(text);
-    auto& r = repos_[split->first];
-    auto it = r.tags.find(split->second);
-    if (it == r.tags.end()) return util::Errorf("digest for tag {}: MANIFEST_UNKNOWN", text);
-    if (refuse.count(text) > 0) return util::Errorf("failed to delete digest {}: DENIED", it->second);
-    std::string digest = it->second;
-    r.manifests.erase(digest);
-    std::erase_if(r.tags, [&](const auto& t) { return t.second == digest; });
+    auto done = deleteTag(text, std::nullopt);
+    if (!done.ok()) return done.error();
     return util::Ok();
+  }
+  util::Result<TagDeletion> DeleteTagIfAt(const std::string& text, const std::string& digest) override {
+    return deleteTag(text, digest);
   }
   util::Result<TagListOutput> GetTags() override {
     TagListOutput out;
@@ -77,6 +74,20 @@ class memoryRegistry : public OCIClient {
     std::map<std::string, std::vector<std::string>> children;
   };
   std::map<std::string, repo> repos_;
+
+  util::Result<TagDeletion> deleteTag(const std::string& text, const std::optional<std::string>& expected) {
+    ++deletions;
+    auto split = splitTag(text);
+    auto& r = repos_[split->first];
+    auto it = r.tags.find(split->second);
+    if (it == r.tags.end()) return util::Errorf("digest for tag {}: MANIFEST_UNKNOWN", text);
+    std::string digest = it->second;
+    if (expected.has_value() && *expected != digest) return TagDeletion{false, digest};
+    if (refuse.count(text) > 0) return util::Errorf("failed to delete digest {}: DENIED", digest);
+    r.manifests.erase(digest);
+    std::erase_if(r.tags, [&](const auto& t) { return t.second == digest; });
+    return TagDeletion{true, ""};
+  }
 };
 
 // The events of a cleanup as lines: "kept old:x (by keep:1)", "deleted
@@ -101,6 +112,9 @@ std::vector<std::string> cleanUp(memoryRegistry& reg, const std::vector<std::str
         break;
       case CleanupEvent::Kind::Failed:
         lines.push_back("failed " + e.Tag);
+        break;
+      case CleanupEvent::Kind::Changed:
+        lines.push_back("changed " + e.Tag + " (" + e.Other + ")");
         break;
     }
     return util::Ok();

@@ -4,9 +4,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <set>
 
 #include "cncf/registry/answers.h"
+#include "cncf/registry/fan_out.h"
 #include "cncf/registry/loopback.h"
 #include "cncf/registry/paging.h"
 #include "cncf/registry/reference.h"
@@ -150,6 +153,7 @@ Client::Client(std::string url, std::string user, std::string pass, ClientOption
   if (!options.IsLoopback) options.IsLoopback = defaults.IsLoopback;
   if (options.Clock == nullptr) options.Clock = &util::SystemClock();
   http_ = std::make_unique<transport::HttpClient>(options.Transport);
+  settled_ = std::make_unique<settledScheme>();
 }
 
 Client::~Client() = default;
@@ -157,8 +161,8 @@ Client::~Client() = default;
 std::unique_ptr<session> Client::newSession() {
   // The reference was checked by the caller; an unparsable one cannot get here.
   auto reg = ParseRegistry(registryURL);
-  return std::make_unique<session>(
-      sessionConfig{reg.ok() ? *reg : RegistryRef{}, username, password, *http_, tokens_, options});
+  return std::make_unique<session>(sessionConfig{reg.ok() ? *reg : RegistryRef{}, username, password, *http_,
+                                                 tokens_, options, *settled_});
 }
 
 util::Result<std::vector<std::string>> Client::getCatalog() {
@@ -186,21 +190,50 @@ util::Result<TagListOutput> Client::GetTags() {
   auto s = newSession();
   auto catalog = getCatalog(*s);
   if (!catalog.ok()) return util::Wrapf(catalog.error(), "failed to get catalog {}: {}", registryURL);
-  TagListOutput out;
-  out.Registry = registryURL;
-  size_t total_tags = 0;
-  for (const auto& name : *catalog) {
+  const std::vector<std::string>& names = *catalog;
+  // The repositories are read in the catalog's order up to the first name
+  // that is refused; the answer, or the error, is the one of reading them
+  // one after the other.
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  std::optional<util::Error> refused;
+  for (const auto& name : names) {
     if (name.size() > kMaxRepositoryName) {
       // Refused as any name outside the grammar is, without quoting all of it.
-      return util::Errorf("parsing repo {}: the registry lists a repository name of {} bytes, longer than {}",
-                          util::GoQuote(fmt::format("{}/{}", registryURL, transport::CutText(name, 64))),
-                          name.size(), kMaxRepositoryName);
+      refused =
+          util::Errorf("parsing repo {}: the registry lists a repository name of {} bytes, longer than {}",
+                       util::GoQuote(fmt::format("{}/{}", registryURL, transport::CutText(name, 64))),
+                       name.size(), kMaxRepositoryName);
+      break;
     }
     std::string text = fmt::format("{}/{}", registryURL, name);
     auto repo = ParseRepository(text);
-    if (!repo.ok()) return util::Wrapf(repo.error(), "parsing repo {}: {}", util::GoQuote(text));
-    auto tags =
-        listAllPages(*s, "/v2/" + repo->Name + "/tags/list", "repository:" + repo->Name + ":pull", "tags");
+    if (!repo.ok()) {
+      refused = util::Wrapf(repo.error(), "parsing repo {}: {}", util::GoQuote(text));
+      break;
+    }
+    paths.push_back(repo->Name);
+  }
+  // The tag lists, a few at a time. A failure, or more tags in all than a
+  // listing may hold, stops the start of further lists.
+  std::vector<std::optional<util::Result<std::vector<std::string>>>> lists(paths.size());
+  std::atomic<size_t> listed{0};
+  FanOut(paths.size(), kMaxInFlight, [&](size_t i) {
+    session mine = *s;
+    lists[i] =
+        listAllPages(mine, "/v2/" + paths[i] + "/tags/list", "repository:" + paths[i] + ":pull", "tags");
+    if (!lists[i]->ok()) return false;
+    return listed.fetch_add((*lists[i])->size()) + (*lists[i])->size() <= kMaxListEntries;
+  });
+  TagListOutput out;
+  out.Registry = registryURL;
+  size_t total_tags = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string text = fmt::format("{}/{}", registryURL, names[i]);
+    // Not started only after an earlier list failed or went past the bound,
+    // which ends the answer before this one.
+    if (!lists[i].has_value()) return util::Errorf("failed to list {}: not read", text);
+    auto& tags = *lists[i];
     if (!tags.ok()) return util::Wrapf(tags.error(), "failed to list {}: {}", text);
     // A tag is printed, compared and sent back in a path: one outside the
     // grammar (a line feed, a terminal escape, a "/") is refused here.
@@ -218,13 +251,25 @@ util::Result<TagListOutput> Client::GetTags() {
                           kMaxListEntries);
     }
     log::Debug("adding tag list", {{"tags", *tags}, {"repo", text}});
-    out.Repositories.push_back(Repository{name, std::move(*tags)});
+    out.Repositories.push_back(Repository{names[i], std::move(*tags)});
   }
+  if (refused.has_value()) return *refused;
   log::Info(fmt::format("finished getting tags from registry: {}", registryURL));
   return out;
 }
 
-util::Status Client::DeleteTag(const std::string& tag_in) {
+util::Status Client::DeleteTag(const std::string& tag) {
+  auto done = deleteTag(tag, std::nullopt);
+  if (!done.ok()) return done.error();
+  return util::Ok();
+}
+
+util::Result<TagDeletion> Client::DeleteTagIfAt(const std::string& tag, const std::string& digest) {
+  return deleteTag(tag, digest);
+}
+
+util::Result<TagDeletion> Client::deleteTag(const std::string& tag_in,
+                                            const std::optional<std::string>& expected) {
   std::string tag = tag_in.find(':') == std::string::npos ? fmt::format("{}:latest", tag_in) : tag_in;
   auto ref = ParseTag(fmt::format("{}/{}", registryURL, tag));
   if (!ref.ok()) return util::Wrapf(ref.error(), "parsing reference {}: {}", tag);
@@ -237,6 +282,13 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
     return manifestDigest(*s, *ref, scope);
   }();
   if (!digest.ok()) return util::Wrapf(digest.error(), "digest for tag {}: {}", tag);
+  // The manifest deleted is the one asked for: a tag pushed again since
+  // then may now hold an image that must stay.
+  if (expected.has_value() && *expected != *digest) {
+    log::Info(fmt::format("not deleting tag {}: it points to another manifest now", tag),
+              {{"expected", *expected}, {"digest", *digest}});
+    return TagDeletion{false, *digest};
+  }
   std::string digest_text = fmt::format("{}/{}@{}", registryURL, tag, *digest);
   auto by_digest = ParseDigest(digest_text);
   if (!by_digest.ok()) return util::Wrapf(by_digest.error(), "parsing digest {}: {}", digest_text);
@@ -250,7 +302,7 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
         "failed to delete digest {}: {}", *digest);
   }
   log::Info(fmt::format("deleted tag {}", tag), {{"reference", ref->String()}});
-  return util::Ok();
+  return TagDeletion{true, ""};
 }
 
 util::Result<std::vector<ManifestInfo>> Client::GetManifests(const std::string& repository,
@@ -258,37 +310,52 @@ util::Result<std::vector<ManifestInfo>> Client::GetManifests(const std::string& 
                                                              ReadChildren children) {
   std::string scope = "repository:" + repository + ":pull";
   auto s = newSession();
-  bool pinged = false;
-  std::vector<ManifestInfo> out;
-  out.reserve(references.size());
-  for (const auto& reference : references) {
+  std::vector<std::string> shown(references.size()), names(references.size());
+  std::vector<size_t> asked;  // the references a registry can hold
+  for (size_t i = 0; i < references.size(); ++i) {
+    const std::string& reference = references[i];
     // A tag holds no ":", a digest always does.
     bool byDigest = reference.find(':') != std::string::npos;
-    std::string shown =
+    shown[i] =
         byDigest ? fmt::format("{}@{}", repository, reference) : fmt::format("{}:{}", repository, reference);
-    std::string text = fmt::format("{}/{}", registryURL, shown);
-    std::string name;
+    std::string text = fmt::format("{}/{}", registryURL, shown[i]);
     if (byDigest) {
       auto ref = ParseDigest(text);
-      if (ref.ok()) name = ref->Repository.Name;
+      if (ref.ok()) names[i] = ref->Repository.Name;
     } else {
       auto ref = ParseTag(text);
-      if (ref.ok()) name = ref->Repository.Name;
+      if (ref.ok()) names[i] = ref->Repository.Name;
     }
-    if (name.empty()) {
+    if (names[i].empty()) {
       // No registry can hold it, so there is nothing to ask.
-      log::Debug(fmt::format("not a reference a registry can hold: {}", shown));
-      out.push_back(ManifestInfo{reference, false, "", "", {}});
+      log::Debug(fmt::format("not a reference a registry can hold: {}", shown[i]));
       continue;
     }
-    if (!pinged) {
-      if (auto st = s->Ping(); !st.ok())
-        return util::Wrapf(st.error(), "cannot read the manifest of {}: {}", shown);
-      pinged = true;
+    asked.push_back(i);
+  }
+  std::vector<std::optional<util::Result<ManifestInfo>>> read(references.size());
+  if (!asked.empty()) {
+    if (auto st = s->Ping(); !st.ok())
+      return util::Wrapf(st.error(), "cannot read the manifest of {}: {}", shown[asked[0]]);
+    FanOut(asked.size(), kMaxInFlight, [&](size_t k) {
+      size_t i = asked[k];
+      session mine = *s;
+      read[i] = readManifest(mine, names[i], references[i], scope, children == ReadChildren::Yes);
+      return read[i]->ok();
+    });
+  }
+  std::vector<ManifestInfo> out;
+  out.reserve(references.size());
+  for (size_t i = 0; i < references.size(); ++i) {
+    if (names[i].empty()) {
+      out.push_back(ManifestInfo{references[i], false, "", "", {}});
+      continue;
     }
-    auto info = readManifest(*s, name, reference, scope, children == ReadChildren::Yes);
-    if (!info.ok()) return util::Wrapf(info.error(), "cannot read the manifest of {}: {}", shown);
-    log::Debug(fmt::format("manifest of {}", shown), {{"found", info->Found}, {"digest", info->Digest}});
+    // Not started only after an earlier reference failed.
+    if (!read[i].has_value()) return util::Errorf("cannot read the manifest of {}: not read", shown[i]);
+    auto& info = *read[i];
+    if (!info.ok()) return util::Wrapf(info.error(), "cannot read the manifest of {}: {}", shown[i]);
+    log::Debug(fmt::format("manifest of {}", shown[i]), {{"found", info->Found}, {"digest", info->Digest}});
     out.push_back(std::move(*info));
   }
   return out;

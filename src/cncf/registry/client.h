@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,19 @@ class Clock;
 namespace tarvex::cncf::registry {
 
 class session;
+class settledScheme;
 
 // Whether GetManifests also reads the manifests an index or manifest list
 // names (one more request for each index).
 enum class ReadChildren { No, Yes };
+
+// What DeleteTagIfAt did.
+struct TagDeletion {
+  bool Deleted = false;
+  // Not deleted: the digest the tag points to now, which is not the one
+  // asked for.
+  std::string Now;
+};
 
 class OCIClient {
  public:
@@ -37,6 +47,11 @@ class OCIClient {
   // Deletes the manifest that "name:tag" (":latest" when no tag is given)
   // points to, and with it every tag of that manifest.
   virtual util::Status DeleteTag(const std::string& tag) = 0;
+  // Deletes the manifest digest, by that digest, if "name:tag" still points
+  // to it; a tag that now points elsewhere (pushed again since digest was
+  // read) is left alone and its new digest returned. A tag the registry no
+  // longer holds fails as in DeleteTag.
+  virtual util::Result<TagDeletion> DeleteTagIfAt(const std::string& tag, const std::string& digest) = 0;
   // Every repository of the registry with all its tags.
   virtual util::Result<TagListOutput> GetTags() = 0;
   // What each reference of repository (a tag, or a digest "sha256:...")
@@ -68,6 +83,7 @@ class Client : public OCIClient {
   ~Client() override;
 
   util::Status DeleteTag(const std::string& tag) override;
+  util::Result<TagDeletion> DeleteTagIfAt(const std::string& tag, const std::string& digest) override;
   util::Result<TagListOutput> GetTags() override;
   util::Result<std::vector<ManifestInfo>> GetManifests(const std::string& repository,
                                                        const std::vector<std::string>& references,
@@ -80,6 +96,8 @@ class Client : public OCIClient {
 
  private:
   std::unique_ptr<session> newSession();
+  // DeleteTag, or with expected DeleteTagIfAt.
+  util::Result<TagDeletion> deleteTag(const std::string& tag, const std::optional<std::string>& expected);
   util::Result<std::vector<std::string>> getCatalog(session& s);
 
   std::string registryURL;
@@ -88,6 +106,8 @@ class Client : public OCIClient {
   ClientOptions options;
   std::unique_ptr<transport::HttpClient> http_;
   TokenCache tokens_;
+  // Shared by the sessions of every call (session.h).
+  std::unique_ptr<settledScheme> settled_;
 };
 
 // Reads the registry's address and credentials from the cluster: the host

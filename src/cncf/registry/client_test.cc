@@ -310,6 +310,26 @@ TEST_P(TokenReuseTest, TokensAreAskedOncePerScopeWhileTheyLive) {
   EXPECT_EQ(registry_->Tokens()->Requested().size(), 5u);
 }
 
+TEST_P(TokenReuseTest, ManifestsReadTogetherShareOneTokenExchange) {
+  ASSERT_NO_FATAL_FAILURE(StartRegistry());
+  std::vector<std::string> tags;
+  for (int i = 0; i < 12; ++i) {
+    tags.push_back(std::to_string(i));
+    Push("app", tags.back());
+  }
+  auto client = NewTestClient();
+  // More references than are read at once: every request of the first
+  // batch needs the token the first of them asks for.
+  auto infos = client->GetManifests("app", tags, ReadChildren::No);
+  ASSERT_TRUE(infos.ok()) << infos.error().Message();
+  ASSERT_EQ(infos->size(), tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    EXPECT_EQ((*infos)[i].Reference, tags[i]);
+    EXPECT_TRUE((*infos)[i].Found) << tags[i];
+  }
+  EXPECT_EQ(registry_->Tokens()->Requested(), (std::vector<std::string>{"repository:app:pull"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Auth, TokenReuseTest, ::testing::Values(RegistryAuth::Token), authName);
 
 }  // namespace

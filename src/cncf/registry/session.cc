@@ -33,6 +33,21 @@ std::string joinErrors(const std::vector<util::Error>& errs) {
 
 }  // namespace
 
+bool settledScheme::Get(std::string& base, Challenge& challenge) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!set_) return false;
+  base = base_;
+  challenge = challenge_;
+  return true;
+}
+
+void settledScheme::Set(const std::string& base, const Challenge& challenge) {
+  std::lock_guard<std::mutex> lock(mu_);
+  set_ = true;
+  base_ = base;
+  challenge_ = challenge;
+}
+
 bool session::mayCarryCredentials(const std::string& url) const {
   auto parsed = transport::ParseURL(url);
   if (!parsed.ok()) return false;
@@ -41,6 +56,10 @@ bool session::mayCarryCredentials(const std::string& url) const {
 
 util::Status session::Ping() {
   if (pinged_) return util::Ok();
+  if (c_.settled.Get(base_, challenge_)) {
+    pinged_ = true;
+    return util::Ok();
+  }
   std::vector<std::string> schemes = {"https"};
   bool loopback = c_.options.IsLoopback(c_.registry.Host);
   if (loopback) schemes.push_back("http");
@@ -60,6 +79,7 @@ util::Status session::Ping() {
       challenge_ =
           res->StatusCode == 401 ? ParseChallenge(res->HeaderValue("WWW-Authenticate")) : Challenge{};
       pinged_ = true;
+      c_.settled.Set(base_, challenge_);
       log::Debug("registry answered", {{"url", base_}, {"challenge", challenge_.Scheme}});
       return util::Ok();
     }
@@ -121,9 +141,8 @@ util::Result<std::optional<std::string>> session::authorization(const std::strin
   if (challenge_.Scheme == "bearer") {
     std::string key = challenge_.Param("realm") + " " + challenge_.Param("service");
     if (fresh) c_.tokens.Drop(key, scope);
-    if (auto cached = c_.tokens.Find(key, scope, c_.options.Clock->Now()))
-      return std::optional<std::string>("Bearer " + *cached);
-    auto token = fetchToken(scope);
+    auto token = c_.tokens.FindOrFetch(
+        key, scope, [this] { return c_.options.Clock->Now(); }, [&] { return fetchToken(scope); });
     if (!token.ok()) {
       return util::Wrapf(token.error(), "cannot get a token for scope {} from {}: {}", scope,
                          challenge_.Param("realm"));
@@ -153,6 +172,7 @@ util::Result<transport::Response> session::Do(const std::string& method, const s
     if (again.Scheme.empty()) return res;
     std::string old_scheme = challenge_.Scheme;
     challenge_ = again;
+    c_.settled.Set(base_, challenge_);
     if (old_scheme == "basic" && again.Scheme == "basic") return res;  // the credentials were refused
   }
 }

@@ -5,6 +5,7 @@
 // HTTPS attempt failed), learns the registry's challenge, and answers it on
 // every request: Basic credentials, or a token for the request's scope.
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,22 @@
 
 namespace tarvex::cncf::registry {
 
+// What a client's first successful Ping settled (the scheme and the
+// registry's challenge), so that the client's later calls need not ask
+// again. Safe to use from several threads.
+class settledScheme {
+ public:
+  // Whether a Ping settled them; if so, copies them out.
+  bool Get(std::string& base, Challenge& challenge) const;
+  void Set(const std::string& base, const Challenge& challenge);
+
+ private:
+  mutable std::mutex mu_;
+  bool set_ = false;
+  std::string base_;
+  Challenge challenge_;
+};
+
 struct sessionConfig {
   RegistryRef registry;
   const std::string& username;
@@ -22,6 +39,7 @@ struct sessionConfig {
   transport::HttpClient& http;
   TokenCache& tokens;
   const ClientOptions& options;
+  settledScheme& settled;
 };
 
 class session {
@@ -29,7 +47,9 @@ class session {
   explicit session(sessionConfig config) : c_(std::move(config)) {}
 
   // GET /v2/ over HTTPS, then over plain HTTP when the host is loopback
-  // and HTTPS failed. Once successful, later calls return at once.
+  // and HTTPS failed. Once successful, later calls return at once, and so
+  // do those of the client's later sessions: a challenge that changes in
+  // between is learnt again from the 401 of the request it refuses.
   util::Status Ping();
 
   // One request on the registry, after Ping: target is the path and query

@@ -324,6 +324,33 @@ TEST(PagingTest, PageOnAnotherHostOrARepeatedPageEndsTheListing) {
   }
 }
 
+TEST(SchemeTest, AClientSettlesItsSchemeOnceForAllItsCalls) {
+  const std::string digest = "sha256:" + std::string(64, 'c');
+  LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.method == "HEAD") return headResponse(200, {{"Docker-Content-Digest", digest}});
+    if (r.method == "DELETE") return MakeResponse(202, "");
+    return MakeResponse(404, R"({"errors":[{"code":"MANIFEST_UNKNOWN","message":"manifest unknown"}]})");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  auto client = NewClientForCredentials("127.0.0.1:" + std::to_string(server.Port()), "", "", testOptions());
+  for (int round = 0; round < 2; ++round) {
+    auto infos = client->GetManifests("app", {"1", "2", "3"}, ReadChildren::No);
+    ASSERT_TRUE(infos.ok()) << infos.error().Message();
+    EXPECT_EQ((*infos)[2].Digest, digest);
+  }
+  auto deleted = client->DeleteTagIfAt("app:1", digest);
+  ASSERT_TRUE(deleted.ok()) << deleted.error().Message();
+  EXPECT_TRUE(deleted->Deleted);
+  int pings = 0, heads = 0;
+  for (const auto& r : server.Requests()) {
+    pings += r.target == "/v2/";
+    heads += r.method == "HEAD";
+  }
+  EXPECT_EQ(pings, 1);
+  EXPECT_EQ(heads, 7);
+}
+
 TEST(DigestTest, ManifestWithoutDigestHeaderIsDeletedByTheDigestOfItsBody) {
   const std::string manifest =
       R"({"schemaVersion":2,"mediaType":"application/vnd.oci.image.manifest.v1+json"})";

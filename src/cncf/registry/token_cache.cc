@@ -43,6 +43,12 @@ bool ScopeCovers(const std::string& granted, const std::string& wanted) {
 
 std::optional<std::string> TokenCache::Find(const std::string& service, const std::string& scope,
                                             TimePoint now) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return findLocked(service, scope, now);
+}
+
+std::optional<std::string> TokenCache::findLocked(const std::string& service, const std::string& scope,
+                                                  TimePoint now) const {
   for (const auto& e : entries_) {
     if (e.service == service && now < e.usable_until && ScopeCovers(e.scope, scope)) return e.token;
   }
@@ -54,14 +60,46 @@ void TokenCache::Put(const std::string& service, const std::string& scope, std::
   // Stop using a token a little before the service's end of it, so that a
   // request sent in its last moments does not arrive with a dead token.
   auto margin = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(5), lifetime / 2);
-  Drop(service, scope);
+  std::lock_guard<std::mutex> lock(mu_);
+  dropLocked(service, scope);
   std::erase_if(entries_, [&](const entry& e) { return e.usable_until <= obtained; });
   entries_.push_back({service, scope, std::move(token), obtained + lifetime - margin});
 }
 
 void TokenCache::Drop(const std::string& service, const std::string& scope) {
+  std::lock_guard<std::mutex> lock(mu_);
+  dropLocked(service, scope);
+}
+
+void TokenCache::dropLocked(const std::string& service, const std::string& scope) {
   std::erase_if(entries_,
                 [&](const entry& e) { return e.service == service && ScopeCovers(e.scope, scope); });
+}
+
+util::Result<std::string> TokenCache::FindOrFetch(const std::string& service, const std::string& scope,
+                                                  const std::function<TimePoint()>& now,
+                                                  const std::function<util::Result<std::string>()>& fetch) {
+  std::unique_lock<std::mutex> lock(mu_);
+  auto servedByFetch = [&] {
+    return std::any_of(fetching_.begin(), fetching_.end(), [&](const fetching& f) {
+      return f.service == service && ScopeCovers(f.scope, scope);
+    });
+  };
+  for (;;) {
+    if (auto cached = findLocked(service, scope, now())) return *cached;
+    if (!servedByFetch()) break;
+    // A failed exchange leaves nothing to find: the next waiter asks itself.
+    fetched_.wait(lock);
+  }
+  fetching_.push_back({service, scope});
+  lock.unlock();
+  auto token = fetch();
+  lock.lock();
+  auto mine = std::find_if(fetching_.begin(), fetching_.end(),
+                           [&](const fetching& f) { return f.service == service && f.scope == scope; });
+  if (mine != fetching_.end()) fetching_.erase(mine);
+  fetched_.notify_all();
+  return token;
 }
 
 }  // namespace tarvex::cncf::registry
