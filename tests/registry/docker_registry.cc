@@ -57,6 +57,21 @@ std::string Sha256Digest(const std::string& data) {
   return out;
 }
 
+namespace {
+
+// The port of the registry's "listening on 127.0.0.1:PORT" log line, or 0.
+int listeningPort(const std::string& log) {
+  const std::string mark = "listening on 127.0.0.1:";
+  size_t at = log.find(mark);
+  if (at == std::string::npos) return 0;
+  int port = 0;
+  for (size_t i = at + mark.size(); i < log.size() && log[i] >= '0' && log[i] <= '9' && port < 65536; ++i)
+    port = port * 10 + (log[i] - '0');
+  return port < 65536 ? port : 0;
+}
+
+}  // namespace
+
 int FreeLoopbackPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -93,7 +108,9 @@ util::Status DockerRegistry::Start() {
   auto server_cert = IssueCert(ca_, req);
   if (!server_cert.ok()) return server_cert.error();
 
-  std::string head = "version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n";
+  // Info, not error: the line naming the port the registry listens on is
+  // an info entry.
+  std::string head = "version: 0.1\nlog:\n  level: info\n  accesslog:\n    disabled: true\n";
   head += "storage:\n  filesystem:\n    rootdirectory: " + dir_->path() + "/data\n";
   head += "  delete:\n    enabled: true\n  maintenance:\n    uploadpurging:\n      enabled: false\n";
   head += "http:\n  addr: 127.0.0.1:";
@@ -127,16 +144,11 @@ util::Status DockerRegistry::Start() {
     std::string file = dir_->Write("htpasswd", hashed.out);
     config += "auth:\n  htpasswd:\n    realm: tarvex-test\n    path: " + file + "\n";
   }
-  // The port is free when chosen, but a test running beside this one may
-  // take it before the registry binds it: a registry that finds it taken
-  // is started again on another.
-  for (int attempt = 1;; ++attempt) {
-    port_ = FreeLoopbackPort();
-    auto started = Spawn(dir_->Write("config.yml", head + std::to_string(port_) + config));
-    if (started.ok()) break;
-    if (attempt == 5 || started.error().Message().find("address already in use") == std::string::npos)
-      return started.error();
-  }
+  // The registry picks its own port (":0") and names it in its log: a port
+  // chosen free beforehand could be taken by a test running beside this one
+  // before the registry binds it, and that test's server would then answer
+  // as if it were the registry.
+  TARVEX_RETURN_IF_ERROR(Spawn(dir_->Write("config.yml", head + "0" + config)));
 
   impl_ = std::make_unique<Impl>();
   transport::ClientOptions co;
@@ -164,18 +176,20 @@ util::Status DockerRegistry::Spawn(const std::string& config_path) {
     execl(kRegistryBinary, kRegistryBinary, "serve", config_path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Ready when it accepts connections; bounded at five seconds.
+  // Ready when its log names the port it listens on and that port accepts
+  // connections; bounded at five seconds.
+  port_ = 0;
   for (int i = 0; i < 250; ++i) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       return util::Errorf("docker-registry exited: {}", ReadFile(log_path));
     }
-    if (canConnect(port_)) break;
+    if (port_ == 0) port_ = listeningPort(ReadFile(log_path));
+    if (port_ != 0 && canConnect(port_)) return util::Ok();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!canConnect(port_)) return util::Errorf("docker-registry did not start: {}", ReadFile(log_path));
-  return util::Ok();
+  return util::Errorf("docker-registry did not start: {}", ReadFile(log_path));
 }
 
 void DockerRegistry::Stop() {

@@ -346,9 +346,16 @@ void ConnectProxy::Serve(int fd) {
       auth_.push_back(it->second);
   }
   size_t colon = req.target.rfind(':');
-  std::string host = req.target.substr(0, colon);
-  int port = std::stoi(req.target.substr(colon + 1));
-  if (req.method != "CONNECT" || (host != "127.0.0.1" && host != "localhost")) {
+  std::string host = colon == std::string::npos ? req.target : req.target.substr(0, colon);
+  // A forward request ("GET http://...") or a port that is no number is
+  // refused like a host that is not ours, never thrown on.
+  int port = 0;
+  if (colon != std::string::npos) {
+    const std::string digits = req.target.substr(colon + 1);
+    if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
+      port = std::stoi(digits);
+  }
+  if (req.method != "CONNECT" || (host != "127.0.0.1" && host != "localhost") || port <= 0 || port > 65535) {
     ch.Write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
     ::shutdown(fd, SHUT_RDWR);
     return;
