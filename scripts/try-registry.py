@@ -25,6 +25,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import secrets
 import shlex
 import shutil
@@ -57,12 +58,6 @@ def write_private(path, text):
         f.write(text)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def accepts(port):
     with socket.socket() as s:
         s.settimeout(0.2)
@@ -82,24 +77,31 @@ def start_registry(state):
     if hashed.returncode != 0:
         fail(f"htpasswd failed: {hashed.stderr.strip()}")
     write_private(os.path.join(state, "htpasswd"), hashed.stdout)
-    for _ in range(5):  # another program may take the port between choosing and binding it
-        port = free_port()
-        config = (f"version: 0.1\nlog:\n  level: error\n  accesslog:\n    disabled: true\n"
-                  f"storage:\n  filesystem:\n    rootdirectory: {state}/data\n  delete:\n    enabled: true\n"
-                  f"http:\n  addr: 127.0.0.1:{port}\n"
-                  f"auth:\n  htpasswd:\n    realm: tarvex-try\n    path: {state}/htpasswd\n")
-        write_private(os.path.join(state, "registry.yml"), config)
-        proc = spawn([REGISTRY, "serve", os.path.join(state, "registry.yml")], os.path.join(state, "registry.log"))
-        for _ in range(250):
-            if proc.poll() is not None or accepts(port):
-                break
-            time.sleep(0.02)
-        if proc.poll() is None and accepts(port):
+    # The registry picks its own port (":0") and names it in its log: a port
+    # chosen free beforehand could be taken by another program before the
+    # registry binds it, and that program would then answer in its place.
+    config = (f"version: 0.1\nlog:\n  level: info\n  accesslog:\n    disabled: true\n"
+              f"storage:\n  filesystem:\n    rootdirectory: {state}/data\n  delete:\n    enabled: true\n"
+              f"http:\n  addr: 127.0.0.1:0\n"
+              f"auth:\n  htpasswd:\n    realm: tarvex-try\n    path: {state}/htpasswd\n")
+    write_private(os.path.join(state, "registry.yml"), config)
+    log_path = os.path.join(state, "registry.log")
+    proc = spawn([REGISTRY, "serve", os.path.join(state, "registry.yml")], log_path)
+    port = 0
+    for _ in range(250):
+        if proc.poll() is not None:
+            break
+        if not port:
+            with open(log_path) as f:
+                found = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
+            port = int(found.group(1)) if found else 0
+        if port and accepts(port):
             write_private(os.path.join(state, "registry.pid"), f"{proc.pid}\n")
             return port, password
-        if proc.poll() is None:
-            proc.kill()
-        proc.wait()
+        time.sleep(0.02)
+    if proc.poll() is None:
+        proc.kill()
+    proc.wait()
     with open(os.path.join(state, "registry.log")) as f:
         fail("docker-registry did not start: " + f.read().strip())
 
