@@ -184,6 +184,84 @@ TEST_F(ResourceClientTest, ExpiredContinueTokenListsEverythingAgainInOnePage) {
   EXPECT_EQ(RequestsTo("/api/v1/namespaces/work/pods").size(), 3u);
 }
 
+// Collects each page's body as ListPagesStream hands it over.
+struct StreamedPages {
+  std::vector<std::string> bodies;
+  std::vector<bool> restarted;
+  PageStreamHandlers Handlers() {
+    return {[this](bool r) {
+              restarted.push_back(r);
+              bodies.emplace_back();
+            },
+            [this](std::string_view piece) {
+              bodies.back().append(piece);
+              return true;
+            },
+            [this]() -> util::Result<std::string> {
+              json::value page = json::parse(bodies.back());
+              return std::string(StringField(page.as_object(), {"metadata", "continue"}));
+            }};
+  }
+  size_t Items(size_t page) const { return json::parse(bodies[page]).at("items").as_array().size(); }
+};
+
+TEST_F(ResourceClientTest, ListPagesStreamHandsOverEachPageAsItArrivesAndBeginsAgainOnAnExpiredToken) {
+  json::array pods;
+  pods.push_back(json::parse(R"({"apiVersion":"v1","kind":"Namespace","metadata":{"name":"work"}})"));
+  for (int i = 0; i < 1100; ++i) pods.push_back(Pod("work", "p" + std::to_string(i), "a"));
+  for (int i = 0; i < 30; ++i) pods.push_back(Pod("work", "q" + std::to_string(i), "b"));
+  ASSERT_TRUE(server_.Seed(json::value(std::move(pods))).ok());
+  server_.ClearRequests();
+
+  ListOptions by_app;
+  by_app.LabelSelector = "app=a";
+  StreamedPages paged;
+  auto st = client_->RESTClient().Pods("work").ListPagesStream(by_app, paged.Handlers());
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  ASSERT_EQ(paged.bodies.size(), 3u);
+  EXPECT_EQ(paged.Items(0) + paged.Items(1) + paged.Items(2), 1100u);
+  EXPECT_EQ(paged.restarted, (std::vector<bool>{false, false, false}));
+  auto requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_THAT(requests[0].target, HasSubstr("limit=500"));
+  EXPECT_THAT(requests[0].target, HasSubstr("labelSelector=app%3Da"));
+  EXPECT_THAT(requests[1].target, HasSubstr("continue="));
+  EXPECT_THAT(requests[2].target, HasSubstr("continue="));
+
+  // The second page's token has expired: everything again, in one page.
+  server_.ClearRequests();
+  kubeserver::Fault pass;
+  pass.method = "GET";
+  pass.path_prefix = "/api/v1/namespaces/work/pods";
+  pass.times = 1;
+  kubeserver::Fault gone = pass;
+  gone.status = 410;
+  gone.message = "too old resource version";
+  server_.AddFault(pass);
+  server_.AddFault(gone);
+  StreamedPages restarted;
+  st = client_->RESTClient().Pods("work").ListPagesStream({}, restarted.Handlers());
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(restarted.restarted, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(restarted.Items(0), 500u);
+  EXPECT_EQ(restarted.bodies[1], "");  // the 410 reached no handler
+  EXPECT_EQ(restarted.Items(2), 1130u);
+  requests = RequestsTo("/api/v1/namespaces/work/pods");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].status, 410);
+  EXPECT_THAT(requests[2].target, ::testing::Not(HasSubstr("limit=")));
+
+  // A page the caller cannot read ends the listing with its error.
+  server_.ClearRequests();
+  PageStreamHandlers refusing = paged.Handlers();
+  refusing.data = [](std::string_view) { return false; };
+  refusing.end = []() -> util::Result<std::string> { return util::Error::New("cannot decode the list"); };
+  st = client_->RESTClient().Pods("work").ListPagesStream({}, refusing);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "cannot decode the list");
+  EXPECT_EQ(RequestsTo("/api/v1/namespaces/work/pods").size(), 1u);
+}
+
 TEST_F(ResourceClientTest, CreateGetUpdateDeleteWithServerErrors) {
   auto secrets = client_->RESTClient().Secrets("default");
   json::object secret = json::parse(R"({"apiVersion":"v1","kind":"Secret","metadata":{"name":"db"},

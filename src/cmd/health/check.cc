@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cmd/health/run_checkers.h"
 #include "cncf/cilium/client.h"
 #include "cncf/etcd/client.h"
 #include "cncf/istio/client.h"
@@ -29,8 +30,7 @@ util::Result<Checkers> CheckersGetter(factory::Factory& f) {
 util::Status checkOptions::Run() {
   auto checkers = checkersGetter(factory);
   if (!checkers.ok()) return checkers.error();
-  tarvex::health::Report report;
-  for (auto& checker : *checkers) report.Append(checker->Check());
+  tarvex::health::Report report = RunCheckers(*checkers);
   report.Print(streams.Out);
   if (!report.IsSuccessful())
     return util::Error::New("health check was unsuccessful, check output for more details");
