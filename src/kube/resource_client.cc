@@ -134,36 +134,15 @@ util::Status ResourceClient::ListStream(const ListOptions& options,
                             RestTransport::Silence::kBounded);
 }
 
-util::Status ResourceClient::ListPagesStream(const ListOptions& options,
-                                             const PageStreamHandlers& handlers) const {
-  std::string cont;
-  int64_t limit = options.Limit;
-  bool restarted = false;
-  for (;;) {
-    Query q;
-    if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
-    if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
-    if (limit > 0) q.Add("limit", std::to_string(limit));
-    if (!cont.empty()) q.Add("continue", cont);
-    handlers.begin(std::exchange(restarted, false));
-    auto st = transport_->Stream(CollectionPath() + q.Encode(), handlers.data, transport::CancelToken(),
-                                 RestTransport::Silence::kBounded);
-    if (!st.ok()) {
-      // An expired continue token: list everything in one go, as ListPages
-      // does.
-      if (!cont.empty() && IsGone(st.error())) {
-        cont.clear();
-        limit = 0;
-        restarted = true;
-        continue;
-      }
-      return st.error();
-    }
-    // A body the handler refused ended the request early; end says why.
-    TARVEX_ASSIGN_OR_RETURN(cont, handlers.end());
-    if (cont.empty() || limit <= 0) break;
-  }
-  return util::Ok();
+util::Status ResourceClient::ListPageStream(const ListOptions& options, const std::string& continue_token,
+                                            const std::function<bool(std::string_view)>& on_data) const {
+  Query q;
+  if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
+  if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
+  if (options.Limit > 0) q.Add("limit", std::to_string(options.Limit));
+  if (!continue_token.empty()) q.Add("continue", continue_token);
+  return transport_->Stream(CollectionPath() + q.Encode(), on_data, transport::CancelToken(),
+                            RestTransport::Silence::kBounded);
 }
 
 namespace {

@@ -62,20 +62,6 @@ struct ListPage {
   bool Restarted = false;
 };
 
-// What ListPagesStream calls for each page.
-struct PageStreamHandlers {
-  // Before each page. restarted: the server expired the continue token of
-  // this page, so the listing begins again from the start, in one page: drop
-  // what earlier pages gave.
-  std::function<void(bool restarted)> begin;
-  // A piece of the page's body; false ends the listing (an error from end).
-  std::function<bool(std::string_view body)> data;
-  // After the page's last byte: the continue token the page carried (empty
-  // when it was the last page), or why the page could not be read, which
-  // ends the listing.
-  std::function<util::Result<std::string>()> end;
-};
-
 struct CreateOptions {
   std::string FieldManager;
   bool DryRun = false;
@@ -128,10 +114,12 @@ class ResourceClient {
   // keep a few fields of each object. on_data returning false ends it.
   util::Status ListStream(const ListOptions& options,
                           const std::function<bool(std::string_view body)>& on_data) const;
-  // Every page in turn (limit and continue) as ListPages asks for them, each
-  // page's body handed to the handlers piece by piece as it arrives, for
-  // callers that parse as they read and keep a few fields of each object.
-  util::Status ListPagesStream(const ListOptions& options, const PageStreamHandlers& handlers) const;
+  // One page of a list: options.Limit objects (0: all) from the continue
+  // token (empty: the first page), its body handed to on_data piece by
+  // piece as it arrives. For callers that read the next page's token early
+  // and ask for it before this page's last byte.
+  util::Status ListPageStream(const ListOptions& options, const std::string& continue_token,
+                              const std::function<bool(std::string_view body)>& on_data) const;
   util::Result<boost::json::object> Create(const boost::json::object& object,
                                            const CreateOptions& options = {}) const;
   // PUT of the object under its metadata.name.

@@ -1,5 +1,5 @@
 #include "cncf/node/client.h"
-#include "cncf/node/node_page_reader.h"
+#include "cncf/node/node_pages.h"
 
 namespace tarvex::cncf::node {
 namespace {
@@ -12,17 +12,7 @@ class KubeNodes : public NodeLister {
   // name and Ready condition, the only ones the checker reads: a large
   // cluster's node list is never held, not even a page of it.
   util::Result<std::vector<NodeInfo>> ListNodes() override {
-    std::vector<NodeInfo> nodes;
-    std::unique_ptr<nodePageReader> reader;
-    kube::PageStreamHandlers page;
-    page.begin = [&](bool restarted) {
-      if (restarted) nodes.clear();
-      reader = std::make_unique<nodePageReader>(&nodes);
-    };
-    page.data = [&](std::string_view piece) { return reader->Feed(piece); };
-    page.end = [&] { return reader->Finish(); };
-    TARVEX_RETURN_IF_ERROR(connection_->RESTClient().Nodes().ListPagesStream({}, page));
-    return nodes;
+    return ListNodePages(connection_->RESTClient().Nodes());
   }
 
  private:

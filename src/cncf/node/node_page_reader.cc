@@ -22,6 +22,7 @@ class PageHandler {
 
   std::vector<NodeInfo>* nodes_;
   std::string continue_token;
+  bool metadata_read = false;
 
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
@@ -109,6 +110,7 @@ class PageHandler {
     // Only the Ready condition is kept: it is all the checker reads.
     if (stack_.back() == kCondition && type_ == "Ready")
       nodes_->back().Conditions.push_back({std::move(type_), std::move(status_)});
+    if (stack_.back() == kListMetadata) metadata_read = true;
     stack_.pop_back();
     current_key_.clear();
     return true;
@@ -155,6 +157,10 @@ bool nodePageReader::Feed(std::string_view piece) {
   impl_->parser.write_some(true, piece.data(), piece.size(), impl_->ec);
   return !impl_->ec;
 }
+
+bool nodePageReader::TokenKnown() const { return impl_->parser.handler().metadata_read; }
+
+const std::string& nodePageReader::Token() const { return impl_->parser.handler().continue_token; }
 
 util::Result<std::string> nodePageReader::Finish() {
   // An empty body (204 No Content) is a page without nodes.

@@ -25,6 +25,12 @@ class nodePageReader {
 
   // False when the text is no JSON list (Finish says why).
   bool Feed(std::string_view piece);
+  // Whether the page's continue token has been read: the list's metadata
+  // comes before its items, so a caller may ask for the next page while
+  // this one is still arriving.
+  bool TokenKnown() const;
+  // The continue token, once TokenKnown (empty on the last page).
+  const std::string& Token() const;
   // After the last piece: the page's continue token (empty on the last
   // page), or why the page could not be read.
   util::Result<std::string> Finish();
