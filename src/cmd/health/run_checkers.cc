@@ -5,12 +5,19 @@
 
 namespace tarvex::cmd::health {
 
-tarvex::health::Report RunCheckers(const std::vector<std::unique_ptr<tarvex::health::Checker>>& checkers) {
+tarvex::health::Report RunCheckers(const std::vector<std::unique_ptr<tarvex::health::Checker>>& checkers,
+                                   bool firstAlone) {
   std::vector<tarvex::health::Report> reports(checkers.size());
   std::vector<bool> started(checkers.size(), false);
   std::vector<std::thread> running;
   running.reserve(checkers.size());
-  for (size_t i = 0; i < checkers.size(); ++i) {
+  size_t first = 0;
+  if (firstAlone && !checkers.empty()) {
+    reports[0] = checkers[0]->Check();
+    started[0] = true;
+    first = 1;
+  }
+  for (size_t i = first; i < checkers.size(); ++i) {
     if (!checkers[i]->RunsBesideOthers()) continue;
     tarvex::health::Checker* checker = checkers[i].get();
     tarvex::health::Report* report = &reports[i];

@@ -101,6 +101,39 @@ TEST(RunCheckersTest, ProbesRunTogetherAndTheirFindingsKeepTheListOrder) {
   EXPECT_EQ(finished_before_alone, 3);
 }
 
+// Notes how many probes had started before it, and ends at once.
+class CountingProbe : public probe::Checker {
+ public:
+  CountingProbe(Stage* stage, int* started_before) : stage_(stage), started_before_(started_before) {}
+  probe::Report Check() override {
+    std::lock_guard<std::mutex> lock(stage_->mu);
+    *started_before_ = stage_->started++;
+    ++stage_->finished;
+    stage_->cv.notify_all();
+    return {};
+  }
+  bool RunsBesideOthers() const override { return true; }
+
+ private:
+  Stage* stage_;
+  int* started_before_;
+};
+
+TEST(RunCheckersTest, TheFirstProbeCanRunAloneBeforeTheOthersGoTogether) {
+  Stage stage;
+  int first_saw = -1;
+  bool overlapped = true;
+  std::vector<std::unique_ptr<probe::Checker>> checkers;
+  checkers.push_back(std::make_unique<CountingProbe>(&stage, &first_saw));
+  checkers.push_back(std::make_unique<OverlappingProbe>(&stage, 0, 3, &overlapped));
+  checkers.push_back(std::make_unique<OverlappingProbe>(&stage, 1, 3, &overlapped));
+  probe::Report report = RunCheckers(checkers, /*firstAlone=*/true);
+  EXPECT_EQ(first_saw, 0);
+  EXPECT_TRUE(overlapped) << "the others ran one after another";
+  ASSERT_EQ(report.Results.size(), 4u);
+  EXPECT_EQ(report.Results[0].Name, "P0");
+}
+
 TEST(RunCheckersTest, NoProbesGiveAnEmptyReport) { EXPECT_TRUE(RunCheckers({}).Results.empty()); }
 
 }  // namespace
