@@ -41,9 +41,8 @@ util::Result<const Product*> Manifest::GetProduct(std::string_view name) const {
 }
 
 util::Result<bool> Manifest::IsEnabled(std::string_view name) const {
-  auto product = GetProduct(name);
-  if (!product.ok()) return product.error();
-  return *product != nullptr;
+  TARVEX_ASSIGN_OR_RETURN(auto product, GetProduct(name));
+  return product != nullptr;
 }
 
 bool Manifest::IsEnabledOrDie(std::string_view name) const {

@@ -61,6 +61,21 @@ TEST_F(ListBackupTest, RecordsHoldStartAndExpiryWhenVeleroSetThem) {
   EXPECT_FALSE(out->Items[1].Expiration);
 }
 
+// Outside 1678-2262 a time used to overflow on the way into nanoseconds: a
+// backup kept until 2300 listed as expired in 1715.
+TEST_F(ListBackupTest, TimesFarOffKeepTheirYear) {
+  Seed(VeleroObject("Backup", "kept", "Completed", "2026-12-31T09:00:00Z", "0001-01-01T00:00:00Z",
+                    "2300-01-01T00:00:00Z"));
+  Seed(VeleroObject("Backup", "forever", "Completed", "2026-12-31T09:01:00Z", "2026-12-31T09:01:00Z",
+                    "9999-12-31T23:59:59Z"));
+  auto out = client_->ListBackup({});
+  ASSERT_TRUE(out.ok());
+  ASSERT_EQ(out->Items.size(), 2u);
+  EXPECT_EQ(util::FormatRFC3339(*out->Items[0].Creation), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(util::FormatRFC3339(*out->Items[0].Expiration), "2300-01-01T00:00:00Z");
+  EXPECT_EQ(util::FormatRFC3339(*out->Items[1].Expiration), "9999-12-31T23:59:59Z");
+}
+
 TEST_F(ListBackupTest, JSONFormLeavesOutWhatIsEmpty) {
   Seed(VeleroObject("Backup", "done", "Completed", "2026-12-31T09:00:00Z", "2026-12-31T09:00:05Z"));
   Seed(VeleroObject("Backup", "fresh", "", "2026-12-31T09:01:00Z"));

@@ -42,6 +42,8 @@ class Client : public Interface {
  private:
   // Velero's v1 resource of that plural name in the client's namespace.
   kube::ResourceClient resource(const char* plural) const;
+  // Nothing is created when the backup a restore names is not there.
+  util::Status checkBackupExists(const std::string& restore, const std::string& backup) const;
   // Every object of the resource, oldest first; kind names it in messages.
   util::Result<std::vector<boost::json::object>> objects(const char* plural, const char* kind);
   util::Result<boost::json::object> object(const char* plural, const char* kind, const std::string& name);

@@ -91,7 +91,7 @@ struct CompletionWatch::State {
   // it is retrying (the first failure of a run, until the waiter took it).
   std::optional<util::Error> refusal;
   std::string retrying;
-  bool failing = false;  // only the background thread
+  bool failing = false;  // since the last event; only the background thread
 
   // Only the background thread (and Start, before it runs) touch these.
   bool seen = false;
@@ -194,7 +194,6 @@ struct CompletionWatch::State {
           if (!Report(st.error()) || !Pause(kRestartDelay)) return;
           continue;
         }
-        failing = false;
         if (relisted && !queue.Send(std::move(*relisted))) return;
         continue;
       }
@@ -207,6 +206,8 @@ struct CompletionWatch::State {
         continue;
       }
       if (!next->has_value()) continue;
+      // Events flow again: a later failure starts a new run, which is told.
+      failing = false;
       kube::WatchEvent& ev = **next;
       if (kube::Name(ev.Object) != name) continue;
       if (ev.Type == "DELETED") return HandDeletion(std::move(ev.Object));

@@ -23,6 +23,10 @@ const util::Error& ErrResourceDeleted() {
   return err;
 }
 
+const util::Error& ErrDownloadNotAnswered() {
+  static const util::Error err = util::Error::New("Velero did not answer the download request");
+  return err;
+}
 const util::Error& ErrWaitTimedOut() {
   static const util::Error err = util::Error::New("timed out");
   return err;

@@ -12,6 +12,9 @@ const util::Error& ErrNotFound();         // "resource not found"
 const util::Error& ErrConnection();       // "error connecting to the cluster"
 const util::Error& ErrOperation();        // "unable to perform the operation"
 const util::Error& ErrResourceDeleted();  // "resource delete"
+// Velero gave no download address in the time allowed; the text of an error
+// that wraps it says what to check, so it is not mapped.
+const util::Error& ErrDownloadNotAnswered();
 // A wait that ended before Velero finished; the resource goes on in the
 // cluster. Each is at the root of the wait's error.
 const util::Error& ErrWaitTimedOut();     // "timed out"

@@ -16,14 +16,19 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/timestamp.h"
 
 namespace tarvex::kube {
 class Interface;
 }
+namespace tarvex::util {
+class Clock;
+}
 
 namespace tarvex::backup {
 
-using Time = std::chrono::system_clock::time_point;
+// Velero's times may lie in any year up to 9999 (an expiry far ahead).
+using Time = util::Time;
 
 // How far Velero has got while a backup or restore is awaited: the phase
 // and, where Velero reports them, the items handled and the total.
@@ -120,6 +125,10 @@ struct restoreLogOptions {
   std::chrono::nanoseconds timeout{};
   bool insecureSkipTLSVerify = false;
   std::string caCertFile;  // extra trusted certificates; empty for none
+  // How long Velero may take to answer the download request; zero: one
+  // minute.
+  std::chrono::nanoseconds answerTimeout{};
+  util::Clock* clock = nullptr;  // what the wait for the answer runs on
 };
 using RestoreLogsOptionHandler = std::function<void(restoreLogOptions&)>;
 

@@ -115,14 +115,28 @@ struct listReader::Impl {
 listReader::listReader() : impl_(std::make_unique<Impl>()) {}
 listReader::~listReader() = default;
 
+namespace {
+bool jsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+}  // namespace
+
 bool listReader::Feed(std::string_view piece) {
   if (impl_->ec) return false;
-  impl_->parser.write_some(true, piece.data(), piece.size(), impl_->ec);
-  return !impl_->ec;
+  // Once the document is whole the parser takes no more; what it left is
+  // judged here, so that "{}]..." is refused however its bytes arrive.
+  size_t used = 0;
+  if (!impl_->parser.done()) used = impl_->parser.write_some(true, piece.data(), piece.size(), impl_->ec);
+  if (impl_->ec) return false;
+  for (char c : piece.substr(used)) {
+    if (!jsonSpace(c)) {
+      impl_->ec = boost::json::error::extra_data;
+      return false;
+    }
+  }
+  return true;
 }
 
 util::Result<std::vector<listedObject>> listReader::Finish() {
-  if (!impl_->ec) impl_->parser.write_some(false, nullptr, 0, impl_->ec);
+  if (!impl_->ec && !impl_->parser.done()) impl_->parser.write_some(false, nullptr, 0, impl_->ec);
   if (impl_->ec) return util::Errorf("cannot decode the list: {}", impl_->ec.message());
   if (!impl_->parser.done()) return util::Error::New("cannot decode the list: unexpected end of input");
   return std::move(impl_->parser.handler().objects);

@@ -53,6 +53,35 @@ TEST(ListReaderTest, BrokenOrCutBodiesAreErrors) {
   }
 }
 
+// Whatever follows the document, other than blanks, makes the body no list,
+// however its bytes arrive: fed in pieces, "{}" used to end the parser's
+// part and the rest was taken as the start of another document.
+TEST(ListReaderTest, TextAfterTheDocumentIsRefusedWhateverThePieces) {
+  struct Case {
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {R"({}]{"items":[{"metadata":{"name":"forged"}}]})", false},
+      {R"({"items":[]} {"items":[]})", false},
+      {R"({"items":[]}x)", false},
+      {"{\"items\":[{\"metadata\":{\"name\":\"b1\"}}]} \r\n\t ", true},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {c.body.size(), size_t(1), size_t(2), size_t(3), size_t(13)}) {
+      listReader reader;
+      for (size_t at = 0; at < c.body.size(); at += piece)
+        reader.Feed(std::string_view(c.body).substr(at, piece));
+      auto got = reader.Finish();
+      EXPECT_EQ(got.ok(), c.ok) << c.body << " in pieces of " << piece;
+      if (got.ok()) {
+        EXPECT_EQ(got->size(), 1u);
+      } else {
+        EXPECT_EQ(got.error().Message(), "cannot decode the list: extra data") << c.body;
+      }
+    }
+  }
+}
+
 TEST(ListReaderTest, EmptyListHasNoObjects) {
   listReader reader;
   ASSERT_TRUE(reader.Feed(R"({"kind":"BackupList","items":[]})"));

@@ -4,6 +4,7 @@
 #include "backup/completion_watch.h"
 #include "backup/errors.h"
 #include "backup/velero_objects.h"
+#include "kube/api_error.h"
 #include "log/logger.h"
 
 namespace tarvex::backup {
@@ -35,11 +36,27 @@ json::object restoreObject(const std::string& name, const std::string& ns, const
 
 }  // namespace
 
+util::Status Client::checkBackupExists(const std::string& restore, const std::string& backup) const {
+  auto found = resource("backups").Get(backup);
+  if (found.ok()) return util::Ok();
+  log::Error(fmt::format("restore {} cannot find backup {} at namespace {}: {}", restore, backup, namespace_,
+                         found.error().Message()));
+  if (kube::IsNotFound(found.error())) {
+    return util::WrapText(
+        ErrNotFound(),
+        fmt::format("cannot restore: backup \"{}\" not found in namespace \"{}\"", backup, namespace_));
+  }
+  return util::Wrapf(matchCustomError(found.error()), "cannot restore: {}");
+}
+
 util::Status Client::Restore(const std::string& name, const std::vector<RestoreOptionHandler>& handlers) {
   restoreOption o;
   for (const auto& h : handlers) h(o);
   log::Debug(fmt::format("preparing for restore: {} backupName: {} at namespace: {}", name, o.backupName,
                          namespace_));
+  // Velero would accept a restore from a backup that is not there and fail
+  // it afterwards in validation, once the restore was reported submitted.
+  TARVEX_RETURN_IF_ERROR(checkBackupExists(name, o.backupName));
   auto restores = resource("restores");
   std::unique_ptr<CompletionWatch> watch;
   if (o.wait) watch = CompletionWatch::Start(restores, name, kRestoreWait, *clock_);

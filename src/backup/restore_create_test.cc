@@ -10,7 +10,16 @@ namespace {
 
 namespace json = boost::json;
 
-class RestoreTest : public VeleroClusterTest {};
+using tarvex::testing::VeleroObject;
+
+class RestoreTest : public VeleroClusterTest {
+ protected:
+  void SetUp() override {
+    VeleroClusterTest::SetUp();
+    if (HasFatalFailure()) return;
+    Seed(VeleroObject("Backup", "nightly", "Completed", "2026-12-31T01:00:00Z"));
+  }
+};
 
 RestoreOptionHandler From(std::string backup) {
   return [backup](restoreOption& o) { o.backupName = backup; };
@@ -72,6 +81,19 @@ TEST_F(RestoreTest, WaitHoldsAcrossAnExpiredVersionAndEndsOnDeletion) {
   auto gone = client_->Restore("gone", {From("nightly"), Wait()});
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().Message(), "resource delete");
+}
+
+// Velero accepts a restore from a backup that is not there and fails it
+// later in validation: the client looks the backup up first and creates
+// nothing without it.
+TEST_F(RestoreTest, BackupThatIsNotThereIsNamedAndNothingIsCreated) {
+  for (bool wait : {false, true}) {
+    auto st = client_->Restore("r", {From("nosuch"), [wait](restoreOption& o) { o.wait = wait; }});
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().Message(), "cannot restore: backup \"nosuch\" not found in namespace \"velero\"");
+    EXPECT_TRUE(st.error().Is(ErrNotFound()));
+  }
+  EXPECT_TRUE(server_.ListObjects("velero.io/v1", "Restore", "velero")->empty());
 }
 
 TEST_F(RestoreTest, TakenNameIsReportedAsSuch) {

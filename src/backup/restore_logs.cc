@@ -4,6 +4,7 @@
 #include "backup/errors.h"
 #include "kube/objects.h"
 #include "log/logger.h"
+#include "util/interrupt_hold.h"
 
 namespace tarvex::backup {
 
@@ -17,6 +18,7 @@ util::Status Client::RestoreLogs(const std::string& name,
   all.push_back([](restoreLogOptions& o) { o.timeout = std::chrono::minutes(5); });
   all.push_back([](restoreLogOptions& o) { o.insecureSkipTLSVerify = false; });
   all.push_back([](restoreLogOptions& o) { o.caCertFile.clear(); });
+  all.push_back([this](restoreLogOptions& o) { o.clock = clock_; });
   return restoreLogsWrapper(name, all);
 }
 
@@ -41,8 +43,13 @@ util::Status Client::restoreLogsWrapper(const std::string& name,
   }
   auto streamed = o.stream(namespace_, name, "RestoreLog", o);
   if (!streamed.ok()) {
+    // An interrupt ends the command as the signal does, without a word.
+    if (util::InterruptSignal(streamed.error()) != 0) return streamed;
     log::Error(fmt::format("streaming restore logs {} failed at namespace {}: {}", name, namespace_,
                            streamed.error().Message()));
+    // Not mapped: the text says what to check.
+    if (streamed.error().Is(ErrDownloadNotAnswered()))
+      return util::Wrapf(streamed.error(), "cannot stream restore logs: {}");
     return util::Wrapf(matchCustomError(streamed.error()), "cannot stream restore logs: {}");
   }
   log::Debug("restore logs streamed successfully");

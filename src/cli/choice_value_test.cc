@@ -22,5 +22,14 @@ TEST(ChoiceValueTest, TakesOnlyAListedWordAndNamesTheListInItsOrder) {
   }
 }
 
+TEST(ChoiceValueTest, AWordAddedLaterCanStayOutOfTheRefusal) {
+  ChoiceValue v({"json", "yaml", "table", "wide"}, "table", "output", "output", 3);
+  EXPECT_TRUE(v.Set("wide").ok());
+  EXPECT_EQ(v.Choices().size(), 4u) << "completion still offers it";
+  util::Status st = v.Set("xml");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "output needs to be one of [json,yaml,table]");
+}
+
 }  // namespace
 }  // namespace tarvex::cli

@@ -83,6 +83,14 @@ Flag* Command::FindFlag(const std::string& name) {
   return nullptr;
 }
 
+util::Status Command::RegisterFlagCompletionFunc(const std::string& name, CompletionFunc f) {
+  Flag* flag = flags_.Lookup(name);
+  if (flag == nullptr) flag = persistent_flags_.Lookup(name);
+  if (flag == nullptr) return util::Errorf("flag '{}' does not exist", name);
+  flag->completion = std::move(f);
+  return util::Ok();
+}
+
 bool Command::FlagChanged(const std::string& name) {
   Flag* f = FindFlag(name);
   return f != nullptr && f->changed;

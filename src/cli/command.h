@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/completion.h"
 #include "cli/flags.h"
 #include "util/error.h"
 
@@ -54,6 +55,9 @@ class Command {
   RunFunc run;
   // Runs before run; the nearest one up the tree is used.
   RunFunc persistent_pre_run;
+  // What completion offers for the next positional argument; unset: the
+  // sub-commands, or file names for a command without any.
+  CompletionFunc valid_args_function;
 
   FlagSet& Flags() { return flags_; }
   FlagSet& PersistentFlags() { return persistent_flags_; }
@@ -74,6 +78,9 @@ class Command {
   // A flag of this command or one inherited from a parent's persistent flags.
   Flag* FindFlag(const std::string& name);
   bool FlagChanged(const std::string& name);
+  // Sets what completion offers for the value of one of this command's own
+  // flags (local or persistent); fails when it has no such flag.
+  util::Status RegisterFlagCompletionFunc(const std::string& name, CompletionFunc f);
 
   // Streams; a command without its own uses its parent's, the root the
   // process's.

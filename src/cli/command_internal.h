@@ -36,6 +36,8 @@ Command& FindCommand(Command& root, const Args& args, Args* rest);
 
 // Completion candidates for the words typed so far; the last word is the one
 // being completed. Each candidate is "value" or "value\tdescription".
+Completions CompleteLine(Command& root, const Args& words);
+// The same candidates; no_file: whether the shell must not offer file names.
 std::vector<std::string> Complete(Command& root, const Args& words, bool* no_file);
 
 }  // namespace tarvex::cli

@@ -332,9 +332,21 @@ TEST(ParserTest, AGroupWithoutAnArgsCheckRefusesAMistypedSubCommand) {
 
   util::Status st = t.Exec({"snapshot", "lsit"});
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().Message(), "unknown command \"lsit\" for \"tool snapshot\"");
+  // As the root does, a group names the sub-commands near the word.
+  EXPECT_EQ(st.error().Message(),
+            "unknown command \"lsit\" for \"tool snapshot\"\n\nDid you mean this?\n\tlist\n");
+  EXPECT_EQ(t.err.str().rfind(
+                "Error: unknown command \"lsit\" for \"tool snapshot\"\n\nDid you mean this?\n\tlist\n\n"
+                "Usage:\n  tool snapshot [command]\n",
+                0),
+            0u)
+      << t.err.str();
   EXPECT_EQ(t.out.str(), "");
   t.err.str("");
+  // Asked for its help, the group still shows it.
+  ASSERT_TRUE(t.Exec({"snapshot", "lsit", "--help"}).ok());
+  EXPECT_EQ(t.out.str().rfind("Manage snapshots\n", 0), 0u) << t.out.str();
+  t.out.str("");
   ASSERT_TRUE(t.Exec({"snapshot"}).ok());
   EXPECT_EQ(t.out.str().rfind("Manage snapshots\n\nUsage:\n  tool snapshot [command]\n", 0), 0u)
       << t.out.str();
@@ -538,6 +550,45 @@ TEST(CompletionTest, NoSubCommandFollowsAnArgument) {
   EXPECT_FALSE(no_file);
   EXPECT_EQ(CompletedNames({"--log-level", "debug", "manifest", "--kubeconfig", "k", "r"}),
             std::vector<std::string>{"render"});
+}
+
+TEST(CompletionTest, CompletionFunctionsGetTheParsedLineAndSetTheDirective) {
+  Tree t;
+  AddStandardCommands(*t.root);
+  Command* render = FindChild(*FindChild(*t.root, "manifest"), "render");
+  ASSERT_NE(render, nullptr);
+  std::string seen;
+  render->valid_args_function = [&](Command& cmd, const Args& args, const std::string& to_complete) {
+    seen = "args=" + std::to_string(args.size()) +
+           " kubeconfig=" + cmd.FindFlag("kubeconfig")->value->String() + " typed=" + to_complete;
+    return NamesWithPrefix({"alpha", "beta", "alps"}, to_complete, args);
+  };
+  ASSERT_TRUE(t.root
+                  ->RegisterFlagCompletionFunc("kubeconfig",
+                                               [](Command&, const Args&, const std::string&) {
+                                                 return Completions{{}, ShellCompDirectiveError};
+                                               })
+                  .ok());
+  EXPECT_FALSE(t.root->RegisterFlagCompletionFunc("nope", {}).ok());
+
+  auto complete = [&](const Args& words) {
+    t.out.str("");
+    EXPECT_TRUE(t.Exec([&] {
+                   Args a{"__complete"};
+                   a.insert(a.end(), words.begin(), words.end());
+                   return a;
+                 }())
+                    .ok());
+    return t.out.str();
+  };
+  EXPECT_EQ(complete({"manifest", "render", "--kubeconfig", "k", "alpha", "al"}), "alps\n:4\n");
+  EXPECT_EQ(seen, "args=1 kubeconfig=k typed=al");
+  EXPECT_EQ(complete({"manifest", "render", "--kubeconfig", ""}), ":1\n");
+  EXPECT_EQ(complete({"manifest", "render", "--kubeconfig=x"}), ":1\n");
+  // Flags with fixed values and sub-commands keep their own answers.
+  EXPECT_EQ(complete({"manifest", "render", "-o", "j"}), "json\n:4\n");
+  EXPECT_EQ(complete({"manifest", "render", "x", "--o"}),
+            "--output\toutput format. one of [json,yaml]\n:4\n");
 }
 
 }  // namespace

@@ -25,9 +25,16 @@ __@FN@_complete() {
     if [[ "$line" =~ [[:space:]]$ ]]; then words+=(""); fi
     local cur="${words[${#words[@]}-1]}"
     local out directive item
-    out=$("${words[0]}" __complete "${words[@]:1}" 2>/dev/null) || return
+    # Never a question: the request reads nothing from the terminal.
+    out=$("${words[0]}" __complete "${words[@]:1}" 2>/dev/null </dev/null) || return
     directive="${out##*:}"
     out="${out%:*}"
+    [[ "$directive" =~ ^[0-9]+$ ]] || directive=0
+    # 1: the request failed; nothing is offered, not even file names.
+    if (( directive & 1 )); then
+        compopt +o default 2>/dev/null
+        return
+    fi
     local -a candidates=()
     while IFS= read -r item; do
         [[ -z "$item" ]] && continue
@@ -39,7 +46,11 @@ __@FN@_complete() {
         candidates=("${candidates[@]#"$prefix"}")
     fi
     COMPREPLY=("${candidates[@]}")
-    if [[ ${#COMPREPLY[@]} -eq 0 && "$directive" == 4 ]]; then
+    # 2: no blank after the word; 4: no file names in place of candidates.
+    if (( directive & 2 )); then
+        compopt -o nospace 2>/dev/null
+    fi
+    if [[ ${#COMPREPLY[@]} -eq 0 ]] && (( directive & 4 )); then
         compopt +o default 2>/dev/null
     fi
 }
@@ -56,10 +67,13 @@ std::string ZshCompletionScript(const std::string& program) {
 __@FN@_complete() {
     local -a lines completions
     local out directive l name desc
-    out=$(${words[1]} __complete "${(@)words[2,CURRENT]}" 2>/dev/null) || return
+    out=$(${words[1]} __complete "${(@)words[2,CURRENT]}" 2>/dev/null </dev/null) || return
     lines=("${(@f)out}")
     directive=${lines[-1]#:}
+    [[ $directive == <-> ]] || directive=0
     lines=("${(@)lines[1,-2]}")
+    # 1: the request failed; nothing is offered, not even file names.
+    (( directive & 1 )) && return
     for l in $lines; do
         name=${l%%$'\t'*}
         desc=""
@@ -68,7 +82,7 @@ __@FN@_complete() {
     done
     if (( ${#completions} )); then
         _describe 'completions' completions
-    elif [[ $directive != 4 ]]; then
+    elif (( ! (directive & 4) )); then
         _files
     fi
 }
@@ -85,7 +99,7 @@ fi
 }
 
 std::string FishCompletionScript(const std::string& program) {
-  return Fill(R"(# fish completion for @PROG@
+  return Fill(R"fish(# fish completion for @PROG@
 # Load it with: @PROG@ completion fish | source
 
 # Asks the program for the candidates; fails when there are none and file
@@ -93,13 +107,20 @@ std::string FishCompletionScript(const std::string& program) {
 function __@FN@_prepare_completions
     set -l tokens (commandline -opc)
     set -l current (commandline -ct)
-    set -g __@FN@_comp_results ($tokens[1] __complete $tokens[2..-1] "$current" 2>/dev/null)
+    set -g __@FN@_comp_results ($tokens[1] __complete $tokens[2..-1] "$current" 2>/dev/null </dev/null)
     if test (count $__@FN@_comp_results) -eq 0
         return 1
     end
     set -l directive (string replace -r '^:' '' -- $__@FN@_comp_results[-1])
     set -e __@FN@_comp_results[-1]
-    if test (count $__@FN@_comp_results) -eq 0; and test "$directive" != 4
+    string match -qr '^[0-9]+$' -- $directive; or set directive 0
+    # 1: the request failed; nothing is offered, not even file names.
+    if test (math "bitand($directive, 1)") -ne 0
+        set -g __@FN@_comp_results
+        return 0
+    end
+    # 4: no file names in place of candidates.
+    if test (count $__@FN@_comp_results) -eq 0; and test (math "bitand($directive, 4)") -eq 0
         return 1
     end
     return 0
@@ -107,7 +128,7 @@ end
 
 complete -c @PROG@ -e
 complete -c @PROG@ -n '__@FN@_prepare_completions' -f -a '$__@FN@_comp_results'
-)",
+)fish",
               program);
 }
 

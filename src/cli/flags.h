@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/completion.h"
 #include "util/error.h"
 
 namespace tarvex::cli {
@@ -39,6 +40,8 @@ struct Flag {
   bool hidden = false;
   bool required = false;
   bool changed = false;
+  // What completion offers for the value; unset: the value's Choices().
+  CompletionFunc completion;
 };
 
 class FlagSet {

@@ -142,6 +142,15 @@ util::Status Run(Command& cmd, const Args& args) {
   return cmd.run(cmd, positional);
 }
 
+// Whether the words hold -h or --help before any "--".
+bool AsksForHelp(const Args& args) {
+  for (const auto& s : args) {
+    if (s == "--") return false;
+    if (s == "-h" || s == "--help" || s.rfind("--help=", 0) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 util::Status ParseFlags(Command& cmd, const Args& args, Args* positional) {
@@ -287,16 +296,26 @@ util::Status Command::Execute(const Args& args) {
   Args rest;
   Command& cmd = FindCommand(root, args, &rest);
 
-  // A root with sub-commands takes no arguments of its own: the first
-  // positional word was meant as a command.
-  if (&cmd == &root && !cmd.args && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
+  // A root with sub-commands takes no arguments of its own, nor does a group
+  // (a command with sub-commands and no run action): the first positional
+  // word was meant as a command, and the names near it are suggested.
+  bool is_root = &cmd == &root && !cmd.args;
+  // A group asked for its help still shows it, whatever follows.
+  bool is_group = !cmd.run && HasAvailableSubCommands(cmd) && !AsksForHelp(rest);
+  if ((is_root || is_group) && !cmd.Commands().empty() && !cmd.disable_flag_parsing) {
     size_t first = FirstPositional(cmd, rest);
     if (first != std::string::npos) {
       const std::string& word = rest[first];
       util::Error e = util::Errorf("unknown command {} for {}{}", util::GoQuote(word),
                                    util::GoQuote(cmd.CommandPath()), Suggestions(cmd, word));
+      // The word is quoted with escapes, so the message can go out as it is.
       cmd.Err() << "Error: " << e.Message() << "\n";
-      cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
+      if (is_root) {
+        cmd.Err() << "Run '" << cmd.CommandPath() << " --help' for usage.\n";
+      } else if (!cmd.silence_usage && !root.silence_usage) {
+        cmd.Err() << cmd.UsageText() << "\n";
+      }
+      cmd.Err().flush();
       return e;
     }
   }

@@ -106,10 +106,10 @@ std::unique_ptr<Command> NewCompleteCommand() {
   cmd->hidden = true;
   cmd->disable_flag_parsing = true;
   cmd->run = [](Command& self, const Args& words) -> util::Status {
-    bool no_file = false;
-    for (const auto& line : Complete(self.Root(), words, &no_file)) self.Out() << line << "\n";
-    // The last line tells the script whether to fall back to file names.
-    self.Out() << (no_file ? ":4" : ":0") << "\n";
+    Completions found = CompleteLine(self.Root(), words);
+    for (const auto& line : found.Candidates) self.Out() << line << "\n";
+    // The last line tells the script what to do with them (the directive).
+    self.Out() << ":" << found.Directive << "\n";
     return util::Ok();
   };
   return cmd;
@@ -123,14 +123,14 @@ void AddStandardCommands(Command& root) {
   if (FindChild(root, "__complete") == nullptr) root.AddCommand(NewCompleteCommand());
 }
 
-std::vector<std::string> Complete(Command& root, const Args& words, bool* no_file) {
-  *no_file = false;
+Completions CompleteLine(Command& root, const Args& words) {
   Args typed(words.begin(), words.empty() ? words.end() : words.end() - 1);
   std::string current = words.empty() ? "" : words.back();
   Args rest;
   Command& cmd = FindCommand(root, typed, &rest);
   EnsureHelpFlag(cmd);
-  std::vector<std::string> out;
+  Completions result;
+  std::vector<std::string>& out = result.Candidates;
 
   // The words typed so far are parsed as a run would parse them, so that the
   // flags already given are known and the arguments counted; a word the
@@ -152,14 +152,21 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
       if (!f->shorthand.empty() && ("-" + f->shorthand).rfind(prefix, 0) == 0)
         out.push_back("-" + f->shorthand + "\t" + f->usage);
     }
-    *no_file = true;
+    result.Directive = ShellCompDirectiveNoFileComp;
   };
 
-  // A value for the flag before the current word, or after "--flag=".
+  // A value for the flag before the current word, or after "--flag=": what
+  // its completion function offers, else its fixed choices.
   auto value_candidates = [&](Flag* flag, const std::string& prefix, const std::string& typed_value) {
+    if (flag->completion) {
+      Completions found = flag->completion(cmd, positional, typed_value);
+      for (const auto& c : found.Candidates) out.push_back(prefix + c);
+      result.Directive = found.Directive;
+      return;
+    }
     for (const auto& choice : flag->value->Choices())
       if (choice.rfind(typed_value, 0) == 0) out.push_back(prefix + choice);
-    if (!flag->value->Choices().empty()) *no_file = true;
+    if (!flag->value->Choices().empty()) result.Directive = ShellCompDirectiveNoFileComp;
   };
 
   if (!typed.empty() && !flags_ended) {
@@ -171,7 +178,7 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
       flag = LookupShorthand(cmd, prev[1]);
     if (flag != nullptr && !flag->value->IsBool()) {
       value_candidates(flag, "", current);
-      return out;
+      return result;
     }
   }
   if (!flags_ended && current.size() > 2 && current.compare(0, 2, "--") == 0 &&
@@ -179,11 +186,11 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
     size_t eq = current.find('=');
     if (Flag* flag = LookupFlag(cmd, current.substr(2, eq - 2)))
       value_candidates(flag, current.substr(0, eq + 1), current.substr(eq + 1));
-    return out;
+    return result;
   }
   if (!flags_ended && !current.empty() && current[0] == '-') {
     flag_candidates(current);
-    return out;
+    return result;
   }
 
   // "help WORDS" completes the names of the commands it would describe.
@@ -192,12 +199,14 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
     parent = &root;
     for (const auto& word : positional) {
       parent = FindChild(*parent, word);
-      if (parent == nullptr) return out;
+      if (parent == nullptr) return result;
     }
-    *no_file = true;
+    result.Directive = ShellCompDirectiveNoFileComp;
+  } else if (cmd.valid_args_function && cmd.Commands().empty()) {
+    return cmd.valid_args_function(cmd, positional, current);
   } else if (!positional.empty()) {
     // A sub-command cannot follow a command's arguments.
-    return out;
+    return result;
   }
   std::vector<const Command*> children;
   for (const auto& child : parent->Commands())
@@ -206,8 +215,14 @@ std::vector<std::string> Complete(Command& root, const Args& words, bool* no_fil
             [](const Command* a, const Command* b) { return a->Name() < b->Name(); });
   for (const Command* child : children)
     if (child->Name().rfind(current, 0) == 0) out.push_back(child->Name() + "\t" + child->short_desc);
-  if (!children.empty()) *no_file = true;
-  return out;
+  if (!children.empty()) result.Directive = ShellCompDirectiveNoFileComp;
+  return result;
+}
+
+std::vector<std::string> Complete(Command& root, const Args& words, bool* no_file) {
+  Completions found = CompleteLine(root, words);
+  *no_file = (found.Directive & ShellCompDirectiveNoFileComp) != 0;
+  return found.Candidates;
 }
 
 }  // namespace tarvex::cli

@@ -11,9 +11,9 @@ namespace tarvex::factory {
 
 util::Result<std::shared_ptr<kube::Client>> ClientFactory::connection() {
   if (kubeClient) return kubeClient;
-  auto made = new_kube_client_
-                  ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
-                  : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock);
+  auto made = new_kube_client_ ? new_kube_client_(opts_.KubeConfigPath, opts_.KubeContext)
+                               : kube::NewKubeClient(opts_.KubeConfigPath, opts_.KubeContext, {}, opts_.Clock,
+                                                     opts_.RequestTimeout);
   if (!made.ok()) return NewLoadError("kubernetes", made.error());
   kubeClient = std::move(*made);
   return kubeClient;

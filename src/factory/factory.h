@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct Options {
   std::string KubeContext;
   // What the clients' waits and timers run on; nullptr: the system clock.
   util::Clock* Clock = nullptr;
+  // Bounds each step of every request (kube::RestConfig::Timeout); zero: the
+  // transport's own bounds. Set for shell completion, which must answer soon.
+  std::chrono::milliseconds RequestTimeout{0};
 };
 
 // Hands out the clients that talk to the cluster, each built on first

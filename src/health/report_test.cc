@@ -56,5 +56,20 @@ TEST(ReportTest, UnknownStatusIsUnsuccessful) {
   EXPECT_FALSE(r.IsSuccessful());
 }
 
+TEST(ReportTest, FailingObjectsStayWithTheirFindingThroughAppend) {
+  Report a, b;
+  a.Add({"A", "first", StatusHealthy});
+  b.Add({"B", "second", StatusHealthy});
+  b.Add({"C", "third", StatusUnhealthy}, {{"worker-1"}, {}, {}});
+  b.Add({"D", "fourth", StatusHealthy});
+  a.Append(b);
+  ASSERT_EQ(a.Results.size(), 4u);
+  EXPECT_TRUE(a.FailingOf(0).Empty());
+  EXPECT_TRUE(a.FailingOf(1).Empty());
+  EXPECT_EQ(a.FailingOf(2).Nodes, std::vector<std::string>{"worker-1"});
+  EXPECT_TRUE(a.FailingOf(3).Empty());
+  EXPECT_EQ(Printed(a), "\u2714 [A] first\n\u2714 [B] second\n\u274C [C] third\n\u2714 [D] fourth\n");
+}
+
 }  // namespace
 }  // namespace tarvex::health

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "health/report.h"
 
 namespace tarvex::health {
@@ -10,6 +12,9 @@ class Tester {
  public:
   virtual ~Tester() = default;
   virtual Report Test() = 0;
+  // What a run of Test waits for, as the operator's waiting line names it
+  // ("the Gatekeeper policy").
+  virtual std::string WaitingFor() const { return "the health test"; }
 };
 
 }  // namespace tarvex::health

@@ -7,6 +7,8 @@
 #include <boost/json/value.hpp>
 #include <cctype>
 
+#include "transport/error_body.h"
+
 namespace tarvex::kube {
 namespace {
 
@@ -98,6 +100,9 @@ util::Error NewAPIError(int http_status, std::string_view body, std::string_view
       if (auto* c = obj.if_contains("code"); c && c->is_int64() && c->get_int64() != 0) {
         code = static_cast<int>(c->get_int64());
       }
+      // The server's own words, but not a page of them: a message of any
+      // length would become the whole error line.
+      message = transport::CutText(message);
       if (reason.empty() || message.empty()) {
         auto [r, m] = ReasonForCode(code, method, "unknown");
         if (reason.empty()) reason = r;

@@ -23,7 +23,7 @@ util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfi
 
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
                                                     const InClusterEnvironment& in_cluster,
-                                                    util::Clock* clock) {
+                                                    util::Clock* clock, std::chrono::milliseconds timeout) {
   LoadingRules rules = DefaultLoadingRules();
   ConfigOverrides overrides;
   if (const char* master = std::getenv("KUBERNETES_MASTER"); master != nullptr)
@@ -47,6 +47,7 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
   auto config = ResolveRestConfig(rules, overrides, in_cluster);
   if (!config.ok()) return config.error();
   config->Clock = clock;
+  config->Timeout = timeout;
   auto transport = RestTransport::New(*config);
   if (!transport.ok()) return transport.error();
   std::shared_ptr<Client> client(new Client(std::move(*config), std::move(*transport)));

@@ -4,6 +4,7 @@
 // configuration, the typed client and the dynamic client over one set of
 // kept-alive connections.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -45,7 +46,8 @@ class Client : public Interface {
   friend util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path,
                                                              const std::string& context,
                                                              const InClusterEnvironment& in_cluster,
-                                                             util::Clock* clock);
+                                                             util::Clock* clock,
+                                                             std::chrono::milliseconds timeout);
   Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport);
 
   kube::RestConfig config_;
@@ -62,9 +64,11 @@ class Client : public Interface {
 // in-cluster fallback; KUBERNETES_MASTER, when set, is the server of a
 // cluster that names none (as the Go client's defaults take it). Logs "using
 // kubecontext: %s" / "using kubeconfig: %s" at info level. No request is sent. The connection runs on `clock`
-// (RestConfig::Clock; nullptr: the system clock).
+// (RestConfig::Clock; nullptr: the system clock), its requests bounded by
+// `timeout` (RestConfig::Timeout; zero: the transport's own bounds).
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
                                                     const InClusterEnvironment& in_cluster = {},
-                                                    util::Clock* clock = nullptr);
+                                                    util::Clock* clock = nullptr,
+                                                    std::chrono::milliseconds timeout = {});
 
 }  // namespace tarvex::kube

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
@@ -493,6 +494,23 @@ TEST_F(ClientTest, ListsReadAsTheyArriveAreAskedAgainAfterRetryAfter) {
   EXPECT_EQ(plan->calls, 1);
 }
 
+TEST_F(ClientTest, ABoundedConnectionDoesNotWaitForRetryAfter) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  Serve([calls](const RawRequest&) {
+    ++*calls;
+    return MakeResponse(429, "slow down", "text/plain", {{"Retry-After", "7"}});
+  });
+  tarvex::testing::FakeClock clock;
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "", {}, &clock, std::chrono::seconds(2));
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  EXPECT_EQ((*client)->RESTConfig().Timeout, std::chrono::seconds(2));
+  util::Clock::TimePoint start = clock.Now();
+  auto busy = (*client)->RESTClient().Secrets("default").Get("busy");
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(*calls, 1);
+  EXPECT_EQ(clock.Now(), start);
+}
+
 TEST_F(ClientTest, OverloadedServersAreAskedAgainAfterRetryAfter) {
   struct Plan {
     std::mutex mu;
@@ -551,6 +569,7 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
     if (req.target.find("/moved") != std::string::npos) {
       return MakeResponse(302, "", "text/html", {{"Location", "https://login.example/"}});
     }
+    if (req.target.find("/nowhere") != std::string::npos) return MakeResponse(302, "", "text/html");
     return MakeResponse(401, "Unauthorized\n", "text/plain");
   });
   auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
@@ -562,15 +581,48 @@ TEST_F(ClientTest, ResponsesThatAreNeitherSuccessNorStatusReadAsClientGo) {
       gateway.error().Message(),
       "an error on the server (\"<html><body><h1>502 Bad Gateway</h1></body></html>\") has prevented the "
       "request from succeeding");
-  // Redirects are not followed: a login page is no API answer.
+  // A redirect to another server is not followed (our credentials would go
+  // along): a login page is no API answer.
   auto moved = secrets.Get("moved");
   ASSERT_FALSE(moved.ok());
-  EXPECT_EQ(moved.error().Message(),
+  EXPECT_THAT(moved.error().Message(),
+              HasSubstr("redirect to \"https://login.example/\" not followed: only redirects to the same "
+                        "scheme, host and port are followed"));
+  auto nowhere = secrets.Get("nowhere");
+  ASSERT_FALSE(nowhere.ok());
+  EXPECT_EQ(nowhere.error().Message(),
             "the server responded with the status code 302 but did not return more information");
   auto refused = secrets.Get("x");
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(IsUnauthorized(refused.error()));
   EXPECT_EQ(refused.error().Message(), "the server has asked for the client to provide credentials");
+}
+
+// A Status whose message runs to megabytes: the error keeps the reason and
+// at most a few KiB of the message, however the server sends it.
+TEST_F(ClientTest, AStatusMessageOfAnySizeIsCutInTheError) {
+  const std::string long_message(40000, 'm');
+  const std::string huge_message(1 << 20, 'h');
+  Serve([&](const RawRequest& req) {
+    const std::string& message = req.target.find("/huge") != std::string::npos ? huge_message : long_message;
+    return MakeResponse(403, R"({"kind":"Status","apiVersion":"v1","status":"Failure","reason":"Forbidden",)"
+                             R"("code":403,"message":")" +
+                                 message + "\"}");
+  });
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "");
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  auto secrets = (*client)->RESTClient().Secrets("default");
+  auto cut = secrets.Get("long");
+  ASSERT_FALSE(cut.ok());
+  EXPECT_TRUE(IsForbidden(cut.error()));
+  EXPECT_EQ(cut.error().Message(),
+            std::string(4096, 'm') + "... (" + std::to_string(40000 - 4096) + " more bytes)");
+  // Past what is read of an error answer at all, the Status cannot be read:
+  // the HTTP status still gives the reason.
+  auto huge = secrets.Get("huge");
+  ASSERT_FALSE(huge.ok());
+  EXPECT_TRUE(IsForbidden(huge.error()));
+  EXPECT_EQ(huge.error().Message(), "the server does not allow access to the requested resource");
 }
 
 TEST_F(ClientTest, SecretsStayOutOfErrorTexts) {

@@ -5,6 +5,7 @@
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
+#include "kube/path_segment.h"
 #include "kube/query.h"
 #include "kube/rest_transport.h"
 #include "kube/typed_client.h"
@@ -80,6 +81,10 @@ ExecResult TypedClient::Exec(const ExecRequest& request) const {
   ExecResult out;
   if (request.Command.empty()) {
     out.Status = util::Error::New("you must specify at least one command for the container");
+    return out;
+  }
+  if (auto path = ValidatePathSegments(request.Namespace, request.Pod); !path.ok()) {
+    out.Status = path.error();
     return out;
   }
   auto ws = transport_->DialWebSocket(ExecPath(request), {"v5.channel.k8s.io", "v4.channel.k8s.io"});

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "kube/objects.h"
+#include "util/duration.h"
 #include "util/process.h"
 #include "util/read_file.h"
 
@@ -44,11 +46,36 @@ std::optional<std::chrono::system_clock::time_point> ParseRFC3339(const std::str
     return std::nullopt;
   }
   time_t t = timegm(&tm) - offset;
-  // The clock counts nanoseconds and ends in 2262; later means never.
+  // The clock counts nanoseconds from 1970, so it holds 1678 to 2262: later
+  // means never, earlier means long expired (multiplying such a stamp into
+  // nanoseconds would wrap it into the clock's range as some other time).
   if (t >= std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point::max()) - 1) {
     return std::chrono::system_clock::time_point::max();
   }
+  if (t <= std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point::min()) + 1) {
+    return std::chrono::system_clock::time_point::min();
+  }
   return std::chrono::system_clock::from_time_t(t);
+}
+
+// After the plugin exited, how long what it left running may hold its output.
+constexpr std::chrono::milliseconds kOutputGrace{500};
+// The longest a plugin that cannot prompt may run.
+constexpr std::chrono::minutes kNonInteractiveBound{5};
+
+// The plugin's environment as Go's os/exec builds it from the list: a name
+// given again replaces its earlier value, each name kept where it last came.
+std::vector<std::string> PluginEnvironment(std::vector<std::string> entries) {
+  std::set<std::string> seen;
+  std::vector<std::string> out;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    size_t eq = it->find('=', it->empty() ? 0 : 1);
+    std::string name = it->substr(0, eq);
+    if (!seen.insert(name).second) continue;
+    out.push_back(std::move(*it));
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 // True the first time a missing plugin is reported in this process.
@@ -71,6 +98,16 @@ std::string ExecInfo(const RestConfig& config, bool interactive) {
     if (!config.ClusterCAData.empty())
       cluster["certificate-authority-data"] = Base64Encode(config.ClusterCAData);
     if (!config.ProxyURL.empty()) cluster["proxy-url"] = config.ProxyURL;
+    if (config.DisableCompression) cluster["disable-compression"] = true;
+    // The cluster's "client.authentication.k8s.io/exec" extension, as it was
+    // written; null without one, as kubectl sends it.
+    json::value extension = nullptr;
+    if (!config.ClusterExecConfig.empty()) {
+      boost::system::error_code ec;
+      extension = json::parse(config.ClusterExecConfig, ec);
+      if (ec) extension = nullptr;
+    }
+    cluster["config"] = std::move(extension);
     spec["cluster"] = std::move(cluster);
   }
   json::object cred;
@@ -93,21 +130,27 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
   util::ProcessSpec spec;
   spec.Program = e.Command;
   spec.Args = e.Args;
-  std::vector<std::string> env;
-  for (std::string& entry : util::Environ()) {
-    std::string name = entry.substr(0, entry.find('='));
-    bool overridden = name == "KUBERNETES_EXEC_INFO";
-    for (const auto& [k, v] : e.Env) overridden = overridden || k == name;
-    if (!overridden) env.push_back(std::move(entry));
-  }
+  std::vector<std::string> env = util::Environ();
   for (const auto& [k, v] : e.Env) env.push_back(k + "=" + v);
   env.push_back("KUBERNETES_EXEC_INFO=" + ExecInfo(config, interactive));
-  spec.Env = std::move(env);
+  spec.Env = PluginEnvironment(std::move(env));
   spec.Stdin = interactive ? util::ProcessInput::Inherit() : util::ProcessInput::Null();
   std::string output;
   // A credential is a few kilobytes; a plugin that writes without end is
   // stopped at the bound of the files we read.
   spec.Stdout = util::ProcessOutput::Text(&output, kMaxPluginOutput);
+  // A plugin that has exited is done, whatever it left running with its
+  // output open; one that cannot ask anything of the user has no reason to
+  // take minutes. One that may prompt waits for the user, as in kubectl,
+  // unless the connection must answer soon (shell completion), which does
+  // not wait for a plugin that waits for someone, a browser login say.
+  spec.OutputGrace = kOutputGrace;
+  if (config.Timeout.count() > 0) {
+    spec.Timeout = config.Timeout;
+  } else if (!interactive) {
+    spec.Timeout = kNonInteractiveBound;
+    spec.TimeoutClock = config.Clock;
+  }
   auto ran = util::RunProcess(spec);
   if (!ran.ok()) {
     const auto* start = ran.error().As<util::ExecErrorDetail>();
@@ -122,6 +165,11 @@ util::Result<ExecCredential> RunExecPlugin(const RestConfig& config) {
       return util::Error::New(text);
     }
     return util::Wrapf(ran.error(), "exec: {}");
+  }
+  if (ran->TimedOut) {
+    return util::Errorf(
+        "exec: executable {} did not finish within {} and was stopped", e.Command,
+        util::FormatDuration(std::chrono::duration_cast<std::chrono::nanoseconds>(spec.Timeout)));
   }
   if (ran->Code != 0) {
     return util::Errorf("exec: executable {} failed with exit code {}", e.Command, ran->Code);

@@ -235,7 +235,8 @@ std::vector<util::Error> Validate(const std::string& user_name, const KubeUser& 
   }
   bool empty_cluster = c == nullptr || (c->Server.empty() && c->CertificateAuthority.empty() &&
                                         c->CertificateAuthorityData.empty() && !c->InsecureSkipTLSVerify &&
-                                        c->TLSServerName.empty() && c->ProxyURL.empty());
+                                        c->TLSServerName.empty() && c->ProxyURL.empty() &&
+                                        !c->DisableCompression && c->ExecExtension.empty());
   if (empty_cluster) {
     errs.push_back(util::Error::New("cluster has no server defined"));
   } else {
@@ -332,6 +333,8 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
   RestConfig rc;
   rc.Host = CleanServerURL(cluster->Server);
   rc.ProxyURL = cluster->ProxyURL;
+  rc.DisableCompression = cluster->DisableCompression;
+  rc.ClusterExecConfig = cluster->ExecExtension;
   rc.Impersonate = user.Impersonate;
   // The user's credentials and the cluster's certificate settings are only
   // read for a TLS connection: nothing secret goes out in the clear.

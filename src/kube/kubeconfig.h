@@ -22,6 +22,10 @@ struct KubeCluster {
   bool InsecureSkipTLSVerify = false;
   std::string TLSServerName;
   std::string ProxyURL;
+  bool DisableCompression = false;
+  // The extension named "client.authentication.k8s.io/exec", as JSON text
+  // ("" when there is none): handed to exec plugins that ask for the cluster.
+  std::string ExecExtension;
 };
 
 struct KubeUser {

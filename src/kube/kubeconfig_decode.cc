@@ -1,11 +1,13 @@
 #include "kube/kubeconfig_decode.h"
 
 #include <algorithm>
+#include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "encoding/json_value.h"
 #include "encoding/node.h"
 #include "encoding/yaml_reader.h"
 #include "util/base64.h"
@@ -113,14 +115,26 @@ class Decoder {
   }
 
   // extensions: a list of {name, extension}; an extension may hold anything.
-  void Extensions(const Node& n, const std::string& path) {
-    if (!List(n, {Owner(path), path}, "[]v1.NamedExtension")) return;
+  // Returns the extension named `wanted` as JSON text ("" when absent); a
+  // name given twice keeps its last extension, as Go's map of them does.
+  std::string Extensions(const Node& n, const std::string& path, const std::string& wanted = "") {
+    std::string found;
+    if (!List(n, {Owner(path), path}, "[]v1.NamedExtension")) return found;
     for (const auto& item : n.Items()) {
       if (!Object(item, {Owner(path), path}, "v1.NamedExtension")) continue;
+      std::string name;
+      const Node* extension = nullptr;
       for (const auto* e : SortedEntries(item)) {
-        if (e->first == "name") String(e->second, {"NamedExtension", path + ".name"});
+        if (e->first == "name") name = String(e->second, {"NamedExtension", path + ".name"});
+        if (e->first == "extension") extension = &e->second;
+      }
+      if (!wanted.empty() && name == wanted) {
+        found = extension == nullptr || extension->IsNull()
+                    ? std::string()
+                    : boost::json::serialize(encoding::ToJSONValue(*extension));
       }
     }
+    return found;
   }
 
  private:
@@ -241,9 +255,9 @@ void DecodeCluster(Decoder& d, const Node& n, KubeCluster& c) {
     } else if (key == "certificate-authority-data") {
       c.CertificateAuthorityData = d.Bytes(v, f);
     } else if (key == "disable-compression") {
-      d.Bool(v, f);
+      c.DisableCompression = d.Bool(v, f);
     } else if (key == "extensions") {
-      d.Extensions(v, f.path);
+      c.ExecExtension = d.Extensions(v, f.path, "client.authentication.k8s.io/exec");
     } else if (key == "insecure-skip-tls-verify") {
       c.InsecureSkipTLSVerify = d.Bool(v, f);
     } else if (key == "proxy-url") {

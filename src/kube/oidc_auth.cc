@@ -9,6 +9,7 @@
 #include "encoding/json_reader.h"
 #include "kube/kubeconfig_persist.h"
 #include "kube/server_url.h"
+#include "transport/error_body.h"
 #include "transport/http_client.h"
 #include "util/base64.h"
 #include "util/read_file.h"
@@ -172,6 +173,13 @@ util::Result<std::string> OIDCAuthProvider::TokenEndpoint() {
   return url;
 }
 
+namespace {
+
+// The largest refreshed token we keep; real ones are a few kilobytes.
+constexpr size_t kMaxRefreshedTokenBytes = 64 * 1024;
+
+}  // namespace
+
 util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_token) {
   TARVEX_RETURN_IF_ERROR(RequireTLS(cfg_["idp-issuer-url"]));
   auto endpoint = TokenEndpoint();
@@ -211,7 +219,7 @@ util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_t
       return util::Error::New("failed to refresh token: " + text);
     }
     return util::Errorf("failed to refresh token: oauth2: cannot fetch token: {}\nResponse: {}",
-                        StatusLine(res->StatusCode), res->Body);
+                        StatusLine(res->StatusCode), transport::ErrorBodyText(*res));
   }
   if (!doc.ok() || doc->kind() != Node::Kind::Mapping) {
     return util::Error::New("failed to refresh token: oauth2: cannot parse json: invalid response");
@@ -226,8 +234,20 @@ util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_t
         "login, "
         "or the provider doesn't support id_tokens as part of the refresh response");
   }
+  // Written into the kubeconfig: a token past any real one's size would make
+  // a file too large to read again, locking the user out.
+  std::string refresh = StringOf(*doc, "refresh_token");
+  for (const auto& [name, token] : {std::pair<const char*, const std::string*>{"id_token", &id_token},
+                                    std::pair<const char*, const std::string*>{"refresh_token", &refresh}}) {
+    if (token->size() > kMaxRefreshedTokenBytes) {
+      return util::Errorf(
+          "failed to refresh token: the issuer's {} is {} bytes, more than {}; the kubeconfig is left as it "
+          "was",
+          name, token->size(), kMaxRefreshedTokenBytes);
+    }
+  }
   std::map<std::string, std::string> next = cfg_;
-  if (std::string rt = StringOf(*doc, "refresh_token"); !rt.empty()) next["refresh-token"] = rt;
+  if (!refresh.empty()) next["refresh-token"] = refresh;
   next["id-token"] = id_token;
   if (!file_.empty()) {
     if (auto st = PersistAuthProviderConfig(file_, user_, next); !st.ok()) {

@@ -177,6 +177,33 @@ TEST_F(OIDCRefreshTest, RefreshesAnExpiredTokenAndWritesItBackOwnerOnly) {
   EXPECT_EQ(issuer_->discoveries, 1);
 }
 
+// A hostile issuer's huge token would make a kubeconfig too large to read
+// again: refused before writing, the file left byte for byte as it was.
+TEST_F(OIDCRefreshTest, AnOversizedRefreshedTokenIsRefusedAndTheFileKept) {
+  fs::path config = dir_ / "config";
+  const std::string before =
+      "users:\n- name: dev\n  user:\n    auth-provider:\n      name: oidc\n      config: {stale: yes}\n";
+  std::ofstream(config) << before;
+  std::string huge(64 * 1024 + 1, 'a');
+  for (const std::string& answer :
+       {R"({"access_token":"at","token_type":"Bearer","id_token":")" + huge + R"("})",
+        R"({"access_token":"at","token_type":"Bearer","refresh_token":")" + huge + R"(","id_token":")" +
+            JWTExpiring(kNow + 3600) + R"("})"}) {
+    issuer_->answer = answer;
+    auto p =
+        OIDCAuthProvider::New(Config(JWTExpiring(kNow - 60), "rt-1"), config.string(), "dev", FixedClock());
+    ASSERT_TRUE(p.ok()) << p.error().Message();
+    auto token = (*p)->IDToken();
+    ASSERT_FALSE(token.ok());
+    EXPECT_THAT(token.error().Message(), ::testing::HasSubstr("is 65537 bytes, more than 65536"));
+    EXPECT_THAT(token.error().Message(), ::testing::Not(::testing::HasSubstr("aaaa")));
+    std::ifstream in(config);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), before);
+  }
+}
+
 TEST_F(OIDCRefreshTest, AValidTokenIsSentWithoutAskingTheIssuer) {
   auto p = OIDCAuthProvider::New(Config(JWTExpiring(kNow + 600), "rt-1"), "", "dev", FixedClock());
   ASSERT_TRUE(p.ok());

@@ -6,6 +6,7 @@
 
 #include "kube/api_error.h"
 #include "kube/objects.h"
+#include "kube/path_segment.h"
 #include "kube/query.h"
 #include "kube/rest_transport.h"
 #include "kube/watcher_impl.h"
@@ -39,8 +40,15 @@ util::Status NeedName(const std::string& name) {
 
 }  // namespace
 
+util::Status ResourceClient::checkPath(const std::string& name, const std::string& subresource) const {
+  return ValidatePathSegments(ns_, name, subresource);
+}
+
+namespace {}  // namespace
+
 util::Result<json::object> ResourceClient::Get(const std::string& name) const {
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name));
   return transport_->DoObject("GET", ObjectPath(name));
 }
 
@@ -95,6 +103,7 @@ util::Status ForEachPage(RestTransport& transport, const std::string& collection
 }  // namespace
 
 util::Result<ObjectList> ResourceClient::List(const ListOptions& options) const {
+  TARVEX_RETURN_IF_ERROR(checkPath());
   ObjectList out;
   bool first = true;
   auto st = ForEachPage(*transport_, CollectionPath(), options, false, [&](ListPage&& page) {
@@ -122,11 +131,13 @@ util::Result<ObjectList> ResourceClient::List(const ListOptions& options) const 
 
 util::Status ResourceClient::ListPages(const ListOptions& options,
                                        const std::function<util::Status(ListPage&&)>& on_page) const {
+  TARVEX_RETURN_IF_ERROR(checkPath());
   return ForEachPage(*transport_, CollectionPath(), options, true, on_page);
 }
 
 util::Status ResourceClient::ListStream(const ListOptions& options,
                                         const std::function<bool(std::string_view)>& on_data) const {
+  TARVEX_RETURN_IF_ERROR(checkPath());
   Query q;
   if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
   if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
@@ -154,6 +165,7 @@ void AddWriteOptions(Query& q, const std::string& field_manager, bool dry_run) {
 
 util::Result<json::object> ResourceClient::Create(const json::object& object,
                                                   const CreateOptions& options) const {
+  TARVEX_RETURN_IF_ERROR(checkPath());
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
   return transport_->DoObject("POST", CollectionPath() + q.Encode(), json::serialize(object),
@@ -164,6 +176,7 @@ util::Result<json::object> ResourceClient::Update(const json::object& object,
                                                   const UpdateOptions& options) const {
   std::string name = Name(object);
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name));
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
   return transport_->DoObject("PUT", ObjectPath(name) + q.Encode(), json::serialize(object),
@@ -174,6 +187,7 @@ util::Result<json::object> ResourceClient::UpdateStatus(const json::object& obje
                                                         const UpdateOptions& options) const {
   std::string name = Name(object);
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name));
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
   return transport_->DoObject("PUT", ObjectPath(name, "status") + q.Encode(), json::serialize(object),
@@ -182,6 +196,7 @@ util::Result<json::object> ResourceClient::UpdateStatus(const json::object& obje
 
 util::Status ResourceClient::Delete(const std::string& name, const DeleteOptions& options) const {
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name));
   std::string body;
   if (!options.PropagationPolicy.empty() || options.GracePeriodSeconds || options.DryRun) {
     json::object opts{{"kind", "DeleteOptions"}, {"apiVersion", "v1"}};
@@ -199,6 +214,7 @@ util::Result<json::object> ResourceClient::Patch(const std::string& name, PatchT
                                                  const std::string& patch,
                                                  const std::string& subresource) const {
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name, subresource));
   const char* content_type = type == PatchType::Merge  ? "application/merge-patch+json"
                              : type == PatchType::JSON ? "application/json-patch+json"
                                                        : "application/strategic-merge-patch+json";
@@ -208,6 +224,7 @@ util::Result<json::object> ResourceClient::Patch(const std::string& name, PatchT
 util::Result<json::object> ResourceClient::Apply(const std::string& name, const json::object& object,
                                                  const ApplyOptions& options) const {
   TARVEX_RETURN_IF_ERROR(NeedName(name));
+  TARVEX_RETURN_IF_ERROR(checkPath(name));
   if (options.FieldManager.empty()) return util::Error::New("fieldManager is required for apply requests");
   Query q;
   AddWriteOptions(q, options.FieldManager, options.DryRun);
@@ -218,6 +235,7 @@ util::Result<json::object> ResourceClient::Apply(const std::string& name, const 
 }
 
 util::Result<std::unique_ptr<Watcher>> ResourceClient::Watch(const ListOptions& options) const {
+  TARVEX_RETURN_IF_ERROR(checkPath());
   return StartWatch(*this, transport_, options);
 }
 

@@ -146,6 +146,10 @@ class ResourceClient {
   std::string ObjectPath(const std::string& name, const std::string& subresource = "") const;
 
  private:
+  // The namespace, name and sub-resource each make one path segment: "..",
+  // "." and texts holding "/" or "%" are refused before any request.
+  util::Status checkPath(const std::string& name = "", const std::string& subresource = "") const;
+
   std::shared_ptr<RestTransport> transport_;
   GroupVersionResource gvr_;
   std::string ns_;

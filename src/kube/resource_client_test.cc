@@ -290,3 +290,62 @@ TEST_F(ResourceClientTest, ForbiddenUsersGetTheServersRefusal) {
 
 }  // namespace
 }  // namespace tarvex::kube
+
+namespace tarvex::kube {
+namespace {
+
+// "." and ".." would climb the request path where a proxy normalises it
+// (the list of one namespace read as the list of all), "/" and "%" would
+// split or re-encode it: each is refused before a request goes out, in the
+// Go client's words.
+template <class T>
+util::Status StatusOf(const util::Result<T>& r) {
+  return r.ok() ? util::Ok() : util::Status(r.error());
+}
+
+TEST_F(ResourceClientTest, NamesThatAreNoPathSegmentAreRefusedBeforeAnyRequest) {
+  server_.ClearRequests();
+  const GroupVersionResource backups{"velero.io", "v1", "backups"};
+  auto in = [&](const std::string& ns) { return client_->DynamicClient().Resource(backups, ns); };
+  auto exec = [&](const std::string& ns, const std::string& pod) {
+    ExecRequest r;
+    r.Namespace = ns;
+    r.Pod = pod;
+    r.Command = {"true"};
+    return client_->RESTClient().Exec(r).Status;
+  };
+  json::object obj =
+      json::parse(R"({"apiVersion":"velero.io/v1","kind":"Backup","metadata":{"name":"."}})").as_object();
+  struct Case {
+    const char* what;
+    util::Status status;
+    const char* want;
+  } cases[] = {
+      {"list", StatusOf(in("..").List()), "invalid namespace \"..\": [may not be '..']"},
+      {"list pages", in("..").ListPages({}, [](ListPage&&) { return util::Ok(); }),
+       "invalid namespace \"..\": [may not be '..']"},
+      {"list stream", in(".").ListStream({}, [](std::string_view) { return true; }),
+       "invalid namespace \".\": [may not be '.']"},
+      {"watch", StatusOf(in("a/b").Watch()), "invalid namespace \"a/b\": [may not contain '/']"},
+      {"create", StatusOf(in("a%2F/").Create(obj)),
+       "invalid namespace \"a%2F/\": [may not contain '/' may not contain '%']"},
+      {"get", StatusOf(in("velero").Get("..")), "invalid resource name \"..\": [may not be '..']"},
+      {"update", StatusOf(in("velero").Update(obj)), "invalid resource name \".\": [may not be '.']"},
+      {"delete", in("velero").Delete("x/../y"), "invalid resource name \"x/../y\": [may not contain '/']"},
+      {"patch", StatusOf(in("velero").Patch("b", PatchType::Merge, "{}", "..")),
+       "invalid subresource \"..\": [may not be '..']"},
+      {"exec", exec("..", "pod"), "invalid namespace \"..\": [may not be '..']"},
+      {"exec pod", exec("default", "%41"), "invalid resource name \"%41\": [may not contain '%']"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.status.ok()) << c.what;
+    EXPECT_EQ(c.status.error().Message(), c.want) << c.what;
+  }
+  auto sent = server_.Requests();
+  EXPECT_TRUE(sent.empty()) << sent.front().method << " " << sent.front().target;
+  // Dots inside a name are ordinary.
+  EXPECT_TRUE(IsNotFound(in("velero").Get("nightly..1").error()));
+}
+
+}  // namespace
+}  // namespace tarvex::kube

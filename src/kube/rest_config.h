@@ -4,6 +4,7 @@
 // certificate is checked and how we authenticate. Made from a kubeconfig
 // context or from the pod's service account.
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,13 +70,20 @@ struct RestConfig {
   // file that holds the user, and the user's name.
   std::string AuthProviderFile;
   std::string AuthProviderUser;
-  std::string ProxyURL;  // proxy-url; empty: the environment's proxies
+  std::string ProxyURL;             // proxy-url; empty: the environment's proxies
+  bool DisableCompression = false;  // disable-compression: no gzip asked for
   // The cluster entry, handed to exec plugins that ask for it.
   std::string ClusterServer;
   std::string ClusterCAData;
+  std::string ClusterExecConfig;  // the cluster's exec extension as JSON text, or ""
   // What the connection's waits (Retry-After, watch back-off, watch
   // timeouts) and credential expiry run on; nullptr: util::SystemClock().
   util::Clock* Clock = nullptr;
+  // The longest a request may wait at each step (connect, handshake, answer,
+  // each piece of the body), and no repeat after Retry-After: for callers
+  // that must answer soon, such as shell completion. Zero: the transport's
+  // own bounds.
+  std::chrono::milliseconds Timeout{0};
 };
 
 }  // namespace tarvex::kube

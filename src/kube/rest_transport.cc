@@ -1,5 +1,6 @@
 #include "kube/rest_transport.h"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <chrono>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "kube/api_error.h"
 #include "kube/objects.h"
 #include "kube/server_url.h"
+#include "log/logger.h"
 #include "transport/url.h"
 #include "util/clock.h"
 #include "util/read_file.h"
@@ -56,11 +58,75 @@ constexpr int kMaxRetries = 10;
 
 bool Succeeded(int status) { return status >= 200 && status <= 206; }
 
+// As Go's client, at most this many redirects of one request.
+constexpr int kMaxRedirects = 10;
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The absolute URL of a Location header read against the URL it answered.
+std::string ResolveLocation(const std::string& from, const std::string& location) {
+  std::string lower = Lower(location.substr(0, 8));
+  if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return location;
+  std::string scheme = from.substr(0, from.find("://"));
+  if (location.rfind("//", 0) == 0) return scheme + ":" + location;
+  size_t path_at = from.find('/', from.find("://") + 3);
+  std::string origin = path_at == std::string::npos ? from : from.substr(0, path_at);
+  if (!location.empty() && location[0] == '/') return origin + location;
+  std::string path = path_at == std::string::npos ? "/" : from.substr(path_at);
+  path = path.substr(0, path.find('?'));
+  return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
 }  // namespace
+
+// A redirect is followed only to the same scheme, host and port: the
+// request's credentials (token, impersonation, client certificate) go along
+// with it, and another server, or plain HTTP, must not get them.
+util::Result<std::optional<std::string>> RestTransport::Redirect(const std::string& method,
+                                                                 const std::string& from,
+                                                                 const transport::Response& res,
+                                                                 int redirects) const {
+  if (!IsRedirect(res.StatusCode)) return std::optional<std::string>();
+  std::string location = res.HeaderValue("Location");
+  if (location.empty()) return std::optional<std::string>();
+  auto fail = [&](const std::string& why) {
+    return util::Errorf("{} \"{}\": {}", transport::MethodWord(method), transport::RedactedURL(from), why);
+  };
+  if (redirects >= kMaxRedirects) return fail(fmt::format("stopped after {} redirects", kMaxRedirects));
+  std::string to = ResolveLocation(from, location);
+  auto a = transport::ParseURL(from);
+  auto b = transport::ParseURL(to);
+  bool same =
+      a.ok() && b.ok() && a->Scheme == b->Scheme && Lower(a->Host) == Lower(b->Host) && a->Port == b->Port;
+  if (!same) {
+    return fail(fmt::format(
+        "redirect to {:?} not followed: only redirects to the same scheme, host and port are followed",
+        transport::RedactedURL(to)));
+  }
+  return std::optional<std::string>(to);
+}
 
 util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig& in) {
   if (in.Host.empty()) return util::Error::New("host must be a URL or a host:port pair");
   RestConfig config = in;
+  // A user and password in the server URL are Basic authentication, ahead
+  // of every other credential, as in Go's client.
+  std::string url_authorization;
+  if (auto u = transport::ParseURL(config.Host); u.ok() && u->HasUserInfo) {
+    if (IsTransportTLS(config.Host)) {
+      url_authorization = "Basic " + Base64Encode(u->User + ":" + u->Password);
+    } else {
+      log::Debug("the user and password in the server URL are not sent over plain HTTP",
+                 {{"server", transport::RedactedURL(config.Host)}});
+    }
+  }
   // Credentials go out over TLS only; a plain-HTTP server learns none.
   if (!IsTransportTLS(config.Host)) {
     config.TLS = TLSClientConfig{};
@@ -76,6 +142,7 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
     return util::Errorf("exec plugin: invalid apiVersion {:?}", config.Exec->APIVersion);
   }
   std::shared_ptr<RestTransport> t(new RestTransport(config));
+  t->url_authorization_ = std::move(url_authorization);
   if (config.AuthProvider) {
     const std::string& name = config.AuthProvider->Name;
     if (name == "gcp") {
@@ -147,6 +214,17 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   }
   t->base_options_.ProxyURL = config.ProxyURL;
   t->base_options_.UseEnvironmentProxy = true;
+  if (config.Timeout.count() > 0) {
+    transport::Bounds& b = t->base_options_.Limits;
+    for (auto* bound : {&b.Dial, &b.TLSHandshake, &b.ResponseHeader, &b.ReadIdle})
+      *bound = std::min(*bound, config.Timeout);
+  }
+  // As client-go: a connection with no TLS settings of its own and no
+  // proxy-url goes through Go's shared default transport, which asks for
+  // gzip whatever disable-compression says.
+  bool own_transport = !config.ProxyURL.empty() || config.TLS.Insecure || !config.TLS.ServerName.empty() ||
+                       !tls.CAPEM.empty() || (has_cert && has_key) || config.Exec.has_value();
+  t->base_options_.DisableCompression = config.DisableCompression && own_transport;
   if (!t->config_.Exec) {
     t->http_ = std::make_shared<transport::HttpClient>(t->base_options_);
     TARVEX_RETURN_IF_ERROR(t->http_->Ready());
@@ -173,6 +251,14 @@ void RestTransport::ForgetCredential() {
 util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* client,
                                     std::string* authorization) {
   std::lock_guard<std::mutex> lock(mu_);
+  if (!url_authorization_.empty()) {
+    // Nothing else is asked for: a plugin would not run, nor a token file
+    // be read, in Go's client either.
+    *authorization = url_authorization_;
+    if (!http_) http_ = std::make_shared<transport::HttpClient>(base_options_);
+    *client = http_;
+    return util::Ok();
+  }
   if (config_.Exec) {
     bool expired = exec_cred_ && exec_cred_->Expiry && *exec_cred_->Expiry <= clock_.WallNow();
     if (!exec_cred_ || expired) {
@@ -232,29 +318,44 @@ std::vector<transport::Header> RestTransport::Headers(const std::string& authori
   return headers;
 }
 
-util::Result<transport::Response> RestTransport::Do(const std::string& method, const std::string& path,
-                                                    const std::string& body,
+util::Result<transport::Response> RestTransport::Do(const std::string& method_in, const std::string& path,
+                                                    const std::string& body_in,
                                                     const std::string& content_type) {
-  for (int attempt = 0;; ++attempt) {
+  std::string method = method_in, body = body_in, ctype = content_type, url = URL(path);
+  for (int attempt = 0, redirects = 0;; ++attempt) {
     std::shared_ptr<transport::HttpClient> client;
     std::string authorization;
     if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError(method, path, st.error());
     transport::Request req;
     req.Method = method;
-    req.URL = URL(path);
+    req.URL = url;
     req.Headers.emplace_back("Accept", "application/json, */*");
     auto auth = Headers(authorization);
     req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
-    if (!content_type.empty()) req.Headers.emplace_back("Content-Type", content_type);
+    if (!ctype.empty()) req.Headers.emplace_back("Content-Type", ctype);
     req.Body = body;
     auto res = client->Do(req);
     if (!res.ok()) return res.error();
     if (res->StatusCode == 401) ForgetCredential();
     if (Succeeded(res->StatusCode)) return res;
+    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect(method, url, *res, redirects));
+    if (next) {
+      // As Go's client: 301, 302 and 303 go on as a GET without the body;
+      // 307 and 308 repeat the request as it was.
+      if (res->StatusCode != 307 && res->StatusCode != 308) {
+        if (method != "HEAD") method = "GET";
+        body.clear();
+        ctype.clear();
+      }
+      url = *next;
+      ++redirects;
+      --attempt;
+      continue;
+    }
     // An overloaded server (API priority and fairness) asks to come back
     // after a while; the Go client waits and sends the request again.
-    if (auto wait = RetryAfterSeconds(*res);
-        wait && attempt < kMaxRetries && (res->StatusCode == 429 || res->StatusCode >= 500)) {
+    if (auto wait = RetryAfterSeconds(*res); wait && attempt < kMaxRetries && config_.Timeout.count() == 0 &&
+                                             (res->StatusCode == 429 || res->StatusCode >= 500)) {
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
@@ -280,13 +381,14 @@ util::Result<json::object> RestTransport::DoObject(const std::string& method, co
 util::Status RestTransport::Stream(const std::string& path,
                                    const std::function<bool(std::string_view)>& on_data,
                                    const transport::CancelToken& cancel, Silence silence) {
-  for (int attempt = 0;; ++attempt) {
+  std::string url = URL(path);
+  for (int attempt = 0, redirects = 0;; ++attempt) {
     std::shared_ptr<transport::HttpClient> client;
     std::string authorization;
     if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError("GET", path, st.error());
     transport::Request req;
     req.Method = "GET";
-    req.URL = URL(path);
+    req.URL = url;
     req.Headers.emplace_back("Accept", "application/json, */*");
     auto auth = Headers(authorization);
     req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
@@ -295,10 +397,18 @@ util::Status RestTransport::Stream(const std::string& path,
     if (!res.ok()) return res.error();
     if (res->StatusCode == 401) ForgetCredential();
     if (Succeeded(res->StatusCode)) return util::Ok();
+    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect("GET", url, *res, redirects));
+    if (next) {
+      url = *next;
+      ++redirects;
+      --attempt;
+      continue;
+    }
     // A list read as it arrives is asked again after Retry-After as Do
     // asks again (nothing of a failed response's body reached on_data); a
     // watch has its own back-off.
     if (auto wait = RetryAfterSeconds(*res); silence == Silence::kBounded && wait && attempt < kMaxRetries &&
+                                             config_.Timeout.count() == 0 &&
                                              (res->StatusCode == 429 || res->StatusCode >= 500)) {
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;

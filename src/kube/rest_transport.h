@@ -33,8 +33,9 @@ class RestTransport {
   // The absolute URL of an API path ("/api/v1/nodes?limit=500").
   std::string URL(std::string_view path) const;
 
-  // Sends a request. A response outside 200-206 becomes an API error
-  // (redirects are not followed); a 429 or 5xx with Retry-After is sent again
+  // Sends a request. A response outside 200-206 becomes an API error; a
+  // redirect is followed only within the same scheme, host and port (any
+  // other fails, naming its target); a 429 or 5xx with Retry-After is sent again
   // after that many seconds, up to ten times.
   util::Result<transport::Response> Do(const std::string& method, const std::string& path,
                                        const std::string& body = "", const std::string& content_type = "");
@@ -70,10 +71,16 @@ class RestTransport {
   std::vector<transport::Header> Headers(const std::string& authorization) const;
   util::Error RequestError(const std::string& method, const std::string& path,
                            const util::Error& cause) const;
+  // The URL a response redirects the request at `from` to: none when it is
+  // no redirect, an error when it leaves the scheme, host and port (or after
+  // too many).
+  util::Result<std::optional<std::string>> Redirect(const std::string& method, const std::string& from,
+                                                    const transport::Response& res, int redirects) const;
 
   RestConfig config_;
   util::Clock& clock_;
   transport::ClientOptions base_options_;
+  std::string url_authorization_;  // Basic from the server URL's user and password
   std::mutex mu_;
   std::shared_ptr<transport::HttpClient> http_;
   std::optional<ExecCredential> exec_cred_;

@@ -36,6 +36,14 @@ constexpr size_t kMaxQueuedEvents = 64;
 
 std::string Key(const json::object& obj) { return NamespaceOf(obj) + "/" + Name(obj); }
 
+// The one name a field selector "metadata.name=NAME" asks for; empty for
+// any other selector.
+std::string SelectedName(const std::string& selector) {
+  constexpr std::string_view kPrefix = "metadata.name=";
+  if (selector.rfind(kPrefix, 0) != 0 || selector.find(',') != std::string::npos) return "";
+  return selector.substr(kPrefix.size());
+}
+
 class WatcherImpl : public Watcher {
  public:
   WatcherImpl(ResourceClient resource, std::shared_ptr<RestTransport> transport, ListOptions options)
@@ -44,6 +52,7 @@ class WatcherImpl : public Watcher {
         clock_(transport_->Clock()),
         options_(std::move(options)) {
     rv_ = options_.ResourceVersion;
+    only_name_ = SelectedName(options_.FieldSelector);
   }
 
   ~WatcherImpl() override {
@@ -98,6 +107,8 @@ class WatcherImpl : public Watcher {
     cv_.notify_all();
   }
 
+  bool Selected(const json::object& obj) const { return only_name_.empty() || Name(obj) == only_name_; }
+
   // Sleeps unless stopped; false when stopped.
   bool Backoff(int failures) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -113,7 +124,7 @@ class WatcherImpl : public Watcher {
     if (!list.ok()) return list.error();
     std::map<std::string, json::object> fresh;
     for (auto& item : list->Items) {
-      if (!item.is_object()) continue;
+      if (!item.is_object() || !Selected(item.get_object())) continue;
       json::object& obj = item.get_object();
       std::string key = Key(obj);
       auto it = known_.find(key);
@@ -217,6 +228,9 @@ class WatcherImpl : public Watcher {
     if (!rv.empty()) rv_ = rv;
     if (type == "BOOKMARK") return true;
     *got_event = true;
+    // What a server sends beyond the one object asked for is neither kept
+    // nor passed on.
+    if (!Selected(obj)) return true;
     std::string key = Key(obj);
     if (type == "DELETED") {
       known_.erase(key);
@@ -273,6 +287,7 @@ class WatcherImpl : public Watcher {
   std::string rv_;
   bool relist_ = false;
   std::map<std::string, json::object> known_;
+  std::string only_name_;  // set when the field selector names one object
 
   std::mutex mu_;
   std::condition_variable cv_;

@@ -320,5 +320,41 @@ TEST(WatchStream, AFastServerWaitsForASlowCaller) {
   loop.Stop();
 }
 
+// Asked for one object by name, a server that streams others as well does
+// not make the watch keep or deliver them.
+TEST(WatchStream, ObjectsBeyondTheOneNamedAreDropped) {
+  using tarvex::testing::RawRequest;
+  using tarvex::testing::RawResponse;
+  tarvex::testing::ServerOptions opts;
+  opts.tls = false;
+  tarvex::testing::LoopbackServer server(opts, [](const RawRequest& req) {
+    if (req.target.find("watch=true") == std::string::npos) {
+      return tarvex::testing::MakeResponse(
+          200, R"({"kind":"PodList","apiVersion":"v1","metadata":{"resourceVersion":"10"},"items":[)"
+               R"({"metadata":{"name":"other","namespace":"default","resourceVersion":"5"}}]})");
+    }
+    std::string body;
+    for (int i = 0; i < 500; ++i)
+      body += Chunk(Event("ADDED", "other-" + std::to_string(i), std::to_string(11 + i)));
+    body += Chunk(Event("MODIFIED", "mine", "600"));
+    return RawResponse{
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + body,
+        false};
+  });
+  ASSERT_TRUE(server.Start().ok());
+  RestConfig config;
+  config.Host = server.Url();
+  auto client = Client::NewForConfig(config);
+  ASSERT_TRUE(client.ok());
+  ListOptions lo;
+  lo.FieldSelector = "metadata.name=mine";
+  auto w = (*client)->RESTClient().Pods("default").Watch(lo);
+  ASSERT_TRUE(w.ok()) << w.error().Message();
+  auto ev = (*w)->Next(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
+  ASSERT_TRUE(ev.ok() && ev->has_value());
+  EXPECT_EQ((*ev)->Type + " " + Name((*ev)->Object), "MODIFIED mine");
+  (*w)->Stop();
+}
+
 }  // namespace
 }  // namespace tarvex::kube

@@ -5,6 +5,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <map>
+#include <sstream>
 
 #include "support/kube_cluster.h"
 #include "util/base64.h"
@@ -111,6 +112,35 @@ TEST_F(BackupConfigTest, FailuresNameTheSecretAndWhatWasWrong) {
     ASSERT_FALSE(config.ok());
     EXPECT_EQ(config.error().Message(), c.want);
   }
+}
+
+TEST_F(BackupConfigTest, KeysReadOnTheirOwnKeepTheUsableOnesAndNameTheOthers) {
+  auto values = With("RETENTION", "30d");
+  values.erase("BACKUPPREFIXNAME");
+  SeedSecret(values);
+  DRConfig defaults;
+  defaults.BackupRetentionTTL = hours(720);
+  defaults.BackupNamePrefix = "";
+  auto keys = ReadBackupConfigKeys(connection_->RESTClient(), defaults);
+  ASSERT_TRUE(keys.ok()) << keys.error().Message();
+  EXPECT_EQ(keys->Config.ScheduleName, "daily");
+  EXPECT_EQ(keys->Config.ScheduleCronExpr, "0 1 * * *");
+  EXPECT_EQ(keys->Config.BackupRetentionTTL, hours(720));
+  EXPECT_EQ(keys->Config.BackupNamePrefix, "");
+  EXPECT_EQ(keys->Config.ExcludeNamespaces, (std::vector<std::string>{"velero", "kube-system"}));
+  std::ostringstream err;
+  keys->WriteWarnings(err, {"RETENTION", "BACKUPPREFIXNAME", "EXCLUDENAMESPACE"});
+  EXPECT_EQ(
+      err.str(),
+      "Warning: disaster-recovery-config: RETENTION: time: unknown unit \"d\" in duration \"30d\"; using "
+      "720h0m0s\n"
+      "Warning: disaster-recovery-config: BACKUPPREFIXNAME: not in the secret; using \"\"\n");
+  // All keys are needed there: the first unusable one, as before.
+  auto config = GetBackupConfig(connection_->RESTClient());
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ(config.error().Message(),
+            "cannot parse the attibute RETENTION value 30d from the secret disaster-recovery-config err: "
+            "time: unknown unit \"d\" in duration \"30d\"");
 }
 
 TEST_F(BackupConfigTest, MissingSecretIsAnError) {

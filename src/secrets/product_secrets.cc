@@ -165,10 +165,9 @@ util::Result<std::string> GetSQLConnectionStringForProduct(const kube::TypedClie
   if (it == sqlSecrets().end()) {
     return util::Errorf("cannot find secret name for product {}", util::GoQuote(product));
   }
-  auto data = getSecret(client, it->second.name, product);
-  if (!data.ok()) return data.error();
-  if (!data->has_value()) return std::string();
-  const std::string* v = find(**data, it->second.key);
+  TARVEX_ASSIGN_OR_RETURN(auto data, getSecret(client, it->second.name, product));
+  if (!data.has_value()) return std::string();
+  const std::string* v = find(*data, it->second.key);
   return v ? *v : std::string();
 }
 
@@ -177,10 +176,9 @@ util::Result<std::optional<apis::ExternalObjectStorage>> GetExternalObjectForPro
   using Absent = std::optional<apis::ExternalObjectStorage>;
   auto it = storageSecrets().find(product);
   if (it == storageSecrets().end()) return Absent();
-  auto data = getSecret(client, it->second, product);
-  if (!data.ok()) return data.error();
-  if (!data->has_value()) return Absent();
-  const auto& values = **data;
+  TARVEX_ASSIGN_OR_RETURN(auto data, getSecret(client, it->second, product));
+  if (!data.has_value()) return Absent();
+  const auto& values = *data;
   const std::string* type = find(values, "STORAGE_TYPE");
   if (type == nullptr) {
     log::Error(fmt::format("expected key {} not found in secret {}", util::GoQuote("STORAGE_TYPE"),
@@ -201,11 +199,10 @@ util::Result<std::optional<apis::ExternalObjectStorage>> GetExternalObjectForPro
 
 util::Result<PlatformConnectionStrings> GetPlatformConnectionStrings(const kube::TypedClient& client) {
   PlatformConnectionStrings out;
-  auto data = getSecret(client, kPlatformSecret, "platform");
-  if (!data.ok()) return data.error();
-  if (!data->has_value()) return out;
+  TARVEX_ASSIGN_OR_RETURN(auto data, getSecret(client, kPlatformSecret, "platform"));
+  if (!data.has_value()) return out;
   for (const auto& [sub_chart, key] : platformKeys()) {
-    if (const std::string* v = find(**data, key)) {
+    if (const std::string* v = find(*data, key)) {
       out.Set(sub_chart, *v);
     } else {
       log::Info(fmt::format("expected key {} not found in secret {}", util::GoQuote(key),

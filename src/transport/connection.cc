@@ -14,9 +14,11 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <charconv>
 #include <ctime>
 #include <vector>
 
+#include "transport/host_lookup.h"
 #include "transport/proxy.h"
 #include "transport/tls_verify.h"
 #include "util/base64.h"
@@ -111,6 +113,10 @@ util::Result<std::shared_ptr<TLSContext>> TLSContext::New(const TLSConfig& confi
   ctx.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                   net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
   boost::system::error_code ec;
+  // As Go's verifier: any certificate of the pool ends a chain, so a
+  // server's own certificate given as the authority (a pinned leaf) or an
+  // intermediate is trusted as a root is.
+  X509_STORE_set_flags(SSL_CTX_get_cert_store(ctx.native_handle()), X509_V_FLAG_PARTIAL_CHAIN);
   if (!config.Insecure) {
     if (!config.CAPEM.empty()) {
       ctx.add_certificate_authority(net::buffer(config.CAPEM), ec);
@@ -171,58 +177,64 @@ std::string IOErrorText(const boost::system::error_code& ec, const Connection& c
 namespace {
 
 // Connects to host:port, trying each address in turn; the error names the
-// first address that failed, as Go's serial dialer does.
+// first address that failed, as Go's serial dialer does. The lookup counts
+// against the bound as the connects do.
 util::Status ConnectTCP(Connection& conn, const std::string& host, const std::string& port,
                         std::chrono::milliseconds bound) {
-  tcp::resolver resolver(conn.ioc);
-  boost::system::error_code ec;
-  auto results = resolver.resolve(host, port, ec);
-  if (ec) {
-    std::string why = ec == net::error::host_not_found || ec == net::error::host_not_found_try_again
-                          ? "no such host"
-                          : GoErrno(ec.message());
-    return util::Errorf("dial tcp: lookup {}: {}", host, why);
-  }
   auto deadline = std::chrono::steady_clock::now() + bound;
+  auto addresses = LookupHost(host, bound);
+  if (!addresses.ok()) return util::Wrapf(addresses.error(), "dial tcp: {}");
+  boost::system::error_code ec;
+  unsigned port_number = 0;
+  auto [end, perr] = std::from_chars(port.data(), port.data() + port.size(), port_number);
+  if (perr != std::errc() || end != port.data() + port.size() || port_number > 65535)
+    return util::Errorf("dial tcp: address {}: invalid port", port);
   std::optional<std::string> first_error;
-  for (const auto& entry : results) {
+  for (const auto& text : *addresses) {
+    auto address = net::ip::make_address(text, ec);
+    if (ec) continue;
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port_number));
     conn.tcp.emplace(conn.ioc);
-    auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) left = std::chrono::milliseconds(1);
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) left = std::chrono::milliseconds(1);
     if (bound.count() > 0) conn.tcp->expires_after(left);
     boost::system::error_code cec;
-    conn.tcp->async_connect(entry.endpoint(), [&cec](const boost::system::error_code& e) { cec = e; });
+    conn.tcp->async_connect(endpoint, [&cec](const boost::system::error_code& e) { cec = e; });
     conn.ioc.restart();
     conn.ioc.run();
     if (!cec) {
       conn.tcp->expires_never();
       conn.tcp->socket().set_option(tcp::no_delay(true), ec);
       conn.local_addr = EndpointText(conn.tcp->socket().local_endpoint(ec));
-      conn.remote_addr = EndpointText(entry.endpoint());
+      conn.remote_addr = EndpointText(endpoint);
       return util::Ok();
     }
     std::string why = cec == beast::error::timeout ? "i/o timeout" : "connect: " + GoErrno(cec.message());
-    if (!first_error) first_error = "dial tcp " + EndpointText(entry.endpoint()) + ": " + why;
+    if (!first_error) first_error = "dial tcp " + EndpointText(endpoint) + ": " + why;
   }
   if (!first_error) first_error = "dial tcp: lookup " + host + ": no such host";
   return util::Error::New(*first_error);
 }
 
-util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const ParsedURL& target,
+// Asks the proxy for a tunnel to target over the stream to it (plain TCP,
+// or TLS to an HTTPS proxy).
+template <class Stream>
+util::Status ProxyConnect(Connection& conn, Stream& stream, const ParsedURL& proxy, const ParsedURL& target,
                           const Bounds& bounds) {
   std::string req = "CONNECT " + target.HostPort() + " HTTP/1.1\r\nHost: " + target.HostPort() + "\r\n";
-  if (!proxy.UserInfo.empty()) {
-    req += "Proxy-Authorization: Basic " + util::Base64Encode(proxy.UserInfo) + "\r\n";
+  if (std::string auth = ProxyAuthorization(proxy); !auth.empty()) {
+    req += "Proxy-Authorization: " + auth + "\r\n";
   }
   req += "\r\n";
   // Bounded as a request is: a proxy that never answers ends the dial.
   auto ec = RunFor(conn, bounds.ReadIdle,
-                   [&](auto handler) { net::async_write(*conn.tcp, net::buffer(req), handler); });
+                   [&](auto handler) { net::async_write(stream, net::buffer(req), handler); });
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "write"));
   http::response_parser<http::empty_body> parser;
   parser.skip(true);  // a CONNECT answer has no body
   ec = RunFor(conn, bounds.ResponseHeader,
-              [&](auto handler) { http::async_read_header(*conn.tcp, conn.buffer, parser, handler); });
+              [&](auto handler) { http::async_read_header(stream, conn.buffer, parser, handler); });
   if (ec == beast::error::timeout)
     return util::Error::New("proxyconnect tcp: net/http: timeout awaiting response headers");
   if (ec) return util::Error::New("proxyconnect tcp: " + IOErrorText(ec, conn, "read"));
@@ -235,45 +247,73 @@ util::Status ProxyConnect(Connection& conn, const ParsedURL& proxy, const Parsed
   return util::Ok();
 }
 
-util::Status Handshake(Connection& conn, const ParsedURL& target, const std::shared_ptr<TLSContext>& tls,
-                       std::chrono::milliseconds bound) {
-  conn.tls.emplace(std::move(*conn.tcp), tls->Native());
-  conn.tcp.reset();
+// The name a certificate is checked against and sent as SNI, as Go's TLS
+// client takes it: without trailing dots ("alt.example." is "alt.example").
+std::string VerificationName(const std::string& name) {
+  std::string out = name;
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+// The handshake of the TLS stream just put into the connection (to the
+// server, to an HTTPS proxy, or to the server through that proxy). `host`
+// is the name dialled; the configuration's server name wins over it, as in
+// Go, where one TLS configuration serves the proxy and the server alike.
+template <class Next>
+util::Status Handshake(Connection& conn, beast::ssl_stream<Next>& stream, const std::string& host,
+                       const std::shared_ptr<TLSContext>& tls, std::chrono::milliseconds bound) {
   const TLSConfig& cfg = tls->Config();
-  std::string name = cfg.ServerName.empty() ? target.Host : cfg.ServerName;
-  SSL* ssl = conn.tls->native_handle();
-  if (!IsIPAddress(name)) SSL_set_tlsext_host_name(ssl, name.c_str());
+  std::string given = cfg.ServerName.empty() ? host : cfg.ServerName;
+  std::string name = VerificationName(given);
+  SSL* ssl = stream.native_handle();
+  if (!IsIPAddress(name) && !name.empty()) SSL_set_tlsext_host_name(ssl, name.c_str());
   auto verify = std::make_shared<VerifyState>();
   if (!cfg.Insecure) {
     ConfigureVerification(ssl, name);
-    conn.tls->set_verify_mode(net::ssl::verify_peer);
-    conn.tls->set_verify_callback([verify](bool preverified, net::ssl::verify_context& ctx) {
+    stream.set_verify_mode(net::ssl::verify_peer);
+    stream.set_verify_callback([verify](bool preverified, net::ssl::verify_context& ctx) {
       return RecordVerification(*verify, preverified, ctx.native_handle());
     });
   } else {
-    conn.tls->set_verify_mode(net::ssl::verify_none);
+    stream.set_verify_mode(net::ssl::verify_none);
   }
-  if (bound.count() > 0) conn.tls->next_layer().expires_after(bound);
+  if (bound.count() > 0) conn.Lowest().expires_after(bound);
   std::string first_record;
   SSL_set_msg_callback(ssl, RecordFirstHeader);
   SSL_set_msg_callback_arg(ssl, &first_record);
   boost::system::error_code ec;
-  conn.tls->async_handshake(net::ssl::stream_base::client,
-                            [&ec](const boost::system::error_code& e) { ec = e; });
+  stream.async_handshake(net::ssl::stream_base::client,
+                         [&ec](const boost::system::error_code& e) { ec = e; });
   conn.ioc.restart();
   conn.ioc.run();
   SSL_set_msg_callback(ssl, nullptr);
   SSL_set_msg_callback_arg(ssl, nullptr);
-  conn.tls->next_layer().expires_never();
+  conn.Lowest().expires_never();
   if (!ec) return util::Ok();
   if (ec == beast::error::timeout) return util::Error::New("net/http: TLS handshake timeout");
   if (verify->failed)
-    return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, name));
+    return util::Error::New("tls: failed to verify certificate: " + VerificationText(*verify, given));
   // The socket itself failed (a reset): named as Go names a failed read,
   // with both ends of the connection.
   if (ec.category() == boost::system::system_category())
     return util::Error::New(IOErrorText(ec, conn, "read"));
   return util::Error::New(HandshakeFailureText(ec, first_record));
+}
+
+// TLS to the server over the plain TCP connection.
+util::Status HandshakeDirect(Connection& conn, const ParsedURL& target,
+                             const std::shared_ptr<TLSContext>& tls, std::chrono::milliseconds bound) {
+  conn.tls.emplace(std::move(*conn.tcp), tls->Native());
+  conn.tcp.reset();
+  return Handshake(conn, *conn.tls, target.Host, tls, bound);
+}
+
+// TLS to the server inside the tunnel through an HTTPS proxy.
+util::Status HandshakeInTunnel(Connection& conn, const ParsedURL& target,
+                               const std::shared_ptr<TLSContext>& tls, std::chrono::milliseconds bound) {
+  conn.tunnel_tls.emplace(ProxyTLSLayer(std::move(*conn.tls)), tls->Native());
+  conn.tls.reset();
+  return Handshake(conn, *conn.tunnel_tls, target.Host, tls, bound);
 }
 
 // A tunnel through a SOCKS5 proxy; the target is then spoken to as if
@@ -309,27 +349,37 @@ util::Status SocksDial(Connection& conn, const ParsedURL& proxy, const ParsedURL
 util::Result<std::unique_ptr<Connection>> Dial(const ParsedURL& target, const std::string& proxy_url,
                                                const std::shared_ptr<TLSContext>& tls, const Bounds& bounds) {
   auto conn = std::make_unique<Connection>();
-  if (!proxy_url.empty()) {
-    auto proxy = ParseProxyURL(proxy_url);
-    if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
-    if (proxy->Scheme == "socks5") {
-      TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds));
-      if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
-      return conn;
-    }
-    if (proxy->TLS())
-      return util::Errorf("proxyconnect tcp: TLS to the proxy {} is not supported", proxy->HostPort());
-    auto st = ConnectTCP(*conn, proxy->Host, proxy->Port, bounds.Dial);
-    if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
-    if (target.TLS()) {
-      TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *proxy, target, bounds));
-    } else {
-      conn->via_proxy_plain = true;
-    }
-  } else {
+  if (proxy_url.empty()) {
     TARVEX_RETURN_IF_ERROR(ConnectTCP(*conn, target.Host, target.Port, bounds.Dial));
+    if (target.TLS()) TARVEX_RETURN_IF_ERROR(HandshakeDirect(*conn, target, tls, bounds.TLSHandshake));
+    return conn;
   }
-  if (target.TLS()) TARVEX_RETURN_IF_ERROR(Handshake(*conn, target, tls, bounds.TLSHandshake));
+  auto proxy = ParseProxyURL(proxy_url);
+  if (!proxy.ok()) return util::Wrapf(proxy.error(), "proxyconnect tcp: {}");
+  if (proxy->Scheme == "socks5") {
+    TARVEX_RETURN_IF_ERROR(SocksDial(*conn, *proxy, target, bounds));
+    if (target.TLS()) TARVEX_RETURN_IF_ERROR(HandshakeDirect(*conn, target, tls, bounds.TLSHandshake));
+    return conn;
+  }
+  auto st = ConnectTCP(*conn, proxy->Host, proxy->Port, bounds.Dial);
+  if (!st.ok()) return util::Wrapf(st.error(), "proxyconnect tcp: {}");
+  if (proxy->TLS()) {
+    // The proxy is verified as the server would be: the same roots (the
+    // cluster's, else the system's), skipped only for an insecure cluster.
+    auto hs = HandshakeDirect(*conn, *proxy, tls, bounds.TLSHandshake);
+    if (!hs.ok()) return util::Wrapf(hs.error(), "proxyconnect tcp: {}");
+  }
+  if (!target.TLS()) {
+    conn->via_proxy_plain = true;
+    return conn;
+  }
+  if (conn->tls) {
+    TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *conn->tls, *proxy, target, bounds));
+    TARVEX_RETURN_IF_ERROR(HandshakeInTunnel(*conn, target, tls, bounds.TLSHandshake));
+  } else {
+    TARVEX_RETURN_IF_ERROR(ProxyConnect(*conn, *conn->tcp, *proxy, target, bounds));
+    TARVEX_RETURN_IF_ERROR(HandshakeDirect(*conn, target, tls, bounds.TLSHandshake));
+  }
   return conn;
 }
 

@@ -10,6 +10,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/teardown.hpp>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -41,10 +42,62 @@ class TLSContext {
   std::once_flag system_roots_;
 };
 
+// The TLS stream to an HTTPS proxy as the next layer of the TLS stream to
+// the server inside its tunnel (Asio's TLS stream wants a lowest layer that
+// Beast's does not name).
+class ProxyTLSLayer {
+ public:
+  using Inner = beast::ssl_stream<beast::tcp_stream>;
+  using executor_type = Inner::executor_type;
+  using lowest_layer_type = ProxyTLSLayer;
+
+  explicit ProxyTLSLayer(Inner&& inner) : inner_(std::move(inner)) {}
+  executor_type get_executor() noexcept { return inner_.get_executor(); }
+  lowest_layer_type& lowest_layer() { return *this; }
+  const lowest_layer_type& lowest_layer() const { return *this; }
+  Inner& inner() { return inner_; }
+  // For Beast's get_lowest_layer, which walks next_layer() to the TCP stream.
+  Inner& next_layer() { return inner_; }
+
+  template <class MutableBuffers, class Handler>
+  auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
+    return inner_.async_read_some(buffers, std::forward<Handler>(handler));
+  }
+  template <class ConstBuffers, class Handler>
+  auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
+    return inner_.async_write_some(buffers, std::forward<Handler>(handler));
+  }
+  template <class MutableBuffers>
+  std::size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
+    return inner_.read_some(buffers, ec);
+  }
+  template <class ConstBuffers>
+  std::size_t write_some(const ConstBuffers& buffers, boost::system::error_code& ec) {
+    return inner_.write_some(buffers, ec);
+  }
+
+ private:
+  Inner inner_;
+};
+
+// Closing a WebSocket through the tunnel ends the TCP connection under both
+// TLS streams (found by argument-dependent lookup from Beast's teardown).
+inline void teardown(beast::role_type role, ProxyTLSLayer& layer, boost::system::error_code& ec) {
+  beast::websocket::teardown(role, layer.inner().next_layer().socket(), ec);
+}
+template <class Handler>
+void async_teardown(beast::role_type role, ProxyTLSLayer& layer, Handler&& handler) {
+  beast::websocket::async_teardown(role, layer.inner().next_layer().socket(), std::forward<Handler>(handler));
+}
+
 struct Connection {
   net::io_context ioc;
   std::optional<beast::tcp_stream> tcp;  // set until TLS takes it over
+  // TLS to the server, or to an HTTPS proxy (for a plain-http target, or
+  // until the tunnel's own TLS takes it over).
   std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
+  // TLS to the server inside the TLS to an HTTPS proxy.
+  std::optional<beast::ssl_stream<ProxyTLSLayer>> tunnel_tls;
   beast::flat_buffer buffer;
   std::string key;               // pool key: scheme://host:port via proxy
   bool via_proxy_plain = false;  // http:// target through a proxy: absolute-form requests
@@ -53,7 +106,10 @@ struct Connection {
   std::string local_addr;
   std::string remote_addr;
 
-  beast::tcp_stream& Lowest() { return tls ? tls->next_layer() : *tcp; }
+  beast::tcp_stream& Lowest() {
+    if (tunnel_tls) return tunnel_tls->next_layer().inner().next_layer();
+    return tls ? tls->next_layer() : *tcp;
+  }
   // Unblocks a read or write in another thread (the descriptor stays open).
   void Shutdown();
 };

@@ -28,7 +28,15 @@ util::Status GzipReader::Feed(std::string_view in, std::string* out) {
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   zs.avail_in = static_cast<uInt>(in.size());
   char buf[16384];
-  while (zs.avail_in > 0 && !state_->done) {
+  for (;;) {
+    if (state_->done) {
+      if (zs.avail_in == 0) break;
+      // Another member follows: concatenated gzip files (appended uploads,
+      // a log written in parts) are one stream, as zcat and Go's reader
+      // take them.
+      if (inflateReset(&zs) != Z_OK) return util::Error::New("gzip: invalid header");
+      state_->done = false;
+    }
     zs.next_out = reinterpret_cast<Bytef*>(buf);
     zs.avail_out = sizeof(buf);
     int rc = inflate(&zs, Z_NO_FLUSH);
@@ -36,19 +44,12 @@ util::Status GzipReader::Feed(std::string_view in, std::string* out) {
     if (rc == Z_STREAM_END) {
       state_->done = true;
     } else if (rc == Z_BUF_ERROR) {
-      if (zs.avail_out != 0) break;  // needs more input
+      break;  // no progress without more input
     } else if (rc != Z_OK) {
       return util::Error::New("gzip: invalid header");
+    } else if (zs.avail_in == 0 && zs.avail_out != 0) {
+      break;  // everything given is inflated; zlib holds nothing back
     }
-  }
-  // Drain what is still buffered inside zlib.
-  while (!state_->done) {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof(buf);
-    int rc = inflate(&zs, Z_NO_FLUSH);
-    out->append(buf, sizeof(buf) - zs.avail_out);
-    if (rc == Z_STREAM_END) state_->done = true;
-    if (rc != Z_OK || zs.avail_out != 0) break;
   }
   return util::Ok();
 }

@@ -18,10 +18,11 @@ class GzipReader {
   GzipReader(const GzipReader&) = delete;
   GzipReader& operator=(const GzipReader&) = delete;
 
-  // Appends the inflated bytes of `in` to *out.
+  // Appends the inflated bytes of `in` to *out. Members that follow one
+  // another (concatenated gzip files) are inflated in turn.
   util::Status Feed(std::string_view in, std::string* out);
-  // True once the end of the compressed stream was read: a body that stops
-  // before it was cut short.
+  // True at the end of a member with no other begun: a body that stops
+  // elsewhere was cut short.
   bool Finished() const;
 
  private:

@@ -218,16 +218,24 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
   std::optional<GzipReader> gz;
   if (gzipped) gz.emplace();
   const uint64_t limit = bounds.MaxBodyBytes;
+  // An error answer only ever becomes a message: its first bytes are kept
+  // and the rest is never read, however long the server says it is.
+  const bool error_answer = res.StatusCode < 200 || res.StatusCode >= 300;
+  uint64_t keep = error_answer ? bounds.MaxErrorBodyBytes : 0;
+  if (error_answer && limit > 0 && (keep == 0 || limit < keep)) keep = limit;
   if (!streaming && parser.content_length()) {
     // Refused before a byte is read or a buffer is sized by it.
-    if (limit > 0 && *parser.content_length() > limit) {
+    if (!error_answer && limit > 0 && *parser.content_length() > limit) {
       out.result = util::Error::New(BodyTooLarge(limit));
       return out;
     }
     uint64_t want = *parser.content_length() * (gzipped ? 4 : 1);
     if (limit > 0) want = std::min(want, limit);
-    res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{1} << 30)));
+    if (keep > 0) want = std::min(want, keep);
+    // The buffer grows as bytes come; an announced length is only a hint.
+    res.Body.reserve(static_cast<size_t>(std::min<uint64_t>(want, uint64_t{4} << 20)));
   }
+  uint64_t raw_read = 0;
   // A watch may be silent for as long as it likes; a streamed list or
   // download is bounded as a body read whole is.
   const auto idle = streaming && may_stay_quiet ? std::chrono::milliseconds(0) : bounds.ReadIdle;
@@ -242,6 +250,7 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
                 [&](auto handler) { http::async_read_some(stream, conn.buffer, parser, handler); });
     if (ec == http::error::need_buffer) ec = {};
     size_t n = buf.size() - parser.get().body().size;
+    raw_read += n;
     if (n > 0) {
       std::string_view raw(buf.data(), n);
       std::string_view data = raw;
@@ -259,6 +268,15 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
           out.result = head_only();
           return out;
         }
+      } else if (keep > 0 && res.Body.size() + data.size() > keep) {
+        size_t room = static_cast<size_t>(keep - res.Body.size());
+        res.Body.append(data.substr(0, room));
+        res.BodyLeft = -1;
+        if (!gz && parser.content_length()) {
+          res.BodyLeft = static_cast<int64_t>(*parser.content_length() - raw_read + (data.size() - room));
+        }
+        out.result = std::move(res);
+        return out;
       } else {
         // Counted after inflating: a small gzip body may grow without end.
         if (limit > 0 && res.Body.size() + data.size() > limit) {
@@ -267,6 +285,15 @@ Outcome Exchange(Stream& stream, Connection& conn, const http::request<http::str
         }
         res.Body.append(data);
       }
+    }
+    if (ec && error_answer && !streaming) {
+      // The status says what went wrong; a body that breaks off only says
+      // less about it.
+      res.BodyLeft = -1;
+      if (!gz && parser.content_length() && *parser.content_length() > raw_read)
+        res.BodyLeft = static_cast<int64_t>(*parser.content_length() - raw_read);
+      out.result = std::move(res);
+      return out;
     }
     if (ec) {
       out.result = util::Error::New(ec == http::error::end_of_stream || ec == net::error::eof
@@ -316,7 +343,11 @@ util::Result<Response> HttpClient::Send(const Request& request,
   }
   if (!impl_->tls.ok()) return fail(impl_->tls.error());
   std::string proxy = options_.ProxyURL;
-  if (proxy.empty() && options_.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+  if (proxy.empty() && options_.UseEnvironmentProxy) {
+    auto from_env = ProxyFromEnvironment(*target);
+    if (!from_env.ok()) return fail(from_env.error());
+    proxy = std::move(*from_env);
+  }
 
   http::request<http::string_body> req;
   req.method_string(request.Method);
@@ -333,7 +364,7 @@ util::Result<Response> HttpClient::Send(const Request& request,
     if (beast::iequals(k, "Accept-Encoding")) has_encoding = true;
     req.insert(k, v);
   }
-  bool added_gzip = !has_encoding && request.Method != "HEAD";
+  bool added_gzip = !options_.DisableCompression && !has_encoding && request.Method != "HEAD";
   if (added_gzip) req.set(http::field::accept_encoding, "gzip");
   req.body() = request.Body;
   if (!request.Body.empty() || request.Method == "POST" || request.Method == "PUT" ||
@@ -344,14 +375,15 @@ util::Result<Response> HttpClient::Send(const Request& request,
     // A plain request goes to the proxy itself, which wants its credentials
     // in the request (a tunnel carries them in the CONNECT instead).
     auto p = ParseURL(proxy);
-    if (p.ok() && !p->UserInfo.empty()) {
-      std::string credentials = "Basic " + util::Base64Encode(p->UserInfo);
+    if (std::string credentials = p.ok() ? ProxyAuthorization(*p) : ""; !credentials.empty()) {
       if (auto st = CheckHeaderField("Proxy-Authorization", credentials); !st.ok()) return fail(st.error());
       req.set(http::field::proxy_authorization, credentials);
     }
   }
   std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
 
+  Bounds bounds = options_.Limits;
+  if (request.MaxBodyBytes > 0) bounds.MaxBodyBytes = request.MaxBodyBytes;
   auto* on_head_ptr = on_head ? &on_head : nullptr;
   auto* on_data_ptr = on_data ? &on_data : nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -372,11 +404,14 @@ util::Result<Response> HttpClient::Send(const Request& request,
     {
       ActiveGuard guard(&cancel.state_->mu, &cancel.state_->active, conn.get());
       if (cancel.Cancelled()) return fail(ErrCancelled());
-      if (conn->tls) {
-        out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+      if (conn->tunnel_tls) {
+        out = Exchange(*conn->tunnel_tls, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
+                       on_data_ptr);
+      } else if (conn->tls) {
+        out = Exchange(*conn->tls, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
                        on_data_ptr);
       } else {
-        out = Exchange(*conn->tcp, *conn, req, added_gzip, request.MayStayQuiet, options_.Limits, on_head_ptr,
+        out = Exchange(*conn->tcp, *conn, req, added_gzip, request.MayStayQuiet, bounds, on_head_ptr,
                        on_data_ptr);
       }
     }

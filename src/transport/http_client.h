@@ -40,17 +40,24 @@ struct Bounds {
   // read whole or streamed. A stream marked MayStayQuiet (a watch) may.
   std::chrono::milliseconds ReadIdle{60000};
   // A body read whole (streamed ones are not kept); a list is read a page
-  // at a time, each far below this.
+  // at a time, each far below this. Counted after inflating.
   uint64_t MaxBodyBytes = uint64_t{1} << 30;
+  // Of an answer that is not a success (not 2xx) only this much is read,
+  // whatever its length: it only ever becomes a message. The rest is left
+  // unread and the connection closed.
+  uint64_t MaxErrorBodyBytes = 64 * 1024;
 };
 
 struct ClientOptions {
   TLSConfig TLS;
   Bounds Limits;
-  // Proxy for every request ("http://host:port"); when empty and
+  // Proxy for every request ("http://host:port", "https://...", "socks5://..."); when empty and
   // UseEnvironmentProxy is set, HTTPS_PROXY / HTTP_PROXY / NO_PROXY decide.
   std::string ProxyURL;
   bool UseEnvironmentProxy = true;
+  // No "Accept-Encoding: gzip" of our own (the body then arrives as the
+  // server sends it), as Go's DisableCompression.
+  bool DisableCompression = false;
 };
 
 using Header = std::pair<std::string, std::string>;
@@ -64,12 +71,19 @@ struct Request {
   // Every other body, streamed or not, fails after Bounds::ReadIdle without
   // a byte.
   bool MayStayQuiet = false;
+  // A tighter bound than Bounds::MaxBodyBytes for this request's body (an
+  // answer whose size is known to be small); 0: the client's bound.
+  uint64_t MaxBodyBytes = 0;
 };
 
 struct Response {
   int StatusCode = 0;
   std::vector<Header> Headers;
   std::string Body;  // already decompressed
+  // Set when Body is only the first Bounds::MaxErrorBodyBytes of a longer
+  // error answer: how many bytes were left unread when the server said, or
+  // -1 when it did not (a chunked or compressed body).
+  int64_t BodyLeft = 0;
 
   // The first header of that name (any letter case), or "".
   std::string HeaderValue(std::string_view name) const;
@@ -101,15 +115,17 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends the request and reads the whole response. A response of any status
-  // is a success here; errors are failures to connect, to send or to read.
+  // Sends the request and reads the whole response (of an error answer, its
+  // beginning: Response::BodyLeft). A response of any status is a success
+  // here; errors are failures to connect, to send or to read.
   util::Result<Response> Do(const Request& request);
 
   // Sends the request; once the head arrives calls on_head with the status
   // and headers (body empty), then on_data with each piece of the body as it
   // arrives. on_head or on_data returning false ends the request early
-  // (success). A non-2xx response is read whole and returned without calls
-  // to on_data, with its body, so callers can parse the server's status.
+  // (success). A non-2xx response is returned without calls to on_data,
+  // with its body (up to Bounds::MaxErrorBodyBytes), so callers can parse
+  // the server's status.
   util::Result<Response> Stream(const Request& request, const std::function<bool(const Response&)>& on_head,
                                 const std::function<bool(std::string_view)>& on_data,
                                 const CancelToken& cancel);

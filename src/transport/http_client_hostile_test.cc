@@ -17,6 +17,7 @@
 
 #include "support/cert_gen.h"
 #include "support/loopback_server.h"
+#include "transport/error_body.h"
 #include "transport/http_client.h"
 #include "transport/websocket.h"
 
@@ -301,7 +302,6 @@ TEST(HostileServerTest, ABodyPastTheLimitIsRefusedHoweverItComes) {
       {"chunked", {endless, true}},
       {"inflated", MakeResponse(200, Gzip(std::string(1 << 20, 'z')), "application/json",
                                 {{"Content-Encoding", "gzip"}})},
-      {"error status", {"HTTP/1.1 500 Oops\r\nContent-Length: 4294967296\r\n\r\n", true}},
   };
   for (const auto& c : cases) {
     auto server = TLSServer([&c](const RawRequest&) { return c.response; });
@@ -314,6 +314,55 @@ TEST(HostileServerTest, ABodyPastTheLimitIsRefusedHoweverItComes) {
     EXPECT_EQ(res.error().Message(),
               "Get \"" + url + "\": net/http: response body too large: more than 2048 bytes")
         << c.name;
+  }
+}
+
+// An error answer only ever becomes a message: whatever its length, only
+// its beginning is read, and the client knows how much it left.
+TEST(HostileServerTest, AnErrorAnswerIsReadOnlyAsFarAsAMessageNeeds) {
+  const size_t kept = 64 * 1024;
+  std::string endless = "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 200; ++i) endless += "400\r\n" + std::string(1024, 'c') + "\r\n";
+  struct Case {
+    std::string name;
+    RawResponse response;
+    size_t body;
+    int64_t left;
+  } cases[] = {
+      {"announced, never sent",
+       {"HTTP/1.1 500 Oops\r\nContent-Length: 4294967296\r\n\r\n", true},
+       0,
+       int64_t{4294967296}},
+      {"longer than read", MakeResponse(500, std::string(200 * 1024, 'e'), "text/plain"), kept,
+       200 * 1024 - int64_t{kept}},
+      {"chunked", {endless, true}, kept, -1},
+      {"inflated",
+       MakeResponse(500, Gzip(std::string(4 << 20, 'z')), "text/plain", {{"Content-Encoding", "gzip"}}), kept,
+       -1},
+      {"short", MakeResponse(503, "busy\n", "text/plain"), 5, 0},
+  };
+  for (const auto& c : cases) {
+    auto server = TLSServer([&c](const RawRequest&) { return c.response; });
+    HttpClient client(Quick());
+    auto res = client.Do({"GET", server->Url() + "/apis", {}, ""});
+    ASSERT_TRUE(res.ok()) << c.name << ": " << res.error().Message();
+    EXPECT_GE(res->StatusCode, 500) << c.name;
+    EXPECT_EQ(res->Body.size(), c.body) << c.name;
+    EXPECT_EQ(res->BodyLeft, c.left) << c.name;
+    std::string text = ErrorBodyText(*res);
+    EXPECT_LE(text.size(), kErrorTextBytes + 40) << c.name;
+    if (c.left == 0) {
+      EXPECT_EQ(text, "busy\n");
+    } else if (c.left > 0) {
+      EXPECT_THAT(text, ::testing::EndsWith(
+                            "... (" + std::to_string(c.body - std::min(c.body, kErrorTextBytes) + c.left) +
+                            " more bytes)"))
+          << c.name;
+    } else {
+      EXPECT_THAT(text, ::testing::EndsWith("... (at least " + std::to_string(c.body - kErrorTextBytes) +
+                                            " more bytes)"))
+          << c.name;
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/base64.h"
+
 namespace tarvex::transport {
 namespace {
 
@@ -123,12 +125,25 @@ bool NoProxyMatches(const std::string& no_proxy, const std::string& host_in, con
   return false;
 }
 
-std::string ProxyFromEnvironment(const ParsedURL& target, const EnvLookup& env) {
+util::Result<std::string> ProxyFromEnvironment(const ParsedURL& target, const EnvLookup& env) {
   std::optional<std::string> proxy = target.TLS() ? Either(env, "HTTPS_PROXY") : Either(env, "HTTP_PROXY");
-  if (!proxy) return "";
-  if (IsLoopback(target.Host)) return "";
-  if (auto no = Either(env, "NO_PROXY"); no && NoProxyMatches(*no, target.Host, target.Port)) return "";
+  if (!proxy) return std::string();
+  // Judged before the exemptions, as Go does: the setting itself is suspect.
+  if (!target.TLS()) {
+    if (auto method = env("REQUEST_METHOD"); method && !method->empty()) {
+      return util::Error::New(
+          "refusing to use HTTP_PROXY value in CGI environment; see golang.org/s/cgihttpproxy");
+    }
+  }
+  if (IsLoopback(target.Host)) return std::string();
+  if (auto no = Either(env, "NO_PROXY"); no && NoProxyMatches(*no, target.Host, target.Port))
+    return std::string();
   return *proxy;
+}
+
+std::string ProxyAuthorization(const ParsedURL& proxy) {
+  if (!proxy.HasUserInfo) return "";
+  return "Basic " + util::Base64Encode(proxy.User + ":" + proxy.Password);
 }
 
 util::Result<ParsedURL> ParseProxyURL(const std::string& url) {
@@ -173,11 +188,10 @@ util::Status Socks5Connect(const Socks5IO& io, const ParsedURL& proxy, const std
   auto wrap = [&](const util::Error& e) { return util::WrapText(e, where + e.Message()); };
 
   std::string user, password;
-  bool with_auth = !proxy.UserInfo.empty();
+  bool with_auth = proxy.HasUserInfo;
   if (with_auth) {
-    size_t colon = proxy.UserInfo.find(':');
-    user = proxy.UserInfo.substr(0, colon);
-    password = colon == std::string::npos ? "" : proxy.UserInfo.substr(colon + 1);
+    user = proxy.User;
+    password = proxy.Password;
   }
   std::string hello = with_auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
   if (auto st = io.write(hello); !st.ok()) return wrap(st.error());

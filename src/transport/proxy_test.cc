@@ -51,6 +51,12 @@ TEST(ProxyFromEnvironment, ChoosesBySchemeAndHonoursNoProxy) {
       {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "[fd00::1]:6443"}}, "https://[fd00::1]:6443/", ""},
       {{{"HTTPS_PROXY", "http://p:3128"}, {"NO_PROXY", "10.1.2.3"}}, "https://10.1.2.3:6443/", ""},
       {{{"HTTPS_PROXY", "http://p:3128"}}, "https://[::1]:6443/", ""},
+      // Under CGI only HTTP_PROXY is suspect (a request's "Proxy:" header
+      // sets it); HTTPS_PROXY is still used.
+      {{{"HTTPS_PROXY", "http://p:3128"}, {"REQUEST_METHOD", "GET"}},
+       "https://api.example/",
+       "http://p:3128"},
+      {{{"HTTP_PROXY", ""}, {"REQUEST_METHOD", "GET"}}, "http://api.example/", ""},
   };
   for (const auto& c : cases) {
     auto url = ParseURL(c.url);
@@ -60,7 +66,47 @@ TEST(ProxyFromEnvironment, ChoosesBySchemeAndHonoursNoProxy) {
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
-    EXPECT_EQ(ProxyFromEnvironment(*url, env), c.want) << c.url;
+    auto got = ProxyFromEnvironment(*url, env);
+    ASSERT_TRUE(got.ok()) << c.url << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.url;
+  }
+}
+
+// As Go's client: refused for every plain-http target, loopback and
+// NO_PROXY exemptions included, since the value itself is not to be trusted.
+TEST(ProxyFromEnvironment, RefusesHTTPProxyInACGIEnvironment) {
+  for (const char* name : {"HTTP_PROXY", "http_proxy"}) {
+    for (const char* url : {"http://api.example/x", "http://127.0.0.1:8080/x"}) {
+      std::map<std::string, std::string> vars = {{name, "http://p:3128"}, {"REQUEST_METHOD", "POST"}};
+      auto env = [&](const std::string& n) -> std::optional<std::string> {
+        auto it = vars.find(n);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+      };
+      auto got = ProxyFromEnvironment(*ParseURL(url), env);
+      ASSERT_FALSE(got.ok()) << name << " " << url;
+      EXPECT_EQ(got.error().Message(),
+                "refusing to use HTTP_PROXY value in CGI environment; see golang.org/s/cgihttpproxy");
+    }
+  }
+}
+
+// Go sends "user:" for a user without a password, and ":" for "@" alone.
+TEST(ProxyAuthorization, IsTheUserAndPasswordAsGoJoinsThem) {
+  struct Case {
+    std::string url, want;
+  };
+  std::vector<Case> cases = {
+      {"http://proxy:3128", ""},
+      {"http://pu@proxy:3128", "Basic cHU6"},              // "pu:"
+      {"http://pu:pw@proxy:3128", "Basic cHU6cHc="},       // "pu:pw"
+      {"http://p%3Au:p%40w@proxy", "Basic cDp1OnBAdw=="},  // "p:u:p@w", each part decoded
+      {"http://@proxy", "Basic Og=="},                     // ":"
+  };
+  for (const auto& c : cases) {
+    auto u = ParseProxyURL(c.url);
+    ASSERT_TRUE(u.ok()) << c.url;
+    EXPECT_EQ(ProxyAuthorization(*u), c.want) << c.url;
   }
 }
 

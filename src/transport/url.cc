@@ -50,7 +50,12 @@ util::Result<ParsedURL> ParseURL(const std::string& url) {
   out.Target = std::string(u.encoded_path());
   if (out.Target.empty()) out.Target = "/";
   if (u.has_query()) out.Target += "?" + std::string(u.encoded_query());
-  if (u.has_userinfo()) out.UserInfo = u.userinfo();
+  if (u.has_userinfo()) {
+    out.HasUserInfo = true;
+    out.User = u.user();
+    if (u.has_password()) out.Password = u.password();
+    out.UserInfo = u.has_password() ? out.User + ":" + out.Password : out.User;
+  }
   return out;
 }
 

@@ -13,7 +13,10 @@ struct ParsedURL {
   std::string Host;      // without brackets for IPv6
   std::string Port;      // always set: the URL's or the scheme's default
   std::string Target;    // path and query, at least "/"
-  std::string UserInfo;  // "user:password" when the URL has one (proxies)
+  std::string UserInfo;  // "user:password" (or "user") when the URL has one
+  std::string User;      // its parts, percent-decoded each
+  std::string Password;
+  bool HasUserInfo = false;  // an "@" before the host, even "http://@host"
 
   // host:port as Go prints an address ("[::1]:443" for IPv6).
   std::string HostPort() const;

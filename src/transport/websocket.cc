@@ -117,7 +117,11 @@ util::Result<std::unique_ptr<WebSocket>> Open(const ClientOptions& options, cons
   auto tls = TLSContext::New(options.TLS);
   if (!tls.ok()) return fail(tls.error());
   std::string proxy = options.ProxyURL;
-  if (proxy.empty() && options.UseEnvironmentProxy) proxy = ProxyFromEnvironment(*target);
+  if (proxy.empty() && options.UseEnvironmentProxy) {
+    auto from_env = ProxyFromEnvironment(*target);
+    if (!from_env.ok()) return fail(from_env.error());
+    proxy = std::move(*from_env);
+  }
   if (!target->TLS() && !proxy.empty()) {
     // A plain upgrade cannot go through a forwarding proxy; tunnel instead.
     return fail(util::Error::New("websocket over a plain-http proxy is not supported"));
@@ -128,6 +132,13 @@ util::Result<std::unique_ptr<WebSocket>> Open(const ClientOptions& options, cons
   // in it, so they go before the io_context they were made on (a stream
   // left on this frame would outlive it when the upgrade fails).
   Connection& c = **conn;
+  if (c.tunnel_tls) {
+    using Tunnel = beast::ssl_stream<ProxyTLSLayer>;
+    auto ws = std::make_unique<WebSocketImpl<Tunnel>>(std::move(*conn), std::move(*c.tunnel_tls));
+    auto st = ws->Upgrade(*target, request, options.Limits.ResponseHeader);
+    if (!st.ok()) return fail(st.error());
+    return std::unique_ptr<WebSocket>(std::move(ws));
+  }
   if (c.tls) {
     auto ws = std::make_unique<WebSocketImpl<beast::ssl_stream<beast::tcp_stream>>>(std::move(*conn),
                                                                                     std::move(*c.tls));

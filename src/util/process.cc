@@ -13,12 +13,16 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <thread>
 
+#include "util/clock.h"
 #include "util/os_error.h"
 
 extern char** environ;
@@ -205,6 +209,51 @@ class Spawner {
   posix_spawnattr_t attr_;
 };
 
+// Wakes the run's poll when the child has run past its bound, measured on a
+// Clock (so a test's clock can let the bound pass at once).
+class Watchdog {
+ public:
+  Watchdog(Clock& clock, Clock::Duration bound) : clock_(clock), deadline_(clock.Now() + bound) {}
+  ~Watchdog() { Stop(); }
+  Status Start() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return Errorf("pipe: {}", ErrnoText(errno));
+    read_.Reset(fds[0]);
+    write_.Reset(fds[1]);
+    thread_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (!clock_.WaitUntil(lock, cv_, deadline_, [this] { return stopped_; })) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = ::write(write_.get(), &byte, 1);
+      }
+    });
+    return Ok();
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopped_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  int fd() const { return read_.get(); }
+
+ private:
+  Clock& clock_;
+  Clock::TimePoint deadline_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stopped_ = false;
+  std::thread thread_;
+  Fd read_;
+  Fd write_;
+};
+
+// After a child killed for its bound, what a grandchild still holds open is
+// read no longer than this.
+constexpr std::chrono::milliseconds kGraceAfterKill{200};
+
 }  // namespace
 
 std::string ExitStatus::String() const {
@@ -321,6 +370,17 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
 
   // A pidfd lets one poll wait for the child, its pipes and our signals.
   Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  std::optional<Watchdog> watchdog;
+  if (spec.Timeout.count() > 0) {
+    watchdog.emplace(spec.TimeoutClock != nullptr ? *spec.TimeoutClock : SystemClock(), spec.Timeout);
+    if (auto st = watchdog->Start(); !st.ok()) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return st.error();
+    }
+  }
+  std::chrono::milliseconds grace = spec.OutputGrace;
+  std::optional<std::chrono::steady_clock::time_point> exited_at;
 
   ExitStatus result;
   bool exited = false;
@@ -355,7 +415,7 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
     if (exited) in.ours.Close();
 
     std::vector<pollfd> fds;
-    enum Slot { kIn, kOut, kErr, kSig, kPid };
+    enum Slot { kIn, kOut, kErr, kSig, kPid, kBound };
     std::vector<Slot> slots;
     auto add = [&](int fd, short events, Slot s) {
       fds.push_back(pollfd{fd, events, 0});
@@ -366,8 +426,20 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
     if (sinks[1].pipe.ours.open()) add(sinks[1].pipe.ours.get(), POLLIN, kErr);
     if (spec.ForwardSignals) add(forwarding.fd(), POLLIN, kSig);
     if (!exited && pidfd.open()) add(pidfd.get(), POLLIN, kPid);
+    if (watchdog && !result.TimedOut && !exited) add(watchdog->fd(), POLLIN, kBound);
     // Without a pidfd (an old kernel) the child is looked for every 10 ms.
     int timeout = !exited && !pidfd.open() ? 10 : -1;
+    if (exited && grace.count() > 0) {
+      if (!exited_at) exited_at = std::chrono::steady_clock::now();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exited_at + grace -
+                                                                        std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        // The child is gone; whoever still holds its output is not waited for.
+        for (auto& sink : sinks) sink.pipe.ours.Close();
+        continue;
+      }
+      timeout = static_cast<int>(left.count()) + 1;
+    }
     int n = ::poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno != EINTR) {
       ::kill(pid, SIGKILL);
@@ -413,10 +485,16 @@ Result<ExitStatus> RunProcess(const ProcessSpec& spec) {
         case kPid:
           reap(WNOHANG);
           break;
+        case kBound:
+          result.TimedOut = true;
+          ::kill(pid, SIGKILL);
+          if (grace.count() == 0 || grace > kGraceAfterKill) grace = kGraceAfterKill;
+          break;
       }
     }
     if (!exited && !pidfd.open()) reap(WNOHANG);
   }
+  if (watchdog) watchdog->Stop();
   forwarding.Stop();
   if (spec.ForwardSignals) {
     if (int sig = forwarding.Take(); sig != 0) result.Interrupted = sig;

@@ -4,6 +4,7 @@
 // standard streams wired as the caller says, the exit status as a value.
 // Failures to start read as Go's os/exec words them.
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "util/error.h"
 
 namespace tarvex::util {
+
+class Clock;
 
 // Where a child's standard input comes from.
 struct ProcessInput {
@@ -59,13 +62,23 @@ struct ProcessSpec {
   // it runs is passed to it, and reported in ExitStatus::Interrupted so the
   // caller can clean up and exit. One such child runs at a time.
   bool ForwardSignals = false;
+  // Once the child has exited, how long its output pipes are still read: a
+  // grandchild that holds them open (a daemon it started) must not keep the
+  // run waiting. Zero: until every writer has closed them.
+  std::chrono::milliseconds OutputGrace{0};
+  // The longest the child may run, measured on TimeoutClock (the system's
+  // when null); past it the child is killed and ExitStatus::TimedOut set.
+  // Zero: no bound.
+  std::chrono::steady_clock::duration Timeout{0};
+  Clock* TimeoutClock = nullptr;
 };
 
 struct ExitStatus {
   int Code = 0;    // the exit code; -1 when a signal ended the child
   int Signal = 0;  // the signal that ended it, 0 when it exited
   bool CoreDumped = false;
-  int Interrupted = 0;  // the signal we received and passed on, 0 for none
+  int Interrupted = 0;    // the signal we received and passed on, 0 for none
+  bool TimedOut = false;  // killed for running past ProcessSpec::Timeout
 
   bool Success() const { return Code == 0 && Signal == 0; }
   // As Go's ProcessState: "exit status 1", "signal: terminated".

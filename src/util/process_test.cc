@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fake_clock.h"
 #include "support/files.h"
 
 namespace tarvex::util {
@@ -57,6 +58,25 @@ class ProcessTest : public ::testing::Test {
   tarvex::testing::TempDir temp_;
   fs::path dir_ = temp_.path();
 };
+
+TEST_F(ProcessTest, AChildPastItsTimeoutIsKilledAndTheRunSaysSo) {
+  ProcessSpec spec = Shell("exec sleep 30");
+  spec.Timeout = std::chrono::milliseconds(50);
+  std::string out;
+  spec.Stdout = ProcessOutput::Text(&out);
+  auto st = RunProcess(spec);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_TRUE(st->TimedOut);
+  EXPECT_EQ(st->Signal, SIGKILL);
+
+  // Within its time it runs as ever.
+  spec = Shell("echo done");
+  spec.Timeout = std::chrono::seconds(30);
+  spec.Stdout = ProcessOutput::Text(&out);
+  auto ok = RunProcess(spec);
+  ASSERT_TRUE(ok.ok()) << ok.error().Message();
+  EXPECT_EQ(out, "done\n");
+}
 
 TEST_F(ProcessTest, ReportsHowTheChildEnded) {
   struct Case {
@@ -229,6 +249,53 @@ TEST_F(ProcessTest, ASignalWeReceiveIsPassedToTheForegroundChildAndReported) {
     ::sigaction(sig, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << name;
   }
+}
+
+}  // namespace
+}  // namespace tarvex::util
+
+namespace tarvex::util {
+namespace {
+
+// A child that exits while a process it started still holds its output:
+// the run ends after the grace, with what the child wrote.
+TEST(ProcessBounds, OutputHeldByAGrandchildIsReadOnlyForTheGrace) {
+  ProcessSpec spec = Shell("sleep 30 & echo $!; echo done");
+  std::string out;
+  spec.Stdout = ProcessOutput::Text(&out);
+  spec.OutputGrace = std::chrono::milliseconds(100);
+  auto start = std::chrono::steady_clock::now();
+  auto ran = RunProcess(spec);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(ran.ok()) << ran.error().Message();
+  EXPECT_EQ(ran->Code, 0);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  ASSERT_NE(out.find("\ndone\n"), std::string::npos) << out;
+  ::kill(std::atoi(out.c_str()), SIGKILL);
+}
+
+// The bound runs on the clock it is given: a test's clock lets it pass at
+// once, and the child is killed.
+TEST(ProcessBounds, AChildPastItsTimeoutIsKilledAndReported) {
+  tarvex::testing::FakeClock clock;
+  tarvex::testing::TimePassing passing(clock);
+  ProcessSpec spec = Shell("exec sleep 30");
+  spec.Timeout = std::chrono::minutes(5);
+  spec.TimeoutClock = &clock;
+  auto start = std::chrono::steady_clock::now();
+  auto ran = RunProcess(spec);
+  ASSERT_TRUE(ran.ok()) << ran.error().Message();
+  EXPECT_TRUE(ran->TimedOut);
+  EXPECT_EQ(ran->Signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  // A child done in time is not touched.
+  ProcessSpec quick = Shell("exit 3");
+  quick.Timeout = std::chrono::minutes(5);
+  auto fine = RunProcess(quick);
+  ASSERT_TRUE(fine.ok());
+  EXPECT_FALSE(fine->TimedOut);
+  EXPECT_EQ(fine->Code, 3);
 }
 
 }  // namespace

@@ -21,7 +21,13 @@ bool Digits(std::string_view s, size_t at, size_t n, int* out) {
 
 }  // namespace
 
-Result<TimePoint> ParseRFC3339(std::string_view text) {
+Time::Time(TimePoint t) {
+  auto whole = std::chrono::floor<std::chrono::seconds>(t);
+  Seconds = whole.time_since_epoch().count();
+  Nanos = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t - whole).count());
+}
+
+Result<Time> ParseRFC3339(std::string_view text) {
   auto bad = [&] { return Errorf("cannot parse time \"{}\" as RFC 3339", text); };
   int year, month, day, hour, minute, second;
   if (!Digits(text, 0, 4, &year) || text.size() < 19 || text[4] != '-' || !Digits(text, 5, 2, &month) ||
@@ -31,11 +37,11 @@ Result<TimePoint> ParseRFC3339(std::string_view text) {
     return bad();
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return bad();
   size_t i = 19;
-  int64_t nanos = 0;
+  int32_t nanos = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
     size_t start = i;
-    int64_t scale = 100000000;
+    int32_t scale = 100000000;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
       nanos += (text[i] - '0') * scale;
       scale /= 10;
@@ -66,18 +72,18 @@ Result<TimePoint> ParseRFC3339(std::string_view text) {
   int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
   int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   int64_t days = era * 146097 + day_of_era - 719468;
+  // In seconds: years 0000 to 9999 are some 3e11 of them, far inside 64
+  // bits, where nanoseconds would not be.
   int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second - offset;
-  return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(secs) +
-                                                                   std::chrono::nanoseconds(nanos)));
+  return Time(secs, nanos);
 }
 
-std::string FormatRFC3339(TimePoint t) {
-  time_t secs = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
+std::string FormatRFC3339(Time t) {
+  time_t secs = static_cast<time_t>(t.Seconds);
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}Z", tm.tm_year + 1900, tm.tm_mon + 1,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 namespace {
@@ -90,10 +96,9 @@ char* Digits(char* end, int64_t value, int width) {
 
 }  // namespace
 
-std::string FormatLocal(TimePoint t) {
-  auto whole = std::chrono::floor<std::chrono::seconds>(t);
-  int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(t - whole).count();
-  time_t secs = std::chrono::system_clock::to_time_t(whole);
+std::string FormatLocal(Time t) {
+  int64_t nanos = t.Nanos;
+  time_t secs = static_cast<time_t>(t.Seconds);
   std::tm tm{};
   localtime_r(&secs, &tm);
   // As strftime's "%Y-%m-%d %H:%M:%S %z %Z", by hand: a list formats two

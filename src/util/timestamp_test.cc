@@ -68,8 +68,35 @@ TEST(ParseRFC3339Test, CountsDaysAsTimegmDoes) {
     ASSERT_NE(strptime(text, "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << text;
     auto got = ParseRFC3339(text);
     ASSERT_TRUE(got.ok()) << text;
-    EXPECT_EQ(std::chrono::duration_cast<seconds>(got->time_since_epoch()).count(), timegm(&tm)) << text;
+    EXPECT_EQ(got->Seconds, timegm(&tm)) << text;
   }
+}
+
+// Every year a text can name reads and prints as written: in nanoseconds
+// since 1970 the years after 2262 and before 1678 do not fit 64 bits (2300
+// printed as 1715, 9999 as 1816), in seconds they all do.
+TEST(ParseRFC3339Test, EveryYearFromOneToNineThousandNineHundredNinetyNine) {
+  LocalZone zone("UTC0");
+  struct Case {
+    const char* text;
+    int64_t seconds;
+    const char* local;
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", -62135596800, "0001-01-01 00:00:00 +0000 UTC"},
+      {"1677-09-21T00:12:43Z", -9223372037, "1677-09-21 00:12:43 +0000 UTC"},
+      {"2262-04-11T23:47:17.5Z", 9223372037, "2262-04-11 23:47:17.5 +0000 UTC"},
+      {"2300-01-01T00:00:00Z", 10413792000, "2300-01-01 00:00:00 +0000 UTC"},
+      {"9999-12-31T23:59:59.999999999Z", 253402300799, "9999-12-31 23:59:59.999999999 +0000 UTC"},
+  };
+  for (const Case& c : cases) {
+    auto got = ParseRFC3339(c.text);
+    ASSERT_TRUE(got.ok()) << c.text;
+    EXPECT_EQ(got->Seconds, c.seconds) << c.text;
+    EXPECT_EQ(FormatLocal(*got), c.local) << c.text;
+    EXPECT_EQ(FormatRFC3339(*got), std::string(c.text).substr(0, 19) + "Z") << c.text;
+  }
+  EXPECT_LT(*ParseRFC3339("2262-04-11T23:47:17Z"), *ParseRFC3339("2300-01-01T00:00:00Z"));
+  EXPECT_LT(*ParseRFC3339("0001-01-01T00:00:00Z"), Time(std::chrono::system_clock::now()));
 }
 
 TEST(FormatRFC3339Test, WholeSecondsInUTC) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <fstream>
 
 #include "kubeserver/kube_server.h"
@@ -154,6 +156,65 @@ TEST_F(HealthBinaryTest, TestOnAHealthyClusterExitsZeroAndRemovesItsObjects) {
   EXPECT_FALSE(server_.GetObject("v1", "Namespace", "", "gatekeeper-test-namespace").ok());
   EXPECT_FALSE(
       server_.GetObject("templates.gatekeeper.sh/v1beta1", "ConstraintTemplate", "", "gklabeltest").ok());
+}
+
+// The findings for scripts: name, status and description of each, in the
+// order of the lines, and the failing objects' names where the probe has
+// them; the exit status and the error line stay those of the text form.
+TEST_F(HealthBinaryTest, CheckAndTestPrintTheReportAsJSONOrYAMLWithTheSameExitStatus) {
+  SeedHealthyCluster();
+  auto healthy = RunTarvex({"health", "check", "-o", "json", "--kubeconfig", kubeconfig_});
+  EXPECT_EQ(healthy.status, 0) << healthy.err;
+  EXPECT_EQ(healthy.err, "");
+  boost::system::error_code ec;
+  auto doc = boost::json::parse(healthy.out, ec);
+  ASSERT_FALSE(ec) << healthy.out;
+  const auto& results = doc.at("results").as_array();
+  std::string lines = testing::kHealthyClusterCheckOutput;
+  ASSERT_EQ(results.size(), static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'))) << healthy.out;
+  EXPECT_EQ(
+      boost::json::serialize(results[0]),
+      R"({"name":"CILIUM_OPERATOR_EXISTS","status":"Healthy","description":"The Cilium Operator is present"})");
+  for (const auto& r : results) EXPECT_EQ(r.at("status"), "Healthy") << boost::json::serialize(r);
+
+  ASSERT_TRUE(server_
+                  .Seed(boost::json::parse(R"({"apiVersion":"v1","kind":"Node","metadata":{"name":"worker-9"},
+                      "status":{"conditions":[{"type":"Ready","status":"False"}]}})"))
+                  .ok());
+  auto sick = RunTarvex({"health", "check", "--output=json", "--kubeconfig", kubeconfig_});
+  EXPECT_EQ(sick.status, 1);
+  EXPECT_EQ(sick.err, "Error: health check was unsuccessful, check output for more details\n");
+  doc = boost::json::parse(sick.out, ec);
+  ASSERT_FALSE(ec) << sick.out;
+  EXPECT_EQ(boost::json::serialize(doc.at("results").as_array()[3]),
+            R"({"name":"NODE_READY","status":"Unhealthy","description":"Some of the nodes are unhealthy",)"
+            R"("nodes":["worker-9"]})");
+
+  auto yaml = RunTarvex({"health", "check", "-o", "yaml", "--kubeconfig", kubeconfig_});
+  EXPECT_EQ(yaml.status, 1);
+  EXPECT_TRUE(
+      yaml.out.starts_with("results:\n- name: CILIUM_OPERATOR_EXISTS\n  status: Healthy\n"
+                           "  description: The Cilium Operator is present\n"))
+      << yaml.out;
+  EXPECT_NE(yaml.out.find("- name: NODE_READY\n  status: Unhealthy\n  description: Some of the nodes are "
+                          "unhealthy\n  nodes:\n  - worker-9\n"),
+            std::string::npos)
+      << yaml.out;
+
+  auto test = RunTarvex({"health", "test", "-o", "json", "--kubeconfig", kubeconfig_});
+  EXPECT_EQ(test.status, 0) << test.err;
+  doc = boost::json::parse(test.out, ec);
+  ASSERT_FALSE(ec) << test.out;
+  EXPECT_EQ(doc.at("results").as_array().size(), 3u);
+  EXPECT_EQ(doc.at("results").as_array()[0].at("name"), "GATEKEEPER_HEALTHY");
+
+  auto bad = RunTarvex({"health", "check", "-o", "table", "--kubeconfig", kubeconfig_});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_TRUE(
+      bad.err.starts_with("Error: invalid argument \"table\" for \"-o, --output\" flag: output needs to "
+                          "be one of [text,json,yaml]\n"))
+      << bad.err;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // missing) from a fixed seed, run through kubectl and tarvexctl against the
 // same recording servers (support/kubeconfig_parity.h): they must agree on
 // every set but those where kubectl prompts for a user name or falls back to
-// http://localhost:8080.
+// http://localhost:8080, and those where it does what we refuse on purpose
+// (KeptDifference).
 //
 // TARVEX_KUBECONFIG_PARITY_CASES sets how many sets are generated: the
 // default run takes a sample of 100; 800 is the full run.
@@ -39,6 +40,12 @@ class Generator {
     if (how >= 8) c.context = Name();
     // A default server keeps kubectl from its localhost:8080 fallback.
     if (Chance(60)) c.env["KUBERNETES_MASTER"] = Chance(50) ? "http://{S3}" : "https://{S2}";
+    // The proxy environment, under CGI now and then (loopback servers are
+    // never proxied from the environment, but HTTP_PROXY under CGI is
+    // refused all the same).
+    if (Chance(10)) c.env["HTTPS_PROXY"] = Chance(50) ? "https://{HTTPSPROXY}" : "http://{HTTPPROXY}";
+    if (Chance(10)) c.env["HTTP_PROXY"] = "http://{HTTPPROXY}";
+    if (Chance(8)) c.env["REQUEST_METHOD"] = "GET";
     return c;
   }
 
@@ -50,7 +57,7 @@ class Generator {
   std::string Cluster() {
     if (Chance(8)) return "null";
     std::vector<std::string> fields;
-    switch (Pick(9)) {
+    switch (Pick(10)) {
       case 0:
       case 1:
         fields.push_back("server: \"https://{S" + std::to_string(Pick(3)) + "}\"");
@@ -68,13 +75,28 @@ class Generator {
       case 6:
         fields.push_back("server: \"https://{S1}?q=1\"");
         break;
+      case 7: {
+        // Credentials in the URL, and redirects (to the same server, or,
+        // a difference we keep, to another or to plain HTTP).
+        static const char* const kServers[] = {"https://uu:pp@{S0}",
+                                               "http://uu:pp@{S3}",
+                                               "https://{S0}/redirect/307/https/{S0}",
+                                               "https://{S1}/redirect/302/https/{S1}/pfx",
+                                               "https://{S0}/redirect/302/https/{S2}",
+                                               "https://{S0}/redirect/307/http/{S3}"};
+        fields.push_back(std::string("server: \"") + kServers[Pick(6)] + "\"");
+        break;
+      }
       default:
         break;  // no server
     }
-    switch (Pick(5)) {
+    switch (Pick(6)) {
       case 0:
       case 1:
         fields.push_back("certificate-authority: ca.crt");
+        break;
+      case 5:
+        fields.push_back("certificate-authority: server.crt");  // the server's own, pinned
         break;
       case 2:
         fields.push_back("certificate-authority-data: {CA}");
@@ -88,7 +110,21 @@ class Generator {
       default:
         break;
     }
-    if (Chance(5)) fields.push_back("tls-server-name: wrong.example");
+    if (Chance(12)) {
+      static const char* const kNames[] = {"wrong.example", "localhost", "localhost."};
+      fields.push_back(std::string("tls-server-name: ") + kNames[Pick(3)]);
+    }
+    if (Chance(15)) {
+      static const char* const kProxies[] = {"https://{HTTPSPROXY}",     "https://pu@{HTTPSPROXY}",
+                                             "https://{BADPROXY}",       "http://pu@{HTTPPROXY}",
+                                             "http://pu:pw@{HTTPPROXY}", "{SOCKS}"};
+      fields.push_back(std::string("proxy-url: \"") + kProxies[Pick(6)] + "\"");
+    }
+    if (Chance(10)) fields.push_back("disable-compression: true");
+    if (Chance(10)) {
+      fields.push_back("extensions: [{name: client.authentication.k8s.io/exec, extension: {audience: a" +
+                       std::to_string(Pick(3)) + ", scopes: [x, y]}}]");
+    }
     if (Chance(3)) fields.push_back("server: 6443");
     return "{" + Join(fields) + "}";
   }
@@ -121,9 +157,23 @@ class Generator {
         fields.push_back("client-certificate: bob.crt");
         break;
       case 7:
-        fields.push_back(
-            "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin-v1.sh, "
-            "interactiveMode: Never}");
+        if (Chance(50)) {
+          fields.push_back(
+              "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin-v1.sh, "
+              "interactiveMode: Never}");
+        } else {
+          // The plugin that records its environment and KUBERNETES_EXEC_INFO.
+          std::string env;
+          for (int i = Pick(4); i > 0; --i) {
+            static const char* const kNames[] = {"PARITY_A", "PARITY_B", "KUBERNETES_EXEC_INFO"};
+            env += std::string(env.empty() ? "" : ", ") + "{name: " + kNames[Pick(3)] + ", value: v" +
+                   std::to_string(Pick(3)) + "}";
+          }
+          fields.push_back(
+              "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin-env.sh, "
+              "interactiveMode: Never, env: [" +
+              env + "], provideClusterInfo: " + (Chance(70) ? "true" : "false") + "}");
+        }
         break;
       default:
         break;
@@ -190,7 +240,7 @@ TEST_P(GeneratedParityTest, GeneratedSetsAgreeWithKubectl) {
   }
   auto budget = std::chrono::seconds(total > 200 ? 900 : 120);
   auto outcomes = RunParityCases(cases, kubectl_, budget);
-  int ran = 0, excluded = 0, agreed = 0, prompted = 0;
+  int ran = 0, excluded = 0, agreed = 0, prompted = 0, kept = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     if (!outcomes[i]) continue;
     ++ran;
@@ -204,9 +254,14 @@ TEST_P(GeneratedParityTest, GeneratedSetsAgreeWithKubectl) {
       ++agreed;
       continue;
     }
+    if (KeptDifference(o)) {
+      ++kept;
+      continue;
+    }
     std::string files;
     for (size_t f = 0; f < cases[i].files.size(); ++f)
       files += "--- f" + std::to_string(f) + "/config\n" + cases[i].files[f];
+    for (const auto& [k, v] : cases[i].env) files += k + "=" + v + "\n";
     ADD_FAILURE() << cases[i].name << (cases[i].explicit_path ? " (--kubeconfig)" : "")
                   << (cases[i].context.empty() ? "" : " --context=" + cases[i].context) << "\n"
                   << files << "  kubectl:   " << o.kubectl.Summary() << "\n"
@@ -221,10 +276,11 @@ TEST_P(GeneratedParityTest, GeneratedSetsAgreeWithKubectl) {
   RecordProperty("ran", ran);
   RecordProperty("excluded", excluded);
   RecordProperty("agreed", agreed);
+  RecordProperty("kept", kept);
   std::printf(
-      "kubeconfig parity, sets %d-%d: %d of %d ran, %d agreed, %d excluded (%d kubectl's prompt, %d its "
-      "fallback)\n",
-      first, end - 1, ran, count, agreed, excluded, prompted, excluded - prompted);
+      "kubeconfig parity, sets %d-%d: %d of %d ran, %d agreed, %d kept differences, %d excluded (%d "
+      "kubectl's prompt, %d its fallback)\n",
+      first, end - 1, ran, count, agreed, kept, excluded, prompted, excluded - prompted);
   EXPECT_EQ(ran, count) << "the time bound cut the run short";
 }
 

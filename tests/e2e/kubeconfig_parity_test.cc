@@ -25,7 +25,15 @@ const char* kTLS = "{server: \"https://{S0}\", certificate-authority: ca.crt}";
 struct Expect {
   ParityCase c;
   std::string want_tarvex;  // a part of tarvexctl's output that must appear ("" for none)
+  // A difference we keep on purpose (docs/architecture.md): tarvexctl sends
+  // nothing where kubectl follows a redirect to another server or sends the
+  // server URL's password over plain HTTP.
+  bool kept = false;
 };
+
+const char* kEnvPlugin =
+    "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin-env.sh, "
+    "interactiveMode: Never";
 
 TEST_F(KubeconfigParityTest, KnownCausesAgreeWithKubectl) {
   std::vector<Expect> cases = {
@@ -168,10 +176,138 @@ TEST_F(KubeconfigParityTest, KnownCausesAgreeWithKubectl) {
         "",
         {{"KUBERNETES_MASTER", "https://{S1}"}}},
        ""},
+      // TLS to an HTTPS proxy, verified against the cluster's roots.
+      {{"https proxy-url",
+        {Config(
+            "{server: \"https://{S0}\", certificate-authority: ca.crt, proxy-url: \"https://{HTTPSPROXY}\"}",
+            "{token: t}")}},
+       ""},
+      {{"https proxy-url with a user",
+        {Config("{server: \"https://{S0}\", certificate-authority: ca.crt, proxy-url: "
+                "\"https://pu:pw@{HTTPSPROXY}\"}",
+                "{token: t}")}},
+       ""},
+      {{"https proxy-url untrusted",
+        {Config(
+            "{server: \"https://{S0}\", certificate-authority: ca.crt, proxy-url: \"https://{BADPROXY}\"}",
+            "{token: t}")}},
+       "proxyconnect tcp: tls: failed to verify certificate: x509: certificate signed by unknown authority"},
+      {{"https proxy-url insecure cluster",
+        {Config(
+            "{server: \"https://{S0}\", insecure-skip-tls-verify: true, proxy-url: \"https://{BADPROXY}\"}",
+            "{token: t}")}},
+       ""},
+      {{"https proxy to http",
+        {Config("{server: \"http://{S3}\", proxy-url: \"https://{HTTPSPROXY}\"}", "{}")}},
+       ""},
+      // A proxy user without a password is "pu:".
+      {{"proxy user without password",
+        {Config(
+            "{server: \"https://{S0}\", certificate-authority: ca.crt, proxy-url: \"http://pu@{HTTPPROXY}\"}",
+            "{token: t}")}},
+       ""},
+      // Under CGI, HTTP_PROXY is refused, even for loopback; HTTPS_PROXY is not.
+      {{"HTTP_PROXY under CGI",
+        {Config("{server: \"http://{S3}\"}", "{}")},
+        false,
+        false,
+        "",
+        {{"HTTP_PROXY", "http://{HTTPPROXY}"}, {"REQUEST_METHOD", "GET"}}},
+       "refusing to use HTTP_PROXY value in CGI environment; see golang.org/s/cgihttpproxy"},
+      {{"HTTPS_PROXY under CGI",
+        {Config(kTLS, "{token: t}")},
+        false,
+        false,
+        "",
+        {{"HTTPS_PROXY", "https://{HTTPSPROXY}"}, {"REQUEST_METHOD", "GET"}}},
+       ""},
+      // The plugin's environment: each name once, KUBERNETES_EXEC_INFO ours.
+      {{"exec env names twice",
+        {Config(kTLS,
+                std::string("{") + kEnvPlugin +
+                    ", env: [{name: PARITY_A, value: one}, {name: PARITY_B, value: b}, {name: PARITY_A, "
+                    "value: two}, {name: KUBERNETES_EXEC_INFO, value: forged}]}}")}},
+       ""},
+      // The whole cluster for a plugin that asks for it.
+      {{"exec cluster info",
+        {Config(
+            "{server: \"https://{S0}\", certificate-authority: ca.crt, tls-server-name: localhost, "
+            "disable-compression: true, extensions: [{name: client.authentication.k8s.io/exec, extension: "
+            "{audience: parity, scopes: [a, b], count: 3}}, {name: other, extension: {x: 1}}]}",
+            std::string("{") + kEnvPlugin + ", provideClusterInfo: true}}")}},
+       ""},
+      {{"exec cluster info with a proxy",
+        {Config("{server: \"https://{S0}\", certificate-authority-data: {CA}, proxy-url: \"{SOCKS}\"}",
+                std::string("{") + kEnvPlugin + ", provideClusterInfo: true}}")}},
+       ""},
+      {{"disable-compression",
+        {Config("{server: \"https://{S0}\", certificate-authority: ca.crt, disable-compression: true}",
+                "{token: t}")}},
+       ""},
+      // Go's shared transport (no TLS settings, no proxy) asks for gzip all the same.
+      {{"disable-compression over plain http",
+        {Config("{server: \"http://{S3}\", disable-compression: true}", "{}")}},
+       ""},
+      {{"disable-compression through a proxy",
+        {Config("{server: \"http://{S3}\", disable-compression: true, proxy-url: \"{SOCKS}\"}", "{}")}},
+       ""},
+      // SNI and verification without the trailing dot.
+      {{"tls-server-name with a dot",
+        {Config("{server: \"https://{S0}\", certificate-authority: ca.crt, tls-server-name: localhost.}",
+                "{token: t}")}},
+       ""},
+      // The server's own certificate as the authority.
+      {{"pinned leaf",
+        {Config("{server: \"https://{S0}\", certificate-authority: server.crt}", "{token: t}")}},
+       ""},
+      // The server URL's user and password, in place of the token.
+      {{"credentials in the server URL",
+        {Config("{server: \"https://uu:pp@{S0}\", certificate-authority: ca.crt}", "{token: t, as: jane}")}},
+       ""},
+      {{"credentials in a plain server URL", {Config("{server: \"http://uu:pp@{S3}\"}", "{}")}}, "", true},
+      // Redirects: followed within the server, not to another.
+      {{"redirect within the server",
+        {Config("{server: \"https://{S0}/redirect/307/https/{S0}\", certificate-authority: ca.crt}",
+                "{token: t}")}},
+       ""},
+      {{"redirect to another server",
+        {Config("{server: \"https://{S0}/redirect/302/https/{S1}\", certificate-authority: ca.crt}",
+                "{token: t}")}},
+       "not followed: only redirects to the same scheme, host and port are followed",
+       true},
+      {{"redirect to plain http",
+        {Config("{server: \"https://{S0}/redirect/302/http/{S3}\", certificate-authority: ca.crt}",
+                "{token: t}")}},
+       "not followed",
+       true},
       {{"dangling context", {"current-context: gone\n"}},
        "cannot load kubernetes client: invalid configuration: context was not found for specified context: "
        "gone\n"},
   };
+  // The environment's proxies skip loopback literals: only a name of this
+  // machine shows them at work.
+  if (!LoopbackName().empty()) {
+    cases.push_back(
+        {{"HTTPS_PROXY",
+          {Config("{server: \"https://{N0}\", certificate-authority: ca.crt, tls-server-name: localhost}",
+                  "{token: t}")},
+          false,
+          false,
+          "",
+          {{"HTTPS_PROXY", "https://pu@{HTTPSPROXY}"}}},
+         ""});
+    cases.push_back(
+        {{"HTTPS_PROXY untrusted",
+          {Config("{server: \"https://{N0}\", certificate-authority: ca.crt, tls-server-name: localhost}",
+                  "{token: t}")},
+          false,
+          false,
+          "",
+          {{"HTTPS_PROXY", "https://{BADPROXY}"}}},
+         "proxyconnect tcp: tls: failed to verify certificate"});
+  } else {
+    std::printf("no name of this machine resolves to loopback: the HTTPS_PROXY cases are left out\n");
+  }
   std::vector<ParityCase> plain;
   for (const auto& e : cases) plain.push_back(e.c);
   auto outcomes = RunParityCases(plain, kubectl_, std::chrono::seconds(120));
@@ -184,14 +320,22 @@ TEST_F(KubeconfigParityTest, KnownCausesAgreeWithKubectl) {
                   o.tarvex.Summary().c_str());
     }
     EXPECT_FALSE(o.kubectl.excluded) << c.name << ": " << o.kubectl.output;
-    EXPECT_TRUE(o.Agree()) << c.name << "\n  kubectl:   " << o.kubectl.Summary() << "\n"
-                           << o.kubectl.output << "\n  tarvexctl: " << o.tarvex.Summary() << "\n"
-                           << o.tarvex.output;
+    if (cases[i].kept) {
+      // We send nothing where kubectl would: no redirected request, no
+      // credentials in the clear.
+      EXPECT_EQ(o.tarvex.landed, "") << c.name << ": " << o.tarvex.Summary();
+      EXPECT_NE(o.kubectl.Summary(), o.tarvex.Summary()) << c.name << ": no longer a difference";
+    } else {
+      EXPECT_TRUE(o.Agree()) << c.name << "\n  kubectl:   " << o.kubectl.Summary() << "\n"
+                             << o.kubectl.output << "\n  tarvexctl: " << o.tarvex.Summary() << "\n"
+                             << o.tarvex.output;
+    }
     if (!cases[i].want_tarvex.empty()) {
       EXPECT_THAT(o.tarvex.output, ::testing::HasSubstr(cases[i].want_tarvex)) << c.name;
     }
     // Nothing secret over plain HTTP, whoever sent it.
     for (const Observed* obs : {&o.kubectl, &o.tarvex}) {
+      if (obs == &o.kubectl && cases[i].kept) continue;
       if (obs->server == 3) {
         EXPECT_EQ(obs->authorization, "") << c.name;
       }

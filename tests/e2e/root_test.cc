@@ -59,6 +59,31 @@ TEST(VersionCommandTest, PrintsFourAlignedLines) {
   EXPECT_TRUE(std::regex_match(r.out, layout)) << r.out;
 }
 
+TEST(VersionCommandTest, JSONAndYAMLAreKubectlsClientVersionRecord) {
+  auto text = RunTarvex({"version"});
+  auto json = RunTarvex({"version", "-o", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text.out, m, std::regex("Version: +([^\n]*)\nGitCommit: +([^\n]*)\n")));
+  EXPECT_TRUE(
+      json.out.starts_with("{\n  \"clientVersion\": {\n    \"major\": \"0\",\n    \"minor\": \"0\",\n"
+                           "    \"gitVersion\": \"" +
+                           m[1].str() + "\",\n    \"gitCommit\": \"" + m[2].str() + "\",\n"))
+      << json.out;
+  EXPECT_NE(json.out.find("    \"platform\": \"linux/"), std::string::npos) << json.out;
+  auto yaml = RunTarvex({"version", "--output=yaml"});
+  ASSERT_EQ(yaml.status, 0) << yaml.err;
+  EXPECT_TRUE(yaml.out.starts_with("clientVersion:\n  buildDate: ")) << yaml.out;
+  EXPECT_NE(yaml.out.find("\n  gitVersion: " + m[1].str() + "\n  major: \"0\"\n"), std::string::npos)
+      << yaml.out;
+  auto bad = RunTarvex({"version", "-o", "wide"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(
+      bad.err.starts_with("Error: invalid argument \"wide\" for \"-o, --output\" flag: output needs to be "
+                          "one of [json,yaml]\n"))
+      << bad.err;
+}
+
 TEST(VersionCommandTest, AnExtraArgumentIsRefusedWithTheUsage) {
   auto r = RunTarvex({"version", "extra"});
   EXPECT_EQ(r.status, 1);
@@ -101,6 +126,29 @@ TEST(ParserErrorsTest, UnknownCommandsAndFlagsFailWithStatusOne) {
   r = RunTarvex({"version", "--bogus"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("Error: unknown flag: --bogus\n", 0), 0u);
+}
+
+TEST(ParserErrorsTest, AMistypedCommandGetsTheNearNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"manifest", "rendr"},
+       "Error: unknown command \"rendr\" for \"tarvexctl manifest\"\n\nDid you mean this?\n\trender\n\n"},
+      {{"verison"},
+       "Error: unknown command \"verison\" for \"tarvexctl\"\n\nDid you mean this?\n\tversion\n\n"
+       "Run 'tarvexctl --help' for usage.\n"},
+      {{"snapshot", "restore", "hist"},
+       "Error: unknown command \"hist\" for \"tarvexctl snapshot restore\"\n\nDid you mean "
+       "this?\n\thistory\n\n"
+       "Usage:\n  tarvexctl snapshot restore [command]\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunTarvex(c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+  }
 }
 
 // The path of a shell, or empty when it is not installed.

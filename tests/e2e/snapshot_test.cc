@@ -137,5 +137,62 @@ TEST_F(SnapshotBinaryTest, HiddenFlagsStayOutOfTheHelp) {
   EXPECT_EQ(restore_help.out.find("--preserve-nodeports"), std::string::npos);
 }
 
+// A script reads what -o json prints with the paths of Velero's own
+// documentation: python3's json module stands in for jq here.
+TEST_F(SnapshotBinaryTest, ScriptsReadVelerosObjectsWithVelerosPaths) {
+  json::value partial = VeleroObject("Backup", "nightly-2", "PartiallyFailed", "2026-12-31T01:00:00Z",
+                                     "2026-12-31T01:00:03.5Z");
+  partial.as_object()["status"].as_object()["errors"] = 2;
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly-1", "Completed", "2026-12-30T01:00:00Z")).ok());
+  ASSERT_TRUE(server_.Seed(partial).ok());
+  auto list = Tarvex({"list", "-o", "json"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  auto describe = Tarvex({"backup", "describe", "nightly-2", "-o", "json"});
+  ASSERT_EQ(describe.status, 0) << describe.err;
+  const std::string script =
+      "import json, sys\n"
+      "docs = sys.stdin.read().split('\\n---\\n')\n"
+      "lst, one = json.loads(docs[0]), json.loads(docs[1])\n"
+      "print(lst['kind'], len(lst['items']))\n"
+      "for b in lst['items']: print(b['metadata']['name'], b['status']['phase'], b['status'].get('errors', "
+      "0))\n"
+      "print(one['status']['startTimestamp'], one['status']['errors'])\n";
+  testing::RunOptions options;
+  options.stdin_text = list.out + "\n---\n" + describe.out;
+  auto read = testing::Run("/usr/bin/env", {"python3", "-c", script}, options);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "List 2\n"
+            "nightly-1 Completed 0\n"
+            "nightly-2 PartiallyFailed 2\n"
+            "2026-12-31T01:00:03.5Z 2\n");
+
+  auto missing = Tarvex({"backup", "describe", "nosuch"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Error: backup nosuch not found\n");
+}
+
+// The binary asked to stop while it waits (kill, or Ctrl-C on a terminal)
+// leaves the backup to Velero and says how to follow it.
+TEST_F(SnapshotBinaryTest, StoppedWaitSaysHowToFollowTheBackup) {
+  velero_.SetBeforeFinish([](kubeserver::KubeServer&, const std::string&) { return false; });
+  const std::string err_file = dir_.path() + "/err";
+  // A background job of a shell without job control ignores SIGINT, so the
+  // shell sends SIGTERM, which takes the same way.
+  const std::string script =
+      "\"$0\" snapshot backup create held --wait --kubeconfig=\"$1\" 2>\"$2\" & pid=$!\n"
+      "for i in $(seq 1 600); do grep -q 'held: InProgress' \"$2\" && break; sleep 0.05; done\n"
+      "kill -TERM $pid; wait $pid; echo \"status $?\"\n";
+  auto r = testing::Run("/bin/sh", {"-c", script, testing::TarvexBinary(), kubeconfig_, err_file});
+  EXPECT_EQ(r.out, "status 143\n") << r.err;
+  std::string err = testing::ReadFile(err_file);
+  EXPECT_TRUE(err.ends_with(
+      "backup held goes on in the cluster; follow it with: tarvexctl snapshot backup describe held\n"))
+      << err;
+  EXPECT_EQ(err.find("Error:"), std::string::npos) << err;
+  auto held = server_.GetObject("velero.io/v1", "Backup", "velero", "held");
+  ASSERT_TRUE(held.ok());
+}
+
 }  // namespace
 }  // namespace tarvex

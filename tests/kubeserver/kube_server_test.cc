@@ -605,5 +605,17 @@ TEST_F(KubeServerTest, ServesTenThousandNodesWholeAndPaged) {
   EXPECT_EQ(Json(few)["items"].as_array().size(), 0u);
 }
 
+TEST_F(KubeServerTest, SecretsAreStoredAsTheAPIServerStoresThem) {
+  auto r = Call("POST", "/api/v1/namespaces/default/secrets",
+                R"({"apiVersion":"v1","kind":"Secret","metadata":{"name":"s"},"data":{"a":"YQ=="},
+                    "stringData":{"k":"v"}})");
+  ASSERT_EQ(r.status, 201) << r.body;
+  auto stored = server_.GetObject("v1", "Secret", "default", "s");
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->at("data"), Parse(R"({"a":"YQ==","k":"dg=="})"));
+  EXPECT_EQ(stored->at("type"), "Opaque");
+  EXPECT_FALSE(stored->contains("stringData"));
+}
+
 }  // namespace
 }  // namespace tarvex::kubeserver

@@ -11,12 +11,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "kubeserver/argocd.h"
 #include "kubeserver/exec_script.h"
+#include "kubeserver/gatekeeper.h"
 #include "kubeserver/kube_server.h"
+#include "kubeserver/velero.h"
 
 namespace {
 
@@ -34,7 +37,10 @@ constexpr const char* kUsage =
     "\"exitCode\"};\n"
     "                     an exec that no rule matches exits 126\n"
     "  --port N           port to listen on (default: a free one)\n"
-    "  --controllers      pods become Running and Deployments make pods\n"
+    "  --controllers      pods become Running and Deployments make pods; Velero's part is played:\n"
+    "                     backups and restores finish, schedules are enabled, delete requests\n"
+    "                     delete backups, restore logs are served; and Gatekeeper's: constraint\n"
+    "                     templates are served and their constraints enforced as required labels\n"
     "  --request-log FILE on exit, write every request served, one \"METHOD target status\" a line\n"
     "  -h, --help         print this help\n"
     "\n"
@@ -134,11 +140,21 @@ int main(int argc, char** argv) {
   options.port = static_cast<uint16_t>(port);
   KubeServer server(options);
   if (auto st = server.Start(); !st.ok()) return Fail(st.error().Message());
-  // The suite's applications are Argo CD Applications; seed files may hold them.
+  // The suite's applications are Argo CD Applications and its backups
+  // Velero's resources; seed files may hold both.
   server.RegisterResource(tarvex::kubeserver::ArgoCDApplication());
+  tarvex::kubeserver::RegisterVeleroKinds(server);
+  std::unique_ptr<tarvex::kubeserver::Velero> velero;
   if (controllers) {
     server.AddController(tarvex::kubeserver::PodsBecomeRunning(std::chrono::milliseconds(500)));
     server.AddController(tarvex::kubeserver::DeploymentsCreatePods(std::chrono::milliseconds(200)));
+    tarvex::kubeserver::Velero::Options vo;
+    vo.step = std::chrono::milliseconds(300);
+    vo.write_restore_logs = true;
+    velero = std::make_unique<tarvex::kubeserver::Velero>(server, vo);
+    tarvex::kubeserver::PlayGatekeeper(server);
+    if (auto st = velero->Start(); !st.ok())
+      return Fail("cannot start Velero's log server: " + st.error().Message());
   }
   if (!seed.empty()) {
     if (auto st = server.Seed(seed_doc); !st.ok())

@@ -76,6 +76,24 @@ bool HasStatusSubresource(const ResourceType& t) {
   return std::find(t.subresources.begin(), t.subresources.end(), "status") != t.subresources.end();
 }
 
+// As the API server stores a Secret: stringData folded into data (Base64),
+// and the type Opaque when none is given.
+void StoreSecret(const ResourceType& type, json::object& object) {
+  if (!type.group.empty() || type.plural != "secrets") return;
+  if (auto* plain = object.if_contains("stringData"); plain != nullptr) {
+    if (plain->is_object()) {
+      json::value& data = object["data"];
+      if (!data.is_object()) data = json::object();
+      for (const auto& [key, value] : plain->get_object()) {
+        if (value.is_string()) data.get_object()[key] = util::Base64Encode(value.get_string());
+      }
+    }
+    object.erase("stringData");
+  }
+  const json::value* kind = object.if_contains("type");
+  if (kind == nullptr || !kind->is_string() || kind->get_string().empty()) object["type"] = "Opaque";
+}
+
 }  // namespace
 
 json::object& Metadata(json::object& object) {
@@ -204,6 +222,7 @@ void ObjectStore::StampNew(const ResourceType& type, const std::string& ns, json
     md["creationTimestamp"] = NowTimestamp();
   md.erase("deletionTimestamp");
   if (HasSpecGeneration(type)) md["generation"] = 1;
+  StoreSecret(type, object);
   if (type.group.empty() && type.plural == "namespaces") {
     object["spec"] = json::object{{"finalizers", json::array{"kubernetes"}}};
     object["status"] = json::object{{"phase", "Active"}};
@@ -393,6 +412,7 @@ util::Result<json::object> ObjectStore::StoreUpdated(const ResourceType& type, c
     }
   } else {
     merged = std::move(updated);
+    StoreSecret(type, merged);
     if (HasStatusSubresource(type) && !(type.group.empty() && type.plural == "namespaces")) {
       if (auto it = old.find("status"); it != old.end()) {
         merged["status"] = it->value();

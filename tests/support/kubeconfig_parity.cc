@@ -1,11 +1,14 @@
 #include "support/kubeconfig_parity.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "support/cert_gen.h"
 #include "support/loopback_server.h"
 #include "support/run_binary.h"
+#include "support/tls_proxy.h"
 #include "util/base64.h"
 
 namespace tarvex::testing {
@@ -35,7 +39,7 @@ std::string FindKubectl() {
 }
 
 struct Certs {
-  CertKeyPair ca, server, alice, bob;
+  CertKeyPair ca, server, alice, bob, other_ca, stranger;
 };
 
 const Certs& TestCerts() {
@@ -48,6 +52,8 @@ const Certs& TestCerts() {
     s.dns_names = {"localhost"};
     s.server_auth = true;
     c.server = *IssueCert(c.ca, s);
+    c.other_ca = *GenerateCA("parity-other-ca");
+    c.stranger = *IssueCert(c.other_ca, s);
     for (auto [name, out] : {std::pair{"alice", &c.alice}, std::pair{"bob", &c.bob}}) {
       CertRequest r;
       r.common_name = name;
@@ -87,12 +93,51 @@ class Servers {
       servers_.push_back(std::make_unique<LoopbackServer>(o, Answer));
       started_ = started_ && servers_.back()->Start().ok();
     }
-    started_ = started_ && socks_.Start().ok();
+    started_ = started_ && socks_.Start().ok() && https_proxy_.Start().ok() && bad_proxy_.Start().ok() &&
+               http_proxy_.Start().ok();
   }
   bool ok() const { return started_; }
   std::string SocksURL() const { return socks_.Url(); }
+  std::string HTTPSProxy() const { return "127.0.0.1:" + std::to_string(https_proxy_.Port()); }
+  std::string BadProxy() const { return "127.0.0.1:" + std::to_string(bad_proxy_.Port()); }
+  std::string HTTPProxy() const { return http_proxy_.Url().substr(std::string("http://").size()); }
   // Whether the SOCKS5 proxy was asked for a tunnel since Mark.
   bool ViaSocks() const { return socks_.Targets().size() > socks_mark_; }
+  // Which HTTP proxy was asked first since Mark, with the credentials it saw.
+  std::string ViaProxy() const {
+    auto https = https_proxy_.AuthHeaders();
+    if (https.size() > https_mark_) return "https proxy auth \"" + https[https_mark_] + "\"";
+    auto http = http_proxy_.AuthHeaders();
+    auto targets = http_proxy_.Targets();
+    if (targets.size() > http_mark_) {
+      return "http proxy auth \"" + (http.size() > http_auth_mark_ ? http[http_auth_mark_] : "") + "\"";
+    }
+    if (bad_proxy_.Handshakes() > bad_mark_) return "untrusted proxy";
+    return "";
+  }
+  // Whether a proxy was asked for kubectl's default server since Mark.
+  bool ProxiedDefaultServer() const {
+    for (const auto& targets : {https_proxy_.Targets(), http_proxy_.Targets()}) {
+      for (const auto& t : targets) {
+        if (t.find("localhost:8080") != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+  // The servers that got a redirected ("/landed") request since Mark.
+  std::string Landed() const {
+    std::string out;
+    for (int i = 0; i < kCount; ++i) {
+      auto reqs = servers_[i]->Requests();
+      for (size_t r = marks_[i]; r < reqs.size(); ++r) {
+        if (reqs[r].target.rfind("/landed", 0) == 0) {
+          out += (out.empty() ? "" : ",") + std::to_string(i);
+          break;
+        }
+      }
+    }
+    return out;
+  }
   std::string Url(int i) const { return servers_[i]->Url(); }
   int Port(int i) const { return servers_[i]->Port(); }
 
@@ -101,6 +146,10 @@ class Servers {
     marks_.clear();
     for (const auto& s : servers_) marks_.push_back(s->Requests().size());
     socks_mark_ = socks_.Targets().size();
+    https_mark_ = https_proxy_.AuthHeaders().size();
+    http_mark_ = http_proxy_.Targets().size();
+    http_auth_mark_ = http_proxy_.AuthHeaders().size();
+    bad_mark_ = bad_proxy_.Handshakes();
   }
   // The first request since Mark, by server index.
   std::optional<std::pair<int, RawRequest>> First() const {
@@ -116,6 +165,20 @@ class Servers {
   // issuer whose token endpoint trades refresh token "rt-1" for new tokens.
   static RawResponse Answer(const RawRequest& req) {
     std::string path = req.target.substr(0, req.target.find('?'));
+    if (path.rfind("/redirect/", 0) == 0) {
+      // /redirect/CODE/SCHEME/HOST:PORT/rest
+      std::vector<std::string> parts;
+      size_t at = 1;
+      for (int i = 0; i < 4 && at != std::string::npos; ++i) {
+        size_t next = req.target.find('/', at);
+        parts.push_back(req.target.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? next : next + 1;
+      }
+      if (parts.size() == 4 && at != std::string::npos) {
+        std::string location = parts[2] + "://" + parts[3] + "/landed/" + req.target.substr(at);
+        return MakeResponse(std::atoi(parts[1].c_str()), "", "text/plain", {{"Location", location}});
+      }
+    }
     std::string self = "https://" + req.headers.at("host");
     if (path == "/.well-known/openid-configuration") {
       return MakeResponse(200, R"({"issuer":")" + self + R"(","token_endpoint":")" + self + R"(/token"})");
@@ -136,8 +199,12 @@ class Servers {
 
   std::vector<std::unique_ptr<LoopbackServer>> servers_;
   Socks5Proxy socks_;
+  TLSProxy https_proxy_{TestCerts().server.cert_pem, TestCerts().server.key_pem};
+  TLSProxy bad_proxy_{TestCerts().stranger.cert_pem, TestCerts().stranger.key_pem};
+  ConnectProxy http_proxy_;
   std::vector<size_t> marks_;
-  size_t socks_mark_ = 0;
+  size_t socks_mark_ = 0, https_mark_ = 0, http_mark_ = 0, http_auth_mark_ = 0;
+  int bad_mark_ = 0;
   bool started_ = true;
 };
 
@@ -146,11 +213,17 @@ std::string Expand(std::string text, const Servers& servers, const std::string& 
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
   };
-  for (int i = 0; i < Servers::kCount; ++i)
+  for (int i = 0; i < Servers::kCount; ++i) {
     replace("{S" + std::to_string(i) + "}", "127.0.0.1:" + std::to_string(servers.Port(i)));
+    replace("{N" + std::to_string(i) + "}", LoopbackName() + ":" + std::to_string(servers.Port(i)));
+  }
   replace("{CA}", util::Base64Encode(TestCerts().ca.cert_pem));
   replace("{HOME}", home);
   replace("{SOCKS}", servers.SocksURL());
+  replace("{HTTPSPROXY}", servers.HTTPSProxy());
+  replace("{BADPROXY}", servers.BadProxy());
+  replace("{HTTPPROXY}", servers.HTTPProxy());
+  replace("{LOOPNAME}", LoopbackName());
   return text;
 }
 
@@ -173,7 +246,18 @@ void WriteHelpers(const fs::path& dir, int index) {
   WriteFile(dir / "alice.key", c.alice.key_pem);
   WriteFile(dir / "bob.crt", c.bob.cert_pem);
   WriteFile(dir / "bob.key", c.bob.key_pem);
+  WriteFile(dir / "server.crt", c.server.cert_pem);
   WriteFile(dir / "token", "file-token-" + std::to_string(index) + "\n");
+  // The environment block as the plugin was started with it (a shell would
+  // fold names given twice into one): /proc/$$/environ.
+  WriteFile(dir / "plugin-env.sh",
+            "#!/bin/sh\nd=\"$(dirname \"$0\")\"\ntouch \"$d/plugin-ran\"\n"
+            "tr '\\000' '\\n' < /proc/$$/environ | grep '^PARITY_' > \"$d/plugin-env\"\n"
+            "tr '\\000' '\\n' < /proc/$$/environ | grep '^KUBERNETES_EXEC_INFO=' > \"$d/plugin-info\"\n"
+            "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+            "\"status\":{\"token\":\"exec-token-" +
+                std::to_string(index) + "\"}}'\n",
+            0700);
   for (const char* version : {"v1", "v1beta1"}) {
     WriteFile(dir / (std::string("plugin-") + version + ".sh"),
               "#!/bin/sh\ntouch \"$(dirname \"$0\")/plugin-ran\"\n"
@@ -183,6 +267,29 @@ void WriteHelpers(const fs::path& dir, int index) {
                   std::to_string(index) + "\"}}'\n",
               0700);
   }
+}
+
+// Objects with their keys sorted, so two writers' orders compare equal.
+boost::json::value Sorted(const boost::json::value& v) {
+  if (v.is_array()) {
+    boost::json::array out;
+    for (const auto& e : v.as_array()) out.push_back(Sorted(e));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  std::vector<std::string> keys;
+  for (const auto& kv : v.as_object()) keys.emplace_back(kv.key());
+  std::sort(keys.begin(), keys.end());
+  boost::json::object out;
+  for (const auto& k : keys) out[k] = Sorted(v.as_object().at(k));
+  return out;
+}
+
+std::string CanonicalJSON(const std::string& text) {
+  boost::system::error_code ec;
+  auto v = boost::json::parse(text, ec);
+  if (ec) return text;
+  return boost::json::serialize(Sorted(v));
 }
 
 Observed Observe(const RunResult& run, const Servers& servers) {
@@ -198,6 +305,7 @@ Observed Observe(const RunResult& run, const Servers& servers) {
       return it == req.headers.end() ? std::string() : it->second;
     };
     o.authorization = header("authorization");
+    o.encoding = header("accept-encoding");
     o.client_cn = req.client_cert_cn;
     o.impersonate = header("impersonate-user");
   }
@@ -228,7 +336,7 @@ Outcome RunCase(const ParityCase& c, const std::string& kubectl) {
     opts.timeout = std::chrono::seconds(30);
     for (const char* name : {"KUBECONFIG", "KUBERNETES_MASTER", "HTTPS_PROXY", "HTTP_PROXY", "NO_PROXY",
                              "https_proxy", "http_proxy", "no_proxy", "ALL_PROXY", "all_proxy",
-                             "KUBERNETES_SERVICE_HOST", "KUBERNETES_SERVICE_PORT"}) {
+                             "KUBERNETES_SERVICE_HOST", "KUBERNETES_SERVICE_PORT", "REQUEST_METHOD"}) {
       opts.env[name] = std::nullopt;
     }
     opts.env["HOME"] = home;
@@ -250,8 +358,20 @@ Outcome RunCase(const ParityCase& c, const std::string& kubectl) {
     auto run = tool == 0 ? Run(kubectl, args, opts) : RunTarvex(args, opts);
     o = Observe(run, servers);
     o.via_socks = servers.ViaSocks();
+    o.via_proxy = servers.ViaProxy();
+    o.landed = servers.Landed();
     for (size_t i = 0; i < paths.size(); ++i) {
-      if (fs::exists(fs::path(paths[i]).parent_path() / "plugin-ran")) o.plugin_ran = true;
+      fs::path d = fs::path(paths[i]).parent_path();
+      if (fs::exists(d / "plugin-ran")) o.plugin_ran = true;
+      if (fs::exists(d / "plugin-env")) {
+        std::stringstream lines(ReadFile((d / "plugin-env").string()));
+        for (std::string line; std::getline(lines, line);) o.plugin_env += line + ";";
+      }
+      if (fs::exists(d / "plugin-info")) {
+        std::stringstream lines(ReadFile((d / "plugin-info").string()));
+        for (std::string line; std::getline(lines, line);)
+          o.exec_info += CanonicalJSON(line.substr(line.find('=') + 1)) + " ";
+      }
       std::string text = ReadFile(paths[i]);
       if (text.find(RefreshedIDToken()) != std::string::npos && text.find("rt-2") != std::string::npos) {
         o.refreshed += "new tokens in f" + std::to_string(i) + ", ";
@@ -266,7 +386,7 @@ Outcome RunCase(const ParityCase& c, const std::string& kubectl) {
       // kubectl asks for a user name where it has no credentials, and falls
       // back to http://localhost:8080 where it has no server: neither is ours.
       o.excluded = o.output.find("Please enter Username") != std::string::npos ||
-                   o.output.find("localhost:8080") != std::string::npos;
+                   o.output.find("localhost:8080") != std::string::npos || servers.ProxiedDefaultServer();
     }
   }
   return out;
@@ -275,13 +395,63 @@ Outcome RunCase(const ParityCase& c, const std::string& kubectl) {
 }  // namespace
 
 std::string Observed::Summary() const {
-  if (refused) return std::string("refused") + (plugin_ran ? " after the plugin ran" : "");
-  return std::string(plugin_ran ? "plugin ran, " : "") + (via_socks ? "via socks, " : "") + refreshed +
+  std::string plugin;
+  if (plugin_ran) {
+    plugin = "plugin ran";
+    if (!plugin_env.empty()) plugin += " with env \"" + plugin_env + "\"";
+    if (!exec_info.empty()) plugin += " with exec info " + exec_info;
+  }
+  std::string proxy = via_proxy.empty() ? "" : "via " + via_proxy + ", ";
+  if (refused) {
+    return std::string("refused") + (plugin_ran ? " after the " + plugin : "") +
+           (via_proxy.empty() ? "" : " " + proxy);
+  }
+  return (plugin_ran ? plugin + ", " : "") + (via_socks ? "via socks, " : "") + proxy + refreshed +
          "server " + std::to_string(server) + " prefix \"" + prefix + "\" auth \"" + authorization +
-         "\" cert \"" + client_cn + "\" as \"" + impersonate + "\"";
+         "\" cert \"" + client_cn + "\" as \"" + impersonate + "\" encoding \"" + encoding + "\"" +
+         (landed.empty() ? "" : " landed on " + landed);
+}
+
+bool KeptDifference(const Outcome& o) {
+  const Observed& k = o.kubectl;
+  const Observed& t = o.tarvex;
+  if (t.output.find("not followed: only redirects to the same scheme, host and port are followed") !=
+      std::string::npos) {
+    return !k.landed.empty() && t.landed.empty();
+  }
+  // Over plain HTTP only kubectl sends the URL's credentials.
+  if (k.server == 3 && t.server == 3 && k.authorization.rfind("Basic ", 0) == 0 && t.authorization.empty()) {
+    Observed same = k;
+    same.authorization.clear();
+    return same.Summary() == t.Summary();
+  }
+  return false;
 }
 
 std::string KubectlPath() { return FindKubectl(); }
+
+std::string LoopbackName() {
+  static const std::string name = [] {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof(buf) - 1) != 0 || buf[0] == '\0') return std::string();
+    std::string host = buf;
+    if (host == "localhost" || host.find_first_not_of("0123456789.:") == std::string::npos)
+      return std::string();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0) return std::string();
+    bool loopback = res != nullptr;
+    for (addrinfo* p = res; p != nullptr; p = p->ai_next) {
+      auto* a = reinterpret_cast<sockaddr_in*>(p->ai_addr);
+      loopback = loopback && (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+    }
+    ::freeaddrinfo(res);
+    return loopback ? host : std::string();
+  }();
+  return name;
+}
 
 std::string JWT(long exp) {
   auto b64url = [](const std::string& s) {

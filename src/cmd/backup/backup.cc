@@ -1,6 +1,7 @@
 #include "cmd/backup/backup.h"
 
 #include "cmd/backup/backup_create.h"
+#include "cmd/backup/backup_describe.h"
 #include "cmd/backup/backup_disable.h"
 #include "cmd/backup/backup_enable.h"
 
@@ -15,6 +16,7 @@ std::unique_ptr<cli::Command> NewBackupCommand(std::istream& in, std::ostream& o
   cmd->AddCommand(NewCreateCommand(in, out, err, f, g));
   cmd->AddCommand(NewEnableCommand(in, out, err, f, g));
   cmd->AddCommand(NewDisableCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDescribeCommand(in, out, err, f, g));
   return cmd;
 }
 

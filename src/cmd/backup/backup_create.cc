@@ -45,8 +45,13 @@ util::Status createOptions::Run() {
   if (excluded.empty()) {
     // Without the settings the usual system namespaces stay out; the
     // reason they could not be read does not stop the backup.
-    auto config = secrets::GetBackupConfig(kube->RESTClient());
-    excluded = config.ok() ? config->ExcludeNamespaces : kDefaultExcludedNamespaces;
+    secrets::DRConfig defaults;
+    defaults.ExcludeNamespaces = kDefaultExcludedNamespaces;
+    // EXCLUDENAMESPACE is read on its own: another key's fault does not
+    // change what the backup leaves out, and its own is named.
+    auto config = secrets::ReadBackupConfigKeys(kube->RESTClient(), defaults);
+    if (config.ok()) config->WriteWarnings(streams.Err, {"EXCLUDENAMESPACE"});
+    excluded = config.ok() ? config->Config.ExcludeNamespaces : kDefaultExcludedNamespaces;
   }
   log::Debug("backup flag values", {{"exclude-namespaces", excluded},
                                     {"include-namespaces", includeNamespaces},
@@ -67,11 +72,7 @@ util::Status createOptions::Run() {
       [this](bk::createOption& o) { o.csiSnapshotTimeout = csiSnapshotTimeout; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::createOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::createOption>(w));
     return client->Create(name, handlers);
   });
 }
@@ -93,6 +94,7 @@ std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& o
   flags.Duration(&o->csiSnapshotTimeout, "csi-snapshot-timeout", "", "Backup csi snapshot timeout");
   for (const char* hidden : {"include-cluster-resources", "ttl", "csi-snapshot-timeout"})
     flags.MarkHidden(hidden);
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -46,6 +46,50 @@ TEST_F(BackupCreateCommandTest, ExcludedNamespacesComeFromFlagsSettingsOrDefault
   EXPECT_EQ(json::serialize(Spec("flags").at("excludedNamespaces")), R"(["a","b","c"])");
 }
 
+// A broken setting used to drop the whole configuration without a word, so
+// that a RETENTION of 30d sent the built-in exclusions instead of the
+// configured ones. EXCLUDENAMESPACE is read on its own; when it cannot be
+// used the built-in list is, and the error stream says so.
+TEST_F(BackupCreateCommandTest, OneBrokenSettingLeavesTheExclusionsAsConfigured) {
+  const std::string builtin = R"(["redis-system","security-system","velero","rook-ceph"])";
+  const std::string warning_tail = "; using redis-system,security-system,velero,rook-ceph\n";
+  struct Case {
+    const char* name;
+    json::object data;  // the secret's data as stored (Base64)
+    std::string want;
+    std::string err;
+  } cases[] = {
+      {"bad-retention",
+       {{"RETENTION", util::Base64Encode("30d")}, {"EXCLUDENAMESPACE", util::Base64Encode("a, b")}},
+       R"(["a","b"])",
+       ""},
+      {"not-base64",
+       {{"EXCLUDENAMESPACE", "%%%"}, {"RETENTION", util::Base64Encode("720h")}},
+       builtin,
+       "Warning: disaster-recovery-config: EXCLUDENAMESPACE: cannot decode secret key EXCLUDENAMESPACE: "
+       "illegal base64 data at input byte 0" +
+           warning_tail},
+      {"empty-secret",
+       {},
+       builtin,
+       "Warning: disaster-recovery-config: EXCLUDENAMESPACE: not in the secret" + warning_tail},
+  };
+  for (const Case& c : cases) {
+    (void)server_.DeleteObject("v1", "Secret", "velero", "disaster-recovery-config");
+    ASSERT_TRUE(
+        server_
+            .Seed(json::object{{"apiVersion", "v1"},
+                               {"kind", "Secret"},
+                               {"metadata", {{"name", "disaster-recovery-config"}, {"namespace", "velero"}}},
+                               {"data", c.data}})
+            .ok());
+    auto o = Run({"backup", "create", c.name});
+    ASSERT_TRUE(o.status.ok()) << c.name << ": " << o.message();
+    EXPECT_EQ(json::serialize(Spec(c.name).at("excludedNamespaces")), c.want) << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
+  }
+}
+
 TEST_F(BackupCreateCommandTest, IncludeClusterResourcesHasThreeStates) {
   struct Case {
     std::vector<std::string> flag;
@@ -196,6 +240,17 @@ TEST_F(BackupCreateCommandTest, WaitPastTheTimeoutSaysWhereTheWorkGoesOn) {
     EXPECT_EQ(o.message(), c.want);
     EXPECT_EQ(o.out, "");
   }
+  // A user who may create backups but not watch them.
+  server_.SetAuthorizer([](const kubeserver::AccessRequest& r) { return r.verb != "watch"; });
+  auto refused = Run({"backup", "create", "unwatched", "--wait"});
+  EXPECT_TRUE(refused.message().starts_with(
+      "could not create snapshot: not allowed to watch backups.velero.io in namespace velero, which the wait "
+      "needs: "))
+      << refused.message();
+  EXPECT_TRUE(
+      refused.message().ends_with("; backup unwatched goes on in the cluster; follow it with: tarvexctl "
+                                  "snapshot backup describe unwatched"))
+      << refused.message();
 }
 
 // Ctrl-C while waiting on a terminal: the line goes, and what is left is

@@ -12,15 +12,12 @@ constexpr const char* kDisableShort = "Disable the periodical snapshot backup of
 }  // namespace
 
 util::Status disableOptions::Run() {
-  auto kube = getKubeClient(factory);
-  if (!kube.ok()) return kube.error();
-  auto read = secrets::GetBackupConfig((*kube)->RESTClient());
-  if (!read.ok()) return read.error();
-  config = *read;
+  TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
+  TARVEX_ASSIGN_OR_RETURN(auto read, secrets::GetBackupConfig(kube->RESTClient()));
+  config = read;
   log::Debug("executing disable run method");
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  auto disabled = (*client)->Disable({
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
+  auto disabled = client->Disable({
       [n = config.ScheduleName](bk::scheduleOption& o) { o.name = n; },
       [p = config.BackupNamePrefix](bk::scheduleOption& o) { o.prefixName = p; },
   });

@@ -13,16 +13,13 @@ constexpr const char* kEnableShort = "Enable the periodical snapshot backup of t
 }  // namespace
 
 util::Status enableOptions::Run() {
-  auto kube = getKubeClient(factory);
-  if (!kube.ok()) return kube.error();
-  auto read = secrets::GetBackupConfig((*kube)->RESTClient());
-  if (!read.ok()) return read.error();
-  config = *read;
+  TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
+  TARVEX_ASSIGN_OR_RETURN(auto read, secrets::GetBackupConfig(kube->RESTClient()));
+  config = read;
   log::Debug("executing enable run method");
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
   const secrets::DRConfig c = config;
-  auto enabled = (*client)->Enable({
+  auto enabled = client->Enable({
       [c](bk::scheduleOption& o) { o.name = c.ScheduleName; },
       [c](bk::scheduleOption& o) { o.ttl = c.BackupRetentionTTL; },
       [c](bk::scheduleOption& o) { o.schedule = c.ScheduleCronExpr; },

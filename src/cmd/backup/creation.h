@@ -43,6 +43,17 @@ struct waitSettings {
   std::shared_ptr<tarvex::backup::WaitInterrupt> interrupt;
 };
 
+// The handler that hands the client's wait its settings, for the option
+// record of either call (createOption, restoreOption).
+template <class Option>
+std::function<void(Option&)> waitHandler(const waitSettings& w) {
+  return [w](Option& o) {
+    o.progress = w.progress;
+    o.timeout = w.timeout;
+    o.interrupt = w.interrupt;
+  };
+}
+
 struct creationOptions {
   creationOptions(cmd::IOStreams s, factory::Factory& f, const creationKind& k)
       : streams(s), factory(f), kind(k) {}

@@ -1,5 +1,7 @@
 #include "cmd/backup/delete.h"
 
+#include "cmd/backup/name_completion.h"
+
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
 
@@ -32,7 +34,9 @@ deleteOptions::deleteOptions(cmd::IOStreams s, factory::Factory& f)
 
 std::unique_ptr<cli::Command> NewDeleteCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                factory::Factory& f, cmd::GlobalOptions&) {
-  return newDeletionCommand(std::make_shared<deleteOptions>(cmd::IOStreams{in, out, err}, f));
+  auto cmd = newDeletionCommand(std::make_shared<deleteOptions>(cmd::IOStreams{in, out, err}, f));
+  cmd->valid_args_function = CompleteBackupNames(f);
+  return cmd;
 }
 
 }  // namespace tarvex::cmd::backup

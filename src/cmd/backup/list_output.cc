@@ -24,27 +24,7 @@ util::Status writeDocument(const encoding::Node& doc, const std::string& format,
   return util::Ok();
 }
 
-util::Status oneOf(const std::string& text, const std::vector<std::string>& choices) {
-  for (const auto& c : choices)
-    if (text == c) return util::Ok();
-  std::string list;
-  for (const auto& c : choices) list += (list.empty() ? "" : ",") + c;
-  return util::Errorf("output needs to be one of [{}]", list);
-}
-
 }  // namespace
-
-util::Status listOutputFormat::Set(const std::string& text) {
-  TARVEX_RETURN_IF_ERROR(oneOf(text, Choices()));
-  value_ = text;
-  return util::Ok();
-}
-
-util::Status describeOutputFormat::Set(const std::string& text) {
-  TARVEX_RETURN_IF_ERROR(oneOf(text, Choices()));
-  value_ = text;
-  return util::Ok();
-}
 
 std::string tableCell(std::string_view text) {
   // Names, phases and times are printable ASCII: nothing to escape, and ten

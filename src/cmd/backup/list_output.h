@@ -12,34 +12,9 @@
 #include <vector>
 
 #include "backup/interface.h"
-#include "cli/flags.h"
 #include "util/error.h"
 
 namespace tarvex::cmd::backup {
-
-// The --output value of the list commands: "table", "wide", "json" or "yaml".
-class listOutputFormat : public cli::Value {
- public:
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "string"; }
-  std::vector<std::string> Choices() const override { return {"table", "wide", "json", "yaml"}; }
-
- private:
-  std::string value_ = "table";
-};
-
-// The --output value of describe: "text" (the aligned block), "json" or "yaml".
-class describeOutputFormat : public cli::Value {
- public:
-  std::string String() const override { return value_; }
-  util::Status Set(const std::string& text) override;
-  std::string Type() const override { return "string"; }
-  std::vector<std::string> Choices() const override { return {"text", "json", "yaml"}; }
-
- private:
-  std::string value_ = "text";
-};
 
 using tableRow = std::vector<std::string>;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup/interface.h"
+#include "cli/choice_value.h"
 #include "cli/command.h"
 #include "cmd/backup/list_output.h"
 #include "cmd/util/iostreams.h"
@@ -44,7 +45,7 @@ struct listingOptions {
   const listingKind& kind;
   bool noHeaders = false;
   std::string namespace_;  // empty: the client's own ("velero")
-  listOutputFormat output;
+  cli::ChoiceValue output{{"table", "wide", "json", "yaml"}, "table", "output", "string"};
 
   util::Status Run();
 };

@@ -2,6 +2,7 @@
 
 #include "cmd/backup/restore_create.h"
 #include "cmd/backup/restore_delete.h"
+#include "cmd/backup/restore_describe.h"
 #include "cmd/backup/restore_history.h"
 #include "cmd/backup/restore_logs.h"
 
@@ -17,6 +18,7 @@ std::unique_ptr<cli::Command> NewRestoreCommand(std::istream& in, std::ostream& 
   cmd->AddCommand(NewRestoreHistoryCommand(in, out, err, f, g));
   cmd->AddCommand(NewRestoreLogCommand(in, out, err, f, g));
   cmd->AddCommand(NewDeleteRestoreCommand(in, out, err, f, g));
+  cmd->AddCommand(NewDescribeRestoreCommand(in, out, err, f, g));
   return cmd;
 }
 

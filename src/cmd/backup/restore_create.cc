@@ -2,6 +2,7 @@
 
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
+#include "cmd/backup/name_completion.h"
 #include "log/logger.h"
 
 namespace tarvex::cmd::backup {
@@ -49,21 +50,21 @@ util::Result<std::string> restoreOptions::BindFlags() {
                   preserveNodePorts.String()));
   std::string backup = fromSnapshot;
   if (fromSnapshot.find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
-    auto client = getBackupClient(factory, namespace_);
-    if (!client.ok()) return client.error();
-    auto completed = (*client)->ListBackup({[](bk::backupListOption& o) { o.status = "Completed"; }});
+    TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
+    auto completed = client->ListBackup({[](bk::backupListOption& o) { o.status = "Completed"; }});
     if (!completed.ok())
       return util::Wrapf(completed.error(), "cannot fetch backup detail from namespace {}: {}", namespace_);
     if (completed->Items.empty()) return util::Error::New("cannot find the backups in the cluster");
     backup = completed->Items.back().Name;
+    // The choice is the user's to see: the restore replaces what is there.
+    streams.Err << "Restoring from backup " << backup << "\n";
   }
   log::Debug(fmt::format("the backup name to restore is: {}", backup));
   return backup;
 }
 
 util::Status restoreOptions::Run() {
-  auto backup = BindFlags();
-  if (!backup.ok()) return backup.error();
+  TARVEX_ASSIGN_OR_RETURN(auto backup, BindFlags());
   log::Debug("restore flag values", {{"exclude-namespaces", excludeNamespaces},
                                      {"include-namespaces", includeNamespaces},
                                      {"exclude-resources", excludeResources},
@@ -72,7 +73,7 @@ util::Status restoreOptions::Run() {
                                      {"preserve-nodeports", preserveNodePorts.String()}});
   TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
   std::vector<bk::RestoreOptionHandler> handlers = {
-      [b = *backup](bk::restoreOption& o) { o.backupName = b; },
+      [b = backup](bk::restoreOption& o) { o.backupName = b; },
       [this](bk::restoreOption& o) { o.excludedNamespaces = excludeNamespaces; },
       [w = wait](bk::restoreOption& o) { o.wait = w; },
       [this](bk::restoreOption& o) { o.includedNamespaces = includeNamespaces; },
@@ -82,11 +83,7 @@ util::Status restoreOptions::Run() {
       [v = preserveNodePorts.GetBoolPtr()](bk::restoreOption& o) { o.preserveNodePorts = v; },
   };
   return Submit([&](const waitSettings& w) {
-    handlers.push_back([&w](bk::restoreOption& o) {
-      o.progress = w.progress;
-      o.timeout = w.timeout;
-      o.interrupt = w.interrupt;
-    });
+    handlers.push_back(waitHandler<bk::restoreOption>(w));
     return client->Restore(name, handlers);
   });
 }
@@ -107,6 +104,8 @@ std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ost
             includeClusterResourcesHelp("while restoring"));
   flags.Var(&o->preserveNodePorts, "preserve-nodeports", "", kPreserveNodePortsHelp);
   for (const char* hidden : {"include-cluster-resources", "preserve-nodeports"}) flags.MarkHidden(hidden);
+  (void)cmd->RegisterFlagCompletionFunc("from-snapshot", CompleteBackupNameValue(f));
+  cmd->valid_args_function = cli::NoFileCompletions;
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
     return o->Run();

@@ -21,12 +21,22 @@ TEST_F(RestoreCommandTest, WithoutASnapshotTheNewestCompletedBackupIsUsed) {
   auto o = Run({"restore", "create", "r1", "--from-snapshot", "  "});
   ASSERT_TRUE(o.status.ok()) << o.message();
   EXPECT_EQ(o.out, "The restore request is submitted successfully");
+  EXPECT_EQ(o.err, "Restoring from backup newer\n");
   json::object r = Stored("Restore", "r1");
   // No exclusions unless asked for, and the three-state fields left out.
   EXPECT_EQ(json::serialize(r.at("spec")), R"({"backupName":"newer"})");
 }
 
+TEST_F(RestoreCommandTest, NamedSnapshotThatIsNotThereFailsBeforeAnythingIsCreated) {
+  auto o = Run({"restore", "create", "r", "--from-snapshot", "nosuch"});
+  EXPECT_EQ(o.message(),
+            "could not restore backup: cannot restore: backup \"nosuch\" not found in namespace \"velero\"");
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(Names("Restore").empty());
+}
+
 TEST_F(RestoreCommandTest, FlagsReachTheRestore) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "old", "Completed", "2026-12-29T01:00:00Z")).ok());
   auto o = Run({"restore", "create", "r", "-s", "old", "-e", "velero", "--include-namespaces=a,b",
                 "--preserve-nodeports=false", "--include-cluster-resources=T"});
   ASSERT_TRUE(o.status.ok()) << o.message();
@@ -36,6 +46,7 @@ TEST_F(RestoreCommandTest, FlagsReachTheRestore) {
 }
 
 TEST_F(RestoreCommandTest, WaitReportsTheFinalPhase) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "b", "Completed", "2026-12-29T01:00:00Z")).ok());
   velero_.SetFinalPhase("r", "PartiallyFailed");
   EXPECT_EQ(Run({"restore", "create", "r", "-s", "b", "--wait"}).message(),
             "could not restore backup: restore PartiallyFailed");

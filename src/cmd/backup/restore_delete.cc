@@ -1,5 +1,7 @@
 #include "cmd/backup/restore_delete.h"
 
+#include "cmd/backup/name_completion.h"
+
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
 
@@ -33,7 +35,9 @@ deleteRestoreOptions::deleteRestoreOptions(cmd::IOStreams s, factory::Factory& f
 
 std::unique_ptr<cli::Command> NewDeleteRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                       factory::Factory& f, cmd::GlobalOptions&) {
-  return newDeletionCommand(std::make_shared<deleteRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+  auto cmd = newDeletionCommand(std::make_shared<deleteRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+  cmd->valid_args_function = CompleteRestoreNames(f);
+  return cmd;
 }
 
 }  // namespace tarvex::cmd::backup

@@ -1,7 +1,11 @@
 #include "cmd/backup/restore_logs.h"
 
+#include "cli/exit_status.h"
 #include "cmd/backup/backup_client.h"
+#include "cmd/backup/name_completion.h"
 #include "kube/client.h"
+#include "util/duration.h"
+#include "util/interrupt_hold.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
@@ -17,16 +21,24 @@ util::Status restoreLogOptions::Complete(const cli::Args& args) {
   return util::Ok();
 }
 
+util::Status restoreLogOptions::Validate() {
+  if (timeout <= std::chrono::nanoseconds::zero())
+    return util::Errorf("--timeout must be greater than 0s, not {}", util::FormatDuration(timeout));
+  return util::Ok();
+}
+
 util::Status restoreLogOptions::Run() {
-  auto client = getBackupClient(factory, namespace_);
-  if (!client.ok()) return client.error();
-  auto kube = getKubeClient(factory);
-  if (!kube.ok()) return kube.error();
+  TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
+  TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
   std::ostream* out = &streams.Out;
-  auto logs = (*client)->RestoreLogs(name, {
-                                               [k = *kube](bk::restoreLogOptions& o) { o.kubeClient = k; },
-                                               [out](bk::restoreLogOptions& o) { o.out = out; },
-                                           });
+  auto logs = client->RestoreLogs(name, {
+                                            [k = kube](bk::restoreLogOptions& o) { o.kubeClient = k; },
+                                            [out](bk::restoreLogOptions& o) { o.out = out; },
+                                            [t = timeout](bk::restoreLogOptions& o) { o.answerTimeout = t; },
+                                        });
+  // Interrupted once the download request was gone: end as the signal would.
+  if (!logs.ok() && util::InterruptSignal(logs.error()) != 0)
+    return cli::NewExitStatus(128 + util::InterruptSignal(logs.error()));
   if (!logs.ok()) return util::Wrapf(logs.error(), "could not get restore logs: {}");
   return util::Ok();
 }
@@ -42,8 +54,11 @@ std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostrea
   cmd->silence_usage = true;
   cmd->Flags().String(&o->namespace_, "namespace", "n", "Namespace scope to get logs");
   cmd->Flags().MarkHidden("namespace");
+  cmd->Flags().Duration(&o->timeout, "timeout", "", "How long to wait to receive logs.");
+  cmd->valid_args_function = CompleteRestoreNames(f, 1);
   cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
     TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    TARVEX_RETURN_IF_ERROR(o->Validate());
     return o->Run();
   };
   return cmd;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,11 @@ struct restoreLogOptions {
   factory::Factory& factory;
   std::string name;
   std::string namespace_ = "velero";
+  // How long Velero may take to answer the download request.
+  std::chrono::nanoseconds timeout = std::chrono::minutes(1);
 
   util::Status Complete(const cli::Args& args);
+  util::Status Validate();
   util::Status Run();
 };
 

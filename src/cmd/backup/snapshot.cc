@@ -3,6 +3,7 @@
 #include "cmd/backup/backup.h"
 #include "cmd/backup/delete.h"
 #include "cmd/backup/list.h"
+#include "cmd/backup/name_completion.h"
 #include "cmd/backup/restore.h"
 
 namespace tarvex::cmd::backup {
@@ -17,6 +18,7 @@ std::unique_ptr<cli::Command> NewSnapshotCommand(std::istream& in, std::ostream&
   cmd->AddCommand(NewRestoreCommand(in, out, err, f, g));
   cmd->AddCommand(NewListCommand(in, out, err, f, g));
   cmd->AddCommand(NewDeleteCommand(in, out, err, f, g));
+  CompleteNamespaceFlags(*cmd, f);
   return cmd;
 }
 

@@ -37,7 +37,7 @@ util::Status checkOptions::Run() {
   auto connection = factory.KubeClient();
   bool plugin = connection.ok() && (*connection)->RESTConfig().Exec.has_value();
   tarvex::health::Report report = RunCheckers(*checkers, plugin);
-  report.Print(streams.Out);
+  TARVEX_RETURN_IF_ERROR(printReport(report, output.String(), streams.Out));
   if (!report.IsSuccessful())
     return util::Error::New("health check was unsuccessful, check output for more details");
   return util::Ok();
@@ -51,6 +51,7 @@ std::unique_ptr<cli::Command> NewCheckCommand(std::istream& in, std::ostream& ou
   cmd->short_desc = kCheckShort;
   cmd->silence_usage = true;
   cmd->args = cli::NoArgs();
+  cmd->Flags().Var(&o->output, "output", "o", "output format. one of [text,json,yaml]");
   cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cmd/health/report_output.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
 #include "health/checker.h"
@@ -22,6 +23,8 @@ struct checkOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
   CheckersGetterFunc checkersGetter;
+  // --output: "text" (the default), "json" or "yaml".
+  reportOutputFormat output{};
 
   // Prints every finding of every probe, then fails when any was not healthy.
   util::Status Run();

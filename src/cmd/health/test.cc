@@ -5,6 +5,7 @@
 #include "cncf/gatekeeper/client.h"
 #include "cncf/istio/client.h"
 #include "health/report.h"
+#include "log/logger.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -32,8 +33,15 @@ util::Status testOptions::Run() {
   auto testers = testersGetter(factory);
   if (!testers.ok()) return util::Wrapf(testers.error(), "cannot create the testers: {}");
   tarvex::health::Report report;
-  for (auto& tester : *testers) report.Append(tester->Test());
-  report.Print(streams.Out);
+  // Not at debug level, whose entries share the stream and tell the same.
+  bool show = errIsTerminal(streams.Err) && !log::Enabled(log::Level::Debug);
+  waitingLine line(streams.Err, factory.Clock());
+  for (auto& tester : *testers) {
+    if (show) line.Start(tester->WaitingFor());
+    report.Append(tester->Test());
+  }
+  line.Stop();
+  TARVEX_RETURN_IF_ERROR(printReport(report, output.String(), streams.Out));
   if (!report.IsSuccessful())
     return util::Error::New("health test was unsuccessful, check output for more details");
   return util::Ok();
@@ -49,6 +57,7 @@ std::unique_ptr<cli::Command> NewTestCommand(std::istream& in, std::ostream& out
   cmd->example = kTestExample;
   cmd->silence_usage = true;
   cmd->args = cli::NoArgs();
+  cmd->Flags().Var(&o->output, "output", "o", "output format. one of [text,json,yaml]");
   cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
   return cmd;
 }

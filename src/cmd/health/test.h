@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cmd/health/report_output.h"
+#include "cmd/health/waiting_line.h"
 #include "cmd/util/iostreams.h"
 #include "factory/factory.h"
 #include "health/tester.h"
@@ -22,6 +24,11 @@ struct testOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
   TestersGetterFunc testersGetter;
+  // --output: "text" (the default), "json" or "yaml".
+  reportOutputFormat output{};
+  // Whether the error stream is a terminal, where a line shows what each
+  // test waits for.
+  std::function<bool(const std::ostream&)> errIsTerminal = stderrIsTerminal;
 
   // Prints every finding of every probe, then fails when any was not healthy.
   util::Status Run();

@@ -155,5 +155,23 @@ TEST_F(ListApplicationsTest, ExampleConfigurationPassesWithAndWithoutTheExampleG
   }
 }
 
+TEST_F(ListApplicationsTest, JSONAndYAMLListTheSameNamesForScripts) {
+  ASSERT_TRUE(options_.output.Set("json").ok());
+  ASSERT_TRUE(list("{}").ok());
+  EXPECT_EQ(out_.str(),
+            "{\n    \"applications\": [\n        \"csi-driver-smb\",\n        \"platform\",\n"
+            "        \"redis-cluster\",\n        \"redis-operator\",\n        \"rook-ceph-object-store\",\n"
+            "        \"rook-ceph-operator\",\n        \"tandrel\",\n        \"webhook\"\n    ]\n}\n");
+  out_.str("");
+  ASSERT_TRUE(options_.output.Set("yaml").ok());
+  // --no-headers is about the table only.
+  options_.noHeaders = true;
+  ASSERT_TRUE(list("{}").ok());
+  EXPECT_EQ(out_.str(),
+            "applications:\n- csi-driver-smb\n- platform\n- redis-cluster\n- redis-operator\n"
+            "- rook-ceph-object-store\n- rook-ceph-operator\n- tandrel\n- webhook\n");
+  EXPECT_EQ(options_.output.Set("xml").error().Message(), "output needs to be one of [table,json,yaml]");
+}
+
 }  // namespace
 }  // namespace tarvex::cmd::manifest

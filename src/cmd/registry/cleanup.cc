@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "cmd/registry/printable.h"
 #include "cmd/util/write_output.h"
 #include "cncf/registry/cleanup_plan.h"
 #include "cncf/registry/client.h"
@@ -22,17 +23,19 @@ constexpr char kCleanupExample[] = R"(  # See which tags the new release no long
   tarvexctl registry cleanup --manifest images.json)";
 
 // The line that records an event on the output; kept tags are told on the
-// error stream instead, as they are not the cleanup's result.
+// error stream instead, as they are not the cleanup's result. One line per
+// event, whatever the registry put into a tag or its error text.
 std::string outputLine(const cncf::registry::CleanupEvent& e, bool dryRun) {
   using Kind = cncf::registry::CleanupEvent::Kind;
+  std::string tag = printable(e.Tag);
   switch (e.What) {
     case Kind::Deleted:
-      return dryRun ? fmt::format("{} deleted (dry run)\n", e.Tag) : fmt::format("{} deleted\n", e.Tag);
+      return dryRun ? fmt::format("{} deleted (dry run)\n", tag) : fmt::format("{} deleted\n", tag);
     case Kind::DeletedWith:
-      return dryRun ? fmt::format("{} deleted (dry run)\n", e.Tag)
-                    : fmt::format("{} deleted (with {})\n", e.Tag, e.Other);
+      return dryRun ? fmt::format("{} deleted (dry run)\n", tag)
+                    : fmt::format("{} deleted (with {})\n", tag, printable(e.Other));
     case Kind::Failed:
-      return fmt::format("failed to delete {}: {}\n", e.Tag, e.Error);
+      return fmt::format("failed to delete {}: {}\n", tag, printable(e.Error));
     case Kind::Kept:
       break;
   }
@@ -64,8 +67,10 @@ util::Status registryCleanupOptions::Run() {
   bool acted = false;
   auto report = [&](const cncf::registry::CleanupEvent& e) -> util::Status {
     if (e.What == Kind::Kept) {
-      streams.Err << (e.InIndex ? fmt::format("kept: {} is an image of the index {}\n", e.Tag, e.Other)
-                                : fmt::format("kept: {} shares its image with {}\n", e.Tag, e.Other));
+      streams.Err << (e.InIndex ? fmt::format("kept: {} is an image of the index {}\n", printable(e.Tag),
+                                              printable(e.Other))
+                                : fmt::format("kept: {} shares its image with {}\n", printable(e.Tag),
+                                              printable(e.Other)));
       streams.Err.flush();
       return util::Ok();
     }

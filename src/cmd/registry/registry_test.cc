@@ -7,6 +7,8 @@
 
 #include "cncf/registry/client.h"
 #include "registry/docker_registry.h"
+#include "support/fake_factory.h"
+#include "support/loopback_server.h"
 #include "support/run_command.h"
 
 namespace tarvex::cmd::registry {
@@ -14,35 +16,15 @@ namespace {
 
 using tarvex::testing::DockerRegistry;
 
-// Hands out a registry client (or the error of one that could not be
-// built); every other client is a mistake here.
-class RegistryFactory : public factory::Factory {
+// Hands out the registry client a test sets, else the error of one that
+// could not be built; any other client is a test failure.
+class RegistryFactory : public tarvex::testing::FakeFactory {
  public:
-  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override {
-    ADD_FAILURE() << "the registry commands ask only for the registry client";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
-    ++asked;
-    if (client) return client;
-    return util::Error::New(
+  RegistryFactory() : FakeFactory("the registry commands") {
+    registry.Fail(
         "cannot load registry client: could not get credentials for docker registry: failed to get docker "
         "registry credentials: secrets \"docker-registry-credentials\" not found");
   }
-  std::shared_ptr<cncf::registry::OCIClient> client;
-  int asked = 0;
 };
 
 using Outcome = tarvex::testing::CommandRun;
@@ -55,8 +37,8 @@ class RegistryCommandTest : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error().Message();
     cncf::registry::ClientOptions o = cncf::registry::DefaultClientOptions();
     o.Transport.UseEnvironmentProxy = false;
-    factory_.client = cncf::registry::NewClientForCredentials(
-        registry_->Address(), registry_->Options().username, registry_->Options().password, o);
+    UseClient(cncf::registry::NewClientForCredentials(registry_->Address(), registry_->Options().username,
+                                                      registry_->Options().password, o));
   }
   void Push(const std::string& repo, const std::string& tag) {
     auto pushed = registry_->PushImage(repo, tag, repo + ":" + tag);
@@ -66,7 +48,7 @@ class RegistryCommandTest : public ::testing::Test {
   // The tags of repo in the order the registry lists them, which is the
   // order of a selection and of a listing (and not sorted).
   std::vector<std::string> ListedTags(const std::string& repo) {
-    auto tags = factory_.client->GetTags();
+    auto tags = client_->GetTags();
     EXPECT_TRUE(tags.ok()) << tags.error().Message();
     if (tags.ok())
       for (const auto& r : tags->Repositories)
@@ -77,8 +59,14 @@ class RegistryCommandTest : public ::testing::Test {
     return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
 
+  void UseClient(std::shared_ptr<cncf::registry::OCIClient> client) {
+    client_ = client;
+    factory_.registry.Set(std::move(client));
+  }
+
   tarvex::testing::TempDir dir_;
   RegistryFactory factory_;
+  std::shared_ptr<cncf::registry::OCIClient> client_;
   std::unique_ptr<DockerRegistry> registry_;
 };
 
@@ -93,7 +81,7 @@ TEST_F(RegistryCommandTest, GroupAlonePrintsItsHelp) {
                        "  validate    Validate docker registry\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(factory_.asked, 0);
+  EXPECT_EQ(factory_.registry.asked, 0);
 }
 
 TEST_F(RegistryCommandTest, ParserRefusesBadOutputAndMissingManifest) {
@@ -114,7 +102,7 @@ TEST_F(RegistryCommandTest, ParserRefusesBadOutputAndMissingManifest) {
     ASSERT_FALSE(r.status.ok()) << c.error;
     EXPECT_EQ(r.status.error().Message(), c.error);
   }
-  EXPECT_EQ(factory_.asked, 0);
+  EXPECT_EQ(factory_.registry.asked, 0);
 }
 
 TEST_F(RegistryCommandTest, NoRegistryClientStopsEveryCommand) {
@@ -138,7 +126,7 @@ TEST_F(RegistryCommandTest, ListTagsPrintsTableJsonAndYaml) {
   Push("app", "1.0");
   Push("team/web-ui", "2.3.1");
   Push("untagged", "gone");
-  ASSERT_TRUE(factory_.client->DeleteTag("untagged:gone").ok());
+  ASSERT_TRUE(client_->DeleteTag("untagged:gone").ok());
   const std::string reg = registry_->Address();
 
   Outcome table = Execute({"registry", "list-tags"});
@@ -288,6 +276,95 @@ TEST_F(RegistryCommandTest, CleanupWithNothingToDeletePrintsNothing) {
         << manifest;
   }
   EXPECT_EQ(*registry_->Tags("repo"), (std::vector<std::string>{"1"}));
+}
+
+// A registry client that holds whatever tags a test gives it, as a hostile
+// registry's answers could make them if the client let them through.
+class MemoryRegistry : public cncf::registry::OCIClient {
+ public:
+  explicit MemoryRegistry(cncf::registry::TagListOutput tags) : tags_(std::move(tags)) {}
+  util::Status DeleteTag(const std::string&) override {
+    ADD_FAILURE() << "a dry run deletes nothing";
+    return util::Ok();
+  }
+  util::Result<cncf::registry::TagListOutput> GetTags() override { return tags_; }
+  // Every tag its own image.
+  util::Result<std::vector<cncf::registry::ManifestInfo>> GetManifests(
+      const std::string& repository, const std::vector<std::string>& references,
+      cncf::registry::ReadChildren) override {
+    std::vector<cncf::registry::ManifestInfo> out;
+    for (const auto& ref : references) {
+      std::string id = std::to_string(std::hash<std::string>()(repository + ":" + ref));
+      out.push_back({ref,
+                     true,
+                     "sha256:" + id + std::string(64 - id.size(), '0'),
+                     "application/vnd.oci.image.manifest.v1+json",
+                     {}});
+    }
+    return out;
+  }
+
+ private:
+  cncf::registry::TagListOutput tags_;
+};
+
+TEST_F(RegistryCommandTest, TagsThatWouldSteerTheTerminalPrintEscapedInTablesAndLines) {
+  const std::string title = "1.0\x1b]0;PWNED\a\x1b[2J";
+  const std::string forged = "2.0\nlib\tFAKE";
+  UseClient(std::make_shared<MemoryRegistry>(
+      cncf::registry::TagListOutput{"r:5000", {{"lib", {title, forged}}, {"app\x1b[31m", {"1"}}}}));
+  Outcome table = Execute({"registry", "list-tags"});
+  ASSERT_TRUE(table.status.ok()) << table.status.error().Message();
+  EXPECT_EQ(table.out,
+            "REPOSITORY   TAG\n"
+            "lib          1.0\\x1b]0;PWNED\\a\\x1b[2J\n"
+            "lib          2.0\\nlib\\tFAKE\n"
+            "app\\x1b[31m  1\n");
+  Outcome dry =
+      Execute({"registry", "cleanup", "--dry-run", "--manifest", Manifest(R"({"core":["lib:3"]})")});
+  ASSERT_TRUE(dry.status.ok()) << dry.status.error().Message();
+  EXPECT_EQ(dry.out,
+            "lib:1.0\\x1b]0;PWNED\\a\\x1b[2J deleted (dry run)\n"
+            "lib:2.0\\nlib\\tFAKE deleted (dry run)\n");
+  // JSON and YAML keep the data, escaped by their own rules.
+  Outcome json = Execute({"registry", "list-tags", "-o", "json"});
+  ASSERT_TRUE(json.status.ok());
+  EXPECT_NE(json.out.find(R"("1.0\u001b]0;PWNED\u0007\u001b[2J")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(R"("2.0\nlib\tFAKE")"), std::string::npos) << json.out;
+  Outcome yaml = Execute({"registry", "list-tags", "-o", "yaml"});
+  ASSERT_TRUE(yaml.status.ok());
+  EXPECT_EQ(yaml.out.find('\x1b'), std::string::npos) << yaml.out;
+}
+
+// The registry's text in a refused deletion stays on the failure's line.
+TEST_F(RegistryCommandTest, ARefusedDeletionsTextCannotForgeALine) {
+  const std::string digest = "sha256:" + std::string(64, 'd');
+  tarvex::testing::ServerOptions plain;
+  plain.tls = false;
+  tarvex::testing::LoopbackServer server(plain, [&](const tarvex::testing::RawRequest& r) {
+    using tarvex::testing::MakeResponse;
+    if (r.target == "/v2/") return MakeResponse(200, "{}");
+    if (r.target == "/v2/_catalog") return MakeResponse(200, R"({"repositories":["app"]})");
+    if (r.target == "/v2/app/tags/list") return MakeResponse(200, R"({"tags":["1","2"]})");
+    // Each tag its own image; only app:1's is to go.
+    if (r.method == "HEAD") {
+      bool first = r.target == "/v2/app/manifests/1" || r.target == "/v2/app/manifests/" + digest;
+      return MakeResponse(200, "", "application/vnd.oci.image.manifest.v1+json",
+                          {{"Docker-Content-Digest", first ? digest : "sha256:" + std::string(64, 'e')}});
+    }
+    return MakeResponse(403,
+                        R"({"errors":[{"code":"DENIED","message":"\u001b]0;PWNED\u0007\napp:2 deleted"}]})");
+  });
+  ASSERT_TRUE(server.Start().ok());
+  std::string address = "127.0.0.1:" + std::to_string(server.Port());
+  cncf::registry::ClientOptions o = cncf::registry::DefaultClientOptions();
+  o.Transport.UseEnvironmentProxy = false;
+  UseClient(cncf::registry::NewClientForCredentials(address, "", "", o));
+  Outcome r = Execute({"registry", "cleanup", "--manifest", Manifest(R"({"core":["app:2"]})")});
+  ASSERT_FALSE(r.status.ok());
+  EXPECT_EQ(r.out, "failed to delete app:1: failed to delete digest " + digest + ": DELETE http://" +
+                       address + "/v2/app/manifests/" + digest +
+                       ": DENIED: \\x1b]0;PWNED\\a\\napp:2 deleted\n");
 }
 
 TEST_F(RegistryCommandTest, CleanupKeepsTagsOnKeptImagesAndTheImagesOfKeptIndexes) {

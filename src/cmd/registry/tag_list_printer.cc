@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cmd/registry/printable.h"
 #include "cmd/util/write_output.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
@@ -71,12 +72,15 @@ util::Status printTagList(const cncf::registry::TagListOutput& tags, const std::
   }
   for (const auto& r : tags.Repositories) {
     for (size_t i = 0; i < r.Tags.size(); ++i) {
+      // Cells hold the registry's names: escaped, they can neither steer the
+      // terminal nor add a column or a row.
       if (digests == nullptr) {
-        w.Write(fmt::format("{}\t{}\n", r.Name, r.Tags[i]));
+        w.Write(fmt::format("{}\t{}\n", printable(r.Name), printable(r.Tags[i])));
         continue;
       }
       std::string d = digestOf(*digests, r.Name, i);
-      w.Write(fmt::format("{}\t{}\t{}\n", r.Name, r.Tags[i], d.empty() ? "<none>" : d));
+      w.Write(fmt::format("{}\t{}\t{}\n", printable(r.Name), printable(r.Tags[i]),
+                          d.empty() ? "<none>" : printable(d)));
     }
   }
   w.Flush();

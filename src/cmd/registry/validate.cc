@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "cmd/registry/printable.h"
 #include "cmd/util/write_output.h"
 #include "cncf/registry/client.h"
 #include "cncf/registry/digest_check.h"
@@ -34,7 +35,7 @@ util::Status validateRegistryOptions::Run() {
   bool yes = validator(present, *entries);
   if (!yes) {
     for (const auto& missing : cncf::registry::MissingImages(present, *entries))
-      streams.Err << fmt::format("missing: {}\n", missing);
+      streams.Err << fmt::format("missing: {}\n", printable(missing));
     streams.Err.flush();
   }
   if (auto written = WriteOutput(streams.Out, yes ? "yes\n" : "no\n"); !written.ok())

@@ -1,8 +1,10 @@
 #include "cmd/root/root_command.h"
 
+#include <chrono>
 #include <ostream>
 
 #include "cli/exit_status.h"
+#include "cmd/root/context_completion.h"
 #include "cmd/root/groups.h"
 #include "cmd/root/logging.h"
 #include "cmd/util/iostreams.h"
@@ -12,6 +14,15 @@ namespace tarvex::cmd {
 namespace {
 
 constexpr char kRootShort[] = "Controls the Tarvex Ferro Suite deployment";
+
+// How long each step of a completion's request to the cluster may take: the
+// user waits at the prompt, and a cluster out of reach offers nothing.
+constexpr std::chrono::milliseconds kCompletionRequestTimeout{2000};
+
+// The hidden command the shells' completion scripts run.
+bool IsCompletionRequest(cli::Command& cmd) {
+  return cmd.Parent() == &cmd.Root() && cmd.Name() == "__complete";
+}
 
 // What the root command owns for the life of the process: the options the
 // global flags fill and the one client factory every group shares.
@@ -35,7 +46,13 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
   root->SetIn(in);
   root->SetOut(out);
   root->SetErr(err);
-  root->persistent_pre_run = [state, &err](cli::Command&, const cli::Args&) {
+  root->persistent_pre_run = [state, &err](cli::Command& cmd, const cli::Args&) {
+    if (IsCompletionRequest(cmd)) {
+      // Nothing may reach the terminal while the shell completes a line.
+      static std::ostream nowhere(nullptr);
+      state->factory_options.RequestTimeout = kCompletionRequestTimeout;
+      return initLogging(nowhere, GlobalOptions{});
+    }
     return initLogging(err, state->global);
   };
   // The state lives as long as the command tree: the run action holds it.
@@ -51,6 +68,7 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
   pf.String(&state->factory_options.KubeConfigPath, "kubeconfig", "",
             "kubectl configuration file (default: ~/.kube/config)");
   pf.String(&state->factory_options.KubeContext, "context", "", "name of the kubeconfig context to use");
+  (void)root->RegisterFlagCompletionFunc("context", CompleteContextNames(state->factory_options));
 
   AddCommandGroups(*root, in, out, err, *state->factory, state->global, only_group);
   return root;

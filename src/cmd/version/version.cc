@@ -4,12 +4,25 @@
 #include <sstream>
 
 #include "cmd/util/write_output.h"
+#include "encoding/json_writer.h"
+#include "encoding/node.h"
+#include "encoding/yaml_writer.h"
 #include "util/tabwriter.h"
 
 namespace tarvex::cmd::version {
 namespace {
 
 constexpr char kVersionShort[] = "Print the current client version information";
+
+// The system the binary was built for, in Go's os/arch words as kubectl
+// prints it.
+#if defined(__x86_64__)
+constexpr char kPlatform[] = "linux/amd64";
+#elif defined(__aarch64__)
+constexpr char kPlatform[] = "linux/arm64";
+#else
+constexpr char kPlatform[] = "linux/unknown";
+#endif
 
 }  // namespace
 
@@ -34,7 +47,29 @@ util::Status PrintVersion(const BuildInfo& v, std::ostream& out) {
   return util::Ok();
 }
 
-util::Status versionOptions::Run() { return PrintVersion(version, streams.Out); }
+util::Status PrintVersionDocument(const BuildInfo& v, const std::string& format, std::ostream& out) {
+  encoding::Node client = encoding::Node::Mapping();
+  client.Set("major", encoding::Node::String(v.major));
+  client.Set("minor", encoding::Node::String(v.minor));
+  client.Set("gitVersion", encoding::Node::String(buildVersion(v)));
+  client.Set("gitCommit", encoding::Node::String(v.gitCommit));
+  client.Set("gitTreeState", encoding::Node::String(v.gitTreeState));
+  client.Set("buildDate", encoding::Node::String(v.buildDate));
+  client.Set("platform", encoding::Node::String(kPlatform));
+  encoding::Node doc = encoding::Node::Mapping();
+  doc.Set("clientVersion", std::move(client));
+  // kubectl indents its JSON by two and sorts its YAML's keys.
+  bool json = format == "json";
+  std::string text = json ? encoding::ToJSON(doc, {.indent = 2}) : encoding::ToYAML(doc, {.sort_keys = true});
+  util::Status written = WriteOutput(out, text);
+  if (!written.ok()) return util::Wrapf(written.error(), "cannot write version: {}");
+  return util::Ok();
+}
+
+util::Status versionOptions::Run() {
+  if (!output.String().empty()) return PrintVersionDocument(version, output.String(), streams.Out);
+  return PrintVersion(version, streams.Out);
+}
 
 std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
                                                 factory::Factory& f, GlobalOptions&) {
@@ -43,6 +78,7 @@ std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& 
   cmd->use = "version";
   cmd->short_desc = kVersionShort;
   cmd->args = cli::NoArgs();
+  cmd->Flags().Var(&o->output, "output", "o", "output format. one of [json,yaml]");
   cmd->run = [o](cli::Command& self, const cli::Args&) {
     // Arguments were checked before: a failure now is the system's (a full
     // disk, a closed pipe), not a misuse to answer with the usage.

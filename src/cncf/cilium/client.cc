@@ -23,14 +23,16 @@ health::Report Client::Check() {
   }
   report.Add({"CILIUM_OPERATOR_EXISTS", "The Cilium Operator is present", health::StatusHealthy});
   const DeploymentReplicas& r = **deployment;
+  const health::FailingObjects operator_deployment{{}, {}, {kDeployment}};
   if (r.Ready == r.Desired) {
     report.Add({"CILIUM_OPERATOR_READY", "The Cilium Operator is ready", health::StatusHealthy});
   } else if (r.Ready < 1) {
     report.Add(
-        {"CILIUM_OPERATOR_READY", "None of the Cilium Operator replicas are ready", health::StatusUnhealthy});
+        {"CILIUM_OPERATOR_READY", "None of the Cilium Operator replicas are ready", health::StatusUnhealthy},
+        operator_deployment);
   } else {
-    report.Add(
-        {"CILIUM_OPERATOR_READY", "Not all replicas of the Operator are ready", health::StatusWarning});
+    report.Add({"CILIUM_OPERATOR_READY", "Not all replicas of the Operator are ready", health::StatusWarning},
+               operator_deployment);
   }
   return report;
 }

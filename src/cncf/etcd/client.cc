@@ -76,10 +76,12 @@ health::Report Client::Check() {
       log::Error(fmt::format("Failed to get the health of pod {}", pod));
       std::string text = out.Err ? out.Err->Message() : "<nil>";
       report.Add({"ETCD_HEALTHY", fmt::format("Failed to get health of etcd pods. Error: {}", text),
-                  health::StatusError});
+                  health::StatusError},
+                 {{}, {pod}, {}});
     } else if (out.Output.find(kHealthyMarker) == std::string::npos) {
       log::Warn(fmt::format("Pod {} is not healthy", pod));
-      report.Add({"ETCD_HEALTHY", "The etcd endpoints are unhealthy", health::StatusUnhealthy});
+      report.Add({"ETCD_HEALTHY", "The etcd endpoints are unhealthy", health::StatusUnhealthy},
+                 {{}, {pod}, {}});
     } else {
       log::Info(fmt::format("Pod {} is healthy", pod));
       report.Add({"ETCD_HEALTHY", "The etcd endpoints are healthy", health::StatusHealthy});

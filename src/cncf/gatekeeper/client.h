@@ -19,6 +19,7 @@ class Client : public health::Tester {
 
   // Exactly one "GATEKEEPER_HEALTHY" result.
   health::Report Test() override;
+  std::string WaitingFor() const override { return "the Gatekeeper policy"; }
 
   enum class Which { Template, Constraint };
   // Server-side apply of the template or the constraint, forced, under the

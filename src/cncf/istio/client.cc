@@ -78,18 +78,21 @@ health::Report Client::Check() {
   report.Add({"ISTIOD_EXISTS", "The istio pods are present and running version - " + *version,
               health::StatusHealthy});
   size_t ready = 0;
+  health::FailingObjects not_ready;
   for (const auto& pod : *pods) {
     if (!pod.is_object()) continue;
     if (kube::ConditionStatus(pod.get_object(), "Ready") == "True") {
       ++ready;
     } else {
       log::Warn(fmt::format("pod {} is not ready", kube::Name(pod.get_object())));
+      not_ready.Pods.push_back(kube::Name(pod.get_object()));
     }
   }
   if (ready == pods->size()) {
     report.Add({"ISTIOD_READY", "All the istio pods are ready", health::StatusHealthy});
   } else {
-    report.Add({"ISTIOD_READY", "Some of the istio pods are not ready", health::StatusError});
+    report.Add({"ISTIOD_READY", "Some of the istio pods are not ready", health::StatusError},
+               std::move(not_ready));
   }
   return report;
 }

@@ -39,6 +39,7 @@ class Client : public health::Checker, public health::Tester {
   // another probe touches.
   bool RunsBesideOthers() const override { return true; }
   health::Report Test() override;
+  std::string WaitingFor() const override { return "the Istio validation workload"; }
 
   // The steps of Test, in the order it runs them.
   util::Status createIstioValidationPod();

@@ -20,15 +20,19 @@ health::Report Client::Check() {
   // The API reports at most one Ready condition per node, so counting
   // conditions counts ready nodes.
   size_t ready = 0;
+  health::FailingObjects not_ready;
   for (const NodeInfo& n : *nodes) {
+    size_t was = ready;
     for (const NodeCondition& c : n.Conditions) {
       if (c.Type == "Ready" && c.Status == "True") ++ready;
     }
+    if (ready == was) not_ready.Nodes.push_back(n.Name);
   }
   if (ready == nodes->size()) {
     report.Add({"NODE_READY", "All the nodes are ready", health::StatusHealthy});
   } else {
-    report.Add({"NODE_READY", "Some of the nodes are unhealthy", health::StatusUnhealthy});
+    report.Add({"NODE_READY", "Some of the nodes are unhealthy", health::StatusUnhealthy},
+               std::move(not_ready));
   }
   return report;
 }

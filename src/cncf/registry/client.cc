@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <set>
 
+#include "cncf/registry/answers.h"
 #include "cncf/registry/loopback.h"
 #include "cncf/registry/paging.h"
 #include "cncf/registry/reference.h"
 #include "cncf/registry/registry_error.h"
 #include "cncf/registry/session.h"
-#include "encoding/json_reader.h"
 #include "log/logger.h"
+#include "transport/error_body.h"
 #include "util/clock.h"
 #include "util/go_quote.h"
 
@@ -38,45 +39,30 @@ std::string sha256Digest(std::string_view body) {
   return out;
 }
 
-// The strings of `key` in a JSON answer; null or absent is an empty list.
-util::Result<std::vector<std::string>> stringList(const std::string& body, const char* key,
-                                                  const std::string& url) {
-  auto doc = encoding::ParseJSON(body);
-  if (!doc.ok()) return util::Wrapf(doc.error(), "cannot read the answer of {}: {}", url);
-  std::vector<std::string> out;
-  if (doc->kind() != encoding::Node::Kind::Mapping)
-    return util::Errorf("the answer of {} is not a JSON object", url);
-  const auto* list = doc->Find(key);
-  if (list == nullptr || list->IsNull()) return out;
-  if (list->kind() != encoding::Node::Kind::Sequence)
-    return util::Errorf("{} in the answer of {} is not a list", util::GoQuote(key), url);
-  for (const auto& item : list->Items()) {
-    if (item.kind() != encoding::Node::Kind::String)
-      return util::Errorf("{} in the answer of {} holds a value that is not a text", util::GoQuote(key), url);
-    out.push_back(item.AsString());
-  }
-  return out;
-}
-
-// Every page of a listing, following the registry's next links.
+// Every page of a listing, following the registry's next links, up to
+// kMaxListPages pages and kMaxListEntries names.
 util::Result<std::vector<std::string>> listAllPages(session& s, std::string target, const std::string& scope,
                                                     const char* key) {
+  const std::string first = s.BaseURL() + target;
   std::vector<std::string> all;
   std::set<std::string> seen;
-  while (true) {
+  for (int pages = 0;; ++pages) {
+    if (pages == kMaxListPages)
+      return util::Errorf("the registry's listing {} goes on past {} pages", first, kMaxListPages);
     if (!seen.insert(target).second)
       return util::Errorf("the registry sends page {} twice", s.BaseURL() + target);
     auto res = s.Do("GET", target, scope);
     if (!res.ok()) return res.error();
     std::string url = s.BaseURL() + target;
-    if (res->StatusCode != 200) return NewRegistryError("GET", url, res->StatusCode, res->Body);
-    auto page = stringList(res->Body, key, url);
-    if (!page.ok()) return page.error();
-    all.insert(all.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
-    auto next = NextPage(res->HeaderValue("Link"), s.BaseURL());
-    if (!next.ok()) return next.error();
-    if (!next->has_value()) return all;
-    target = **next;
+    if (res->StatusCode != 200)
+      return NewRegistryError("GET", url, res->StatusCode, res->Body, res->BodyLeft);
+    TARVEX_ASSIGN_OR_RETURN(std::vector<std::string> page, ParseNameList(res->Body, key, url));
+    if (page.size() > kMaxListEntries - all.size())
+      return util::Errorf("the registry's listing {} holds more than {} names", first, kMaxListEntries);
+    all.insert(all.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    TARVEX_ASSIGN_OR_RETURN(std::optional<std::string> next, NextPage(res->HeaderValue("Link"), s.BaseURL()));
+    if (!next.has_value()) return all;
+    target = std::move(*next);
   }
 }
 
@@ -106,7 +92,7 @@ util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const st
   auto get = s.Do("GET", target, scope, accept);
   if (!get.ok()) return get.error();
   if (get->StatusCode != 200)
-    return NewRegistryError("GET", s.BaseURL() + target, get->StatusCode, get->Body);
+    return NewRegistryError("GET", s.BaseURL() + target, get->StatusCode, get->Body, get->BodyLeft);
   std::string digest = get->HeaderValue("Docker-Content-Digest");
   if (validDigestHeader(digest)) return digest;
   return sha256Digest(get->Body);
@@ -133,7 +119,8 @@ util::Result<ManifestInfo> readManifest(session& s, const std::string& name, con
   }
   TARVEX_ASSIGN_OR_RETURN(auto get, s.Do("GET", target, scope, accept));
   if (get.StatusCode == 404) return ManifestInfo{reference, false, "", "", {}};
-  if (get.StatusCode != 200) return NewRegistryError("GET", s.BaseURL() + target, get.StatusCode, get.Body);
+  if (get.StatusCode != 200)
+    return NewRegistryError("GET", s.BaseURL() + target, get.StatusCode, get.Body, get.BodyLeft);
   info.Found = true;
   std::string digest = get.HeaderValue("Docker-Content-Digest");
   info.Digest = validDigestHeader(digest) ? digest : sha256Digest(get.Body);
@@ -201,13 +188,35 @@ util::Result<TagListOutput> Client::GetTags() {
   if (!catalog.ok()) return util::Wrapf(catalog.error(), "failed to get catalog {}: {}", registryURL);
   TagListOutput out;
   out.Registry = registryURL;
+  size_t total_tags = 0;
   for (const auto& name : *catalog) {
+    if (name.size() > kMaxRepositoryName) {
+      // Refused as any name outside the grammar is, without quoting all of it.
+      return util::Errorf("parsing repo {}: the registry lists a repository name of {} bytes, longer than {}",
+                          util::GoQuote(fmt::format("{}/{}", registryURL, transport::CutText(name, 64))),
+                          name.size(), kMaxRepositoryName);
+    }
     std::string text = fmt::format("{}/{}", registryURL, name);
     auto repo = ParseRepository(text);
     if (!repo.ok()) return util::Wrapf(repo.error(), "parsing repo {}: {}", util::GoQuote(text));
     auto tags =
         listAllPages(*s, "/v2/" + repo->Name + "/tags/list", "repository:" + repo->Name + ":pull", "tags");
     if (!tags.ok()) return util::Wrapf(tags.error(), "failed to list {}: {}", text);
+    // A tag is printed, compared and sent back in a path: one outside the
+    // grammar (a line feed, a terminal escape, a "/") is refused here.
+    for (const auto& tag : *tags) {
+      if (!ValidTagName(tag)) {
+        return util::Errorf("failed to list {}: the registry lists tag {}, which is not a valid tag name",
+                            text, util::GoQuote(transport::CutText(tag, 256)));
+      }
+    }
+    // The bound of one listing holds for the whole answer too: a catalog of
+    // many repositories, each with its million tags, is no smaller.
+    total_tags += tags->size();
+    if (total_tags > kMaxListEntries) {
+      return util::Errorf("failed to list {}: the registry holds more than {} tags in all", text,
+                          kMaxListEntries);
+    }
     log::Debug("adding tag list", {{"tags", *tags}, {"repo", text}});
     out.Repositories.push_back(Repository{name, std::move(*tags)});
   }
@@ -236,8 +245,9 @@ util::Status Client::DeleteTag(const std::string& tag_in) {
   auto res = s->Do("DELETE", target, scope);
   if (!res.ok()) return util::Wrapf(res.error(), "failed to delete digest {}: {}", *digest);
   if (res->StatusCode != 202 && res->StatusCode != 200) {
-    return util::Wrapf(NewRegistryError("DELETE", s->BaseURL() + target, res->StatusCode, res->Body),
-                       "failed to delete digest {}: {}", *digest);
+    return util::Wrapf(
+        NewRegistryError("DELETE", s->BaseURL() + target, res->StatusCode, res->Body, res->BodyLeft),
+        "failed to delete digest {}: {}", *digest);
   }
   log::Info(fmt::format("deleted tag {}", tag), {{"reference", ref->String()}});
   return util::Ok();

@@ -26,8 +26,10 @@ bool validComponent(std::string_view c) {
   return true;
 }
 
-bool validRepositoryName(std::string_view name) {
-  if (name.empty() || name.size() > 255) return false;
+}  // namespace
+
+bool ValidRepositoryName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxRepositoryName) return false;
   size_t start = 0;
   while (true) {
     size_t slash = name.find('/', start);
@@ -38,15 +40,19 @@ bool validRepositoryName(std::string_view name) {
   }
 }
 
-// [A-Za-z0-9_][A-Za-z0-9_.-]{0,127}
-bool validTag(std::string_view tag) {
+bool ValidTagName(std::string_view tag) {
   if (tag.empty() || tag.size() > 128) return false;
-  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // ASCII only, whatever the locale.
+  auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
   if (!word(tag.front())) return false;
   for (char c : tag)
     if (!word(c) && c != '.' && c != '-') return false;
   return true;
 }
+
+namespace {
 
 bool validDigest(std::string_view digest) {
   size_t colon = digest.find(':');
@@ -85,7 +91,7 @@ util::Result<std::pair<RegistryRef, std::string>> splitRegistry(const std::strin
 }
 
 util::Result<RepositoryRef> repository(RegistryRef reg, const std::string& name, const std::string& text) {
-  if (!validRepositoryName(name)) {
+  if (!ValidRepositoryName(name)) {
     return util::Errorf(
         "repository name {} of reference {} must be lower-case letters and digits in parts joined by "
         "\"/\", \".\", \"_\" or \"-\"",
@@ -143,7 +149,7 @@ util::Result<TagRef> ParseTag(const std::string& text) {
   auto repo = repository(split->first, rest.substr(0, colon), text);
   if (!repo.ok()) return repo.error();
   std::string tag = rest.substr(colon + 1);
-  if (!validTag(tag)) {
+  if (!ValidTagName(tag)) {
     return util::Errorf("tag {} of reference {} must be up to 128 letters, digits, \"_\", \".\" and \"-\"",
                         util::GoQuote(tag), util::GoQuote(text));
   }

@@ -5,6 +5,7 @@
 // "host:port/name@sha256:..."), checked against the distribution grammar.
 
 #include <string>
+#include <string_view>
 
 #include "util/error.h"
 
@@ -32,6 +33,14 @@ struct DigestRef {
   std::string Digest;  // "sha256:<hex>"
   std::string String() const { return Repository.String() + "@" + Digest; }
 };
+
+// The distribution grammar's repository name: lower-case letters and
+// digits in path components joined by "/", each component's words joined
+// by ".", "_", "__" or dashes; at most 255 characters.
+bool ValidRepositoryName(std::string_view name);
+inline constexpr size_t kMaxRepositoryName = 255;
+// [A-Za-z0-9_][A-Za-z0-9_.-]{0,127}
+bool ValidTagName(std::string_view tag);
 
 // "host", "host:port", "[v6]:port".
 util::Result<RegistryRef> ParseRegistry(const std::string& text);

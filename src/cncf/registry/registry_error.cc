@@ -4,6 +4,7 @@
 
 #include "encoding/json_reader.h"
 #include "encoding/json_writer.h"
+#include "transport/error_body.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -37,17 +38,19 @@ const char* statusText(int status) {
   }
 }
 
-std::string trimmed(std::string_view body) {
-  while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
-  constexpr size_t kMax = 512;
-  if (body.size() > kMax) return std::string(body.substr(0, kMax)) + "...";
-  return std::string(body);
+// The beginning of a body that is not the registry's error document (an
+// HTML page from a proxy, say).
+std::string trimmed(std::string_view body, int64_t body_left) {
+  if (body_left == 0) {
+    while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+  }
+  return transport::CutText(body, 512, body_left);
 }
 
 }  // namespace
 
-util::Error NewRegistryError(std::string_view method, std::string_view url, int status,
-                             std::string_view body) {
+util::Error NewRegistryError(std::string_view method, std::string_view url, int status, std::string_view body,
+                             int64_t body_left) {
   std::string prefix = std::string(method) + " " + std::string(url) + ": ";
   std::vector<std::string> parts;
   std::string first_code;
@@ -75,14 +78,15 @@ util::Error NewRegistryError(std::string_view method, std::string_view url, int 
   }
   std::string text;
   if (parts.size() == 1) {
-    text = parts[0];
+    text = transport::CutText(parts[0]);
   } else if (parts.size() > 1) {
     text = "multiple errors returned: ";
     for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+    text = transport::CutText(text);
   } else {
     text = "unexpected status code " + std::to_string(status);
     if (const char* word = statusText(status); *word != '\0') text += std::string(" ") + word;
-    std::string b = trimmed(body);
+    std::string b = trimmed(body, body_left);
     if (!b.empty()) {
       text += ": " + b;
     } else if (method == "HEAD") {

@@ -3,6 +3,7 @@
 // A registry's answer that is not the one asked for, as a readable error:
 // "GET https://host/v2/app/manifests/1.0: MANIFEST_UNKNOWN: manifest unknown; {"Tag":"1.0"}".
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,10 @@ class RegistryError : public util::ErrorDetail {
 };
 
 // Reads the body's {"errors":[{"code","message","detail"}]} when it has
-// one; otherwise names the status and quotes a short body.
-util::Error NewRegistryError(std::string_view method, std::string_view url, int status,
-                             std::string_view body);
+// one; otherwise names the status and quotes the body's beginning. Either
+// text is cut to a few KiB; body_left counts the bytes of the body that
+// were never read (transport::Response::BodyLeft).
+util::Error NewRegistryError(std::string_view method, std::string_view url, int status, std::string_view body,
+                             int64_t body_left = 0);
 
 }  // namespace tarvex::cncf::registry

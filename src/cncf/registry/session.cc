@@ -1,12 +1,11 @@
 #include "cncf/registry/session.h"
 
+#include "cncf/registry/answers.h"
 #include "cncf/registry/registry_error.h"
-#include "encoding/json_reader.h"
 #include "log/logger.h"
 #include "transport/url.h"
 #include "util/base64.h"
 #include "util/clock.h"
-#include "util/timestamp.h"
 
 namespace tarvex::cncf::registry {
 namespace {
@@ -50,6 +49,7 @@ util::Status session::Ping() {
     std::string base = scheme + "://" + c_.registry.HostPort;
     transport::Request req;
     req.URL = base + "/v2/";
+    req.MaxBodyBytes = kMaxAnswerBytes;
     auto res = c_.http.Do(req);
     if (!res.ok()) {
       errs.push_back(res.error());
@@ -63,7 +63,7 @@ util::Status session::Ping() {
       log::Debug("registry answered", {{"url", base_}, {"challenge", challenge_.Scheme}});
       return util::Ok();
     }
-    auto err = NewRegistryError("GET", req.URL, res->StatusCode, res->Body);
+    auto err = NewRegistryError("GET", req.URL, res->StatusCode, res->Body, res->BodyLeft);
     // Over HTTPS a wrong answer is the registry's own; over the plain HTTP
     // attempt it is most likely a TLS server refusing plain requests, and
     // the HTTPS failure before it says more.
@@ -96,6 +96,7 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   url += "service=" + queryEscape(service) + "&scope=" + queryEscape(scope);
   transport::Request req;
   req.URL = url;
+  req.MaxBodyBytes = kMaxAnswerBytes;
   if (has_credentials) {
     req.Headers.emplace_back("Authorization", "Basic " + util::Base64Encode(c_.username + ":" + c_.password));
   }
@@ -103,41 +104,13 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   auto obtained_wall = c_.options.Clock->WallNow();
   auto res = c_.http.Do(req);
   if (!res.ok()) return res.error();
-  if (res->StatusCode != 200) return NewRegistryError("GET", realm, res->StatusCode, res->Body);
-  auto doc = encoding::ParseJSON(res->Body);
-  if (!doc.ok()) return util::Wrapf(doc.error(), "cannot read the token service's answer: {}");
-  std::string token;
-  for (const char* key : {"token", "access_token"}) {
-    const auto* v = doc->Find(key);
-    if (v != nullptr && v->kind() == encoding::Node::Kind::String && !v->AsString().empty()) {
-      token = v->AsString();
-      break;
-    }
-  }
-  if (token.empty()) return util::Error::New("the token service's answer holds no token");
-  // The token specification's default lifetime when the answer gives none.
-  std::chrono::seconds lifetime(60);
-  if (const auto* v = doc->Find("expires_in");
-      v != nullptr && v->kind() == encoding::Node::Kind::Int && v->AsInt() > 0) {
-    lifetime = std::chrono::seconds(v->AsInt());
-  }
-  // The lifetime runs from issued_at when the service names it: a token it
-  // handed out earlier (one it keeps for reuse) has less left than
-  // expires_in. A stamp after our request (the service's clock ahead) does
-  // not lengthen it, and one older than the whole lifetime says that our
-  // clock and the service's disagree, not that the service sent a dead
-  // token: then the exchange is the start, or every request would ask for a
-  // token of its own.
-  if (const auto* v = doc->Find("issued_at"); v != nullptr && v->kind() == encoding::Node::Kind::String) {
-    if (auto issued = util::ParseRFC3339(v->AsString()); issued.ok() && *issued < obtained_wall) {
-      auto age = std::chrono::ceil<std::chrono::seconds>(obtained_wall - *issued);
-      if (age < lifetime) lifetime -= age;
-    }
-  }
-  c_.tokens.Put(realm + " " + service, scope, token, obtained, lifetime);
+  if (res->StatusCode != 200)
+    return NewRegistryError("GET", realm, res->StatusCode, res->Body, res->BodyLeft);
+  TARVEX_ASSIGN_OR_RETURN(TokenAnswer answer, ParseTokenAnswer(res->Body, obtained_wall));
+  c_.tokens.Put(realm + " " + service, scope, answer.Token, obtained, answer.Lifetime);
   log::Debug("obtained registry token",
-             {{"scope", scope}, {"expiresIn", static_cast<int64_t>(lifetime.count())}});
-  return token;
+             {{"scope", scope}, {"expiresIn", static_cast<int64_t>(answer.Lifetime.count())}});
+  return answer.Token;
 }
 
 util::Result<std::optional<std::string>> session::authorization(const std::string& scope, bool fresh) {
@@ -166,6 +139,7 @@ util::Result<transport::Response> session::Do(const std::string& method, const s
   transport::Request req;
   req.Method = method;
   req.URL = base_ + target;
+  req.MaxBodyBytes = kMaxAnswerBytes;
   for (int attempt = 0;; ++attempt) {
     req.Headers = headers;
     auto auth = authorization(scope, attempt > 0);

@@ -171,6 +171,7 @@ TEST(TokenLifetimeTest, IssuedAtShortensTheReuseOfAToken) {
     std::string name;
     std::string issued_at;  // empty: not in the answer
     size_t token_requests;  // after two listings 60 s apart
+    std::string expires_in = "300";
   } cases[] = {
       {"no stamp: 300 s from the exchange", "", 1},
       {"issued 250 s ago: 50 s left", util::FormatRFC3339(start.WallNow() - std::chrono::seconds(250)), 2},
@@ -179,13 +180,18 @@ TEST(TokenLifetimeTest, IssuedAtShortensTheReuseOfAToken) {
       {"unreadable stamp: 300 s from the exchange", "yesterday", 1},
       {"stamp older than the lifetime (clocks apart): 300 s from the exchange",
        util::FormatRFC3339(start.WallNow() - std::chrono::hours(2)), 1},
+      // Past the nanosecond clock's range (1677 to 2262), and a lifetime
+      // that would carry the deadline past it.
+      {"stamp from year 1 (clocks apart): 300 s from the exchange", "0001-01-01T00:00:00Z", 1},
+      {"stamp from year 9999 (later than asked): still 300 s", "9999-12-31T23:59:59Z", 1},
+      {"lifetime of 2^63-1 s: reused", "", 1, "9223372036854775807"},
   };
   for (const Case& c : cases) {
     tarvex::testing::FakeClock clock;
     std::string realm;
     LoopbackServer server(plainHTTP(), [&](const RawRequest& r) {
       if (r.target.rfind("/token", 0) == 0) {
-        std::string body = R"({"token":"t0k3n","expires_in":300)";
+        std::string body = R"({"token":"t0k3n","expires_in":)" + c.expires_in;
         if (!c.issued_at.empty()) body += R"(,"issued_at":")" + c.issued_at + "\"";
         return MakeResponse(200, body + "}");
       }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "cmd/backup/describing.h"
+
+namespace tarvex::cmd::backup {
+
+// The options of `snapshot restore describe NAME`.
+struct describeRestoreOptions : describingOptions {
+  describeRestoreOptions(cmd::IOStreams s, factory::Factory& f);
+};
+
+std::unique_ptr<cli::Command> NewDescribeRestoreCommand(std::istream& in, std::ostream& out,
+                                                        std::ostream& err, factory::Factory& f,
+                                                        cmd::GlobalOptions& g);
+
+}  // namespace tarvex::cmd::backup
