@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process cost of `tarvexctl manifest diff` against a test API server
 # holding all fifteen applications of the suite in "argocd" and the
-# products' secrets in "tarvex": wall time (hyperfine), peak memory
-# (/usr/bin/time -v) and the API requests one run makes (the server's
-# request log). The live state equals what the configuration asks for, so
-# diff finds nothing and the command exits 0.
-# Writes the figures into bench/manifest_diff.md.
+# products' secrets in "tarvex": wall time (hyperfine) on loopback and
+# through bench/delay_proxy.py (RTT_MS, default 20: half of it each way),
+# peak memory (/usr/bin/time -v), the API requests one run makes (the
+# server's request log) and the connections it opens (the proxy's count).
+# The live state equals what the configuration asks for, so diff finds
+# nothing and the command exits 0. Writes the figures into
+# bench/manifest_diff.md.
 #
 # Usage: bench/manifest_diff.sh [path/to/tarvexctl]
 #   default binary: $TARVEXCTL, else build/release/tarvexctl; the test server
 #   binary: $KUBESERVER, else tests/kubeserver/tarvex-kubeserver beside it.
+#   BEFORE=path/to/other/tarvexctl measures that binary beside it, in the
+#   same hyperfine run (an earlier build, for a ratio).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,18 +26,23 @@ rtt_ms="${RTT_MS:-20}"
 for f in "$bin" "$server_bin"; do
   [ -x "$f" ] || { echo "no executable at $f; build tarvexctl and tarvex-kubeserver first" >&2; exit 1; }
 done
+before="${BEFORE:-}"
 for tool in hyperfine python3 diff /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 
 tmp="$(mktemp -d)"
 server_pid=""
+proxy_pid=""
 stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
+  for pid in "$proxy_pid" "$server_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  server_pid=""
+  proxy_pid=""
 }
 trap 'stop_server; rm -rf "$tmp"' EXIT
 
@@ -128,18 +137,33 @@ json.dump({"apiVersion": "v1", "kind": "List", "items": items}, open(sys.argv[2]
 PY
 
 start_server() {
+  rm -f "$tmp/kubeconfig" "$tmp/proxy.out" "$tmp/connections"
   "$server_bin" --kubeconfig "$tmp/kubeconfig" --seed "$tmp/seed.json" --request-log "$tmp/requests.log" \
     >"$tmp/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
-    [ -s "$tmp/server.out" ] && break
+    [ -s "$tmp/kubeconfig" ] && break
     sleep 0.05
   done
+  # The same cluster through the delaying proxy: only the server's port
+  # differs, so the certificate (issued for 127.0.0.1) still verifies.
+  port=$(sed -nE 's#.*server: https://127\.0\.0\.1:([0-9]+).*#\1#p' "$tmp/kubeconfig")
+  python3 "$repo/bench/delay_proxy.py" --upstream "127.0.0.1:$port" --delay-ms "$(python3 -c "print($rtt_ms / 2)")" \
+    --count-file "$tmp/connections" >"$tmp/proxy.out" &
+  proxy_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$tmp/proxy.out" ] && break
+    sleep 0.05
+  done
+  proxy_port=$(sed -nE 's#listening 127\.0\.0\.1:([0-9]+)#\1#p' "$tmp/proxy.out")
+  sed -E "s#(server: https://127\.0\.0\.1:)[0-9]+#\1$proxy_port#" "$tmp/kubeconfig" >"$tmp/kubeconfig-delayed"
 }
 
 diff_cmd=("$bin" manifest diff "$tmp/config.json" --kubeconfig "$tmp/kubeconfig")
+delayed_cmd=("$bin" manifest diff "$tmp/config.json" --kubeconfig "$tmp/kubeconfig-delayed")
 
-# One run, counted: the server writes what it served when it stops.
+# One run, counted: the server writes what it served when it stops, the
+# proxy how many connections it was asked for.
 start_server
 set +e
 "${diff_cmd[@]}" >"$tmp/diff.out" 2>"$tmp/diff.err"
@@ -151,41 +175,81 @@ by_kind=$(awk '{print $1, $2}' "$tmp/requests.log" | sed -E 's#/secrets/[^ ?]+#/
   awk '{printf "| %s | `%s %s` |\n", $1, $2, $3}')
 
 start_server
+delayed_status=0
+"${delayed_cmd[@]}" >/dev/null 2>"$tmp/delayed.err" || delayed_status=$?
+if [ "$delayed_status" -ne 0 ]; then
+  echo "the run through the delaying proxy failed ($delayed_status):" >&2
+  cat "$tmp/delayed.err" >&2
+  exit 1
+fi
+connections=$(cat "$tmp/connections" 2>/dev/null || echo 0)
+apply_cmd=("$bin" manifest apply --dry-run "$tmp/config.json" --kubeconfig "$tmp/kubeconfig")
+apply_delayed_cmd=("$bin" manifest apply --dry-run "$tmp/config.json" --kubeconfig "$tmp/kubeconfig-delayed")
+named=(-n "loopback" "${diff_cmd[*]}" -n "delayed ${rtt_ms} ms" "${delayed_cmd[*]}"
+  -n "apply --dry-run, loopback" "${apply_cmd[*]}" -n "apply --dry-run, delayed ${rtt_ms} ms" "${apply_delayed_cmd[*]}")
+if [ -n "$before" ]; then
+  named+=(-n "before, loopback" "$before manifest diff $tmp/config.json --kubeconfig $tmp/kubeconfig"
+    -n "before, delayed ${rtt_ms} ms" "$before manifest diff $tmp/config.json --kubeconfig $tmp/kubeconfig-delayed")
+  "$before" manifest diff "$tmp/config.json" --kubeconfig "$tmp/kubeconfig-delayed" >/dev/null 2>&1 || true
+  # The proxy counts from its start.
+  connections_before=$(($(cat "$tmp/connections" 2>/dev/null || echo 0) - connections))
+fi
 hyperfine --shell=none --ignore-failure --warmup 2 --runs "$runs" \
-  --export-markdown "$tmp/hyperfine.md" --export-json "$tmp/hyperfine.json" \
-  -n "tarvexctl manifest diff" "${diff_cmd[*]}"
-mean_ms=$(python3 -c 'import json, sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["mean"] * 1000))' "$tmp/hyperfine.json")
+  --export-markdown "$tmp/hyperfine.md" --export-json "$tmp/hyperfine.json" "${named[@]}"
+# The median of the command named $1, in milliseconds.
+median() {
+  python3 -c 'import json, sys
+r = [r for r in json.load(open(sys.argv[1]))["results"] if r["command"] == sys.argv[2]][0]
+print("%.1f" % (r["median"] * 1000))' "$tmp/hyperfine.json" "$1"
+}
+loop_ms=$(median "loopback")
+delayed_ms=$(median "delayed ${rtt_ms} ms")
+trips=$(python3 -c "print('%.1f' % (($delayed_ms - $loop_ms) / $rtt_ms))")
+apply_trips=$(python3 -c "print('%.1f' % (($(median "apply --dry-run, delayed ${rtt_ms} ms") - $(median "apply --dry-run, loopback")) / $rtt_ms))")
 peak_kib=$({ /usr/bin/time -v "${diff_cmd[@]}" 2>&1 >/dev/null || true; } | awk -F': ' '/Maximum resident set size/ {print $2}')
+if [ -n "$before" ]; then
+  before_loop_ms=$(median "before, loopback")
+  before_delayed_ms=$(median "before, delayed ${rtt_ms} ms")
+  before_trips=$(python3 -c "print('%.1f' % (($before_delayed_ms - $before_loop_ms) / $rtt_ms))")
+  before_peak_kib=$({ /usr/bin/time -v "$before" manifest diff "$tmp/config.json" --kubeconfig "$tmp/kubeconfig" 2>&1 >/dev/null || true; } |
+    awk -F': ' '/Maximum resident set size/ {print $2}')
+fi
 stop_server
 
 {
   echo "# manifest diff against all fifteen applications: whole-process cost"
   echo
-  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m)), $runs runs after 2 warm-ups, one run"
-  echo "for memory; binary \`${bin#"$repo"/}\` ($(stat -c %s "$bin") bytes). The test API server (tarvex-kubeserver,"
-  echo "loopback HTTPS) holds the fifteen Argo CD applications in \"argocd\" and the products' secrets in \"tarvex\","
-  echo "written to match the configuration, so \`diff\` finds no difference (exit status $status of the counted run)."
-  echo "Regenerate with \`bench/manifest_diff.sh\`."
+  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m), $(sed -nE 's/^model name\s*: //p' /proc/cpuinfo | head -1)),"
+  echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; $runs runs after 2 warm-ups, one run for memory;"
+  echo "binary \`${bin#"$repo"/}\` ($(stat -c %s "$bin") bytes). The test API server (tarvex-kubeserver, loopback"
+  echo "HTTPS) holds the fifteen Argo CD applications in \"argocd\" and the products' secrets in \"tarvex\", written"
+  echo "to match the configuration, so \`diff\` finds no difference (exit status $status of the counted run)."
+  echo "\"delayed\" runs go through \`bench/delay_proxy.py\`, which holds every chunk $(python3 -c "print($rtt_ms / 2)") ms each way (a"
+  echo "${rtt_ms} ms round trip). Regenerate with \`bench/manifest_diff.sh\`${before:+ (\`BEFORE=...\` for the earlier build)}."
   echo
   echo "## Wall time (hyperfine)"
   echo
   cat "$tmp/hyperfine.md"
   echo
+  echo "Round trips of wall time above the loopback figure (medians, delayed minus loopback, over ${rtt_ms} ms):"
+  echo "**$trips** for \`diff\`${before:+ (the earlier build: $before_trips)}, **$apply_trips** for \`apply --dry-run\`."
+  echo
   echo "## Peak memory (/usr/bin/time -v, maximum resident set size)"
   echo
-  echo "$peak_kib KiB"
+  echo "$peak_kib KiB${before:+ (the earlier build: $before_peak_kib KiB)}"
   echo
-  echo "## API requests of one run (the server's request log)"
+  echo "## API requests and connections of one run"
   echo
-  echo "$requests requests in all:"
+  echo "$requests requests in all (the server's request log), over $connections connections (the proxy's count)${before:+; the earlier build: $connections_before connections}:"
   echo
   echo "| Count | Request |"
   echo "|---:|:---|"
   echo "$by_kind"
   echo
-  echo "Every request is a GET sent one after the other, so on a real cluster each adds a round trip: at"
-  echo "${rtt_ms} ms a round trip (a cluster in another region, or behind a VPN), $requests requests add about"
-  echo "$((requests * rtt_ms)) ms to the ${mean_ms} ms measured here, plus one TLS handshake for each of the two"
-  echo "connections (the kube connection and the Argo CD client's own)."
+  echo "One pool serves the Argo CD client and the secret reads. While the list of applications is under way"
+  echo "(TLS handshake and request: two round trips), seven more connections make their handshakes; then the"
+  echo "observers run eight at a time, so the fourteen secret reads take two round trips (the first read of"
+  echo "each product, then the second of the four that read two and the products that waited), where they"
+  echo "took one round trip each, plus a second TLS handshake for the Argo CD client's own connection."
 } >"$out_md"
 echo "wrote $out_md" >&2

@@ -14,6 +14,7 @@
 #include "util/error.h"
 
 namespace tarvex::kube {
+class Interface;
 struct RestConfig;
 class TypedClient;
 }  // namespace tarvex::kube
@@ -58,6 +59,9 @@ class Client : public Interface {
   // applications: the Application resource in kNamespace.
   explicit Client(kube::ResourceClient applications) : applications_(std::move(applications)) {}
 
+  // The observations run concurrently (kObservationsInFlight at most); their
+  // log entries and the first failure come out in list order, as if they
+  // had run one after the other.
   util::Result<apis::Manifest> GetManifest(const extensions::ObserverGetter& observers,
                                            const kube::TypedClient& kube) override;
   util::Result<std::vector<Application>> List() override;
@@ -71,5 +75,14 @@ class Client : public Interface {
 // The client over its own connection made from config; fails with "cannot
 // create argocd client: %w".
 util::Result<std::shared_ptr<Client>> NewForConfig(const kube::RestConfig& config);
+
+// The client over an existing connection and its kept-alive connections, so
+// that the applications and the products' secrets share one pool (one TLS
+// handshake, not two).
+std::shared_ptr<Client> NewForConnection(const kube::Interface& connection);
+
+// How many observations, and so secret reads, run at once while the live
+// Manifest is read.
+inline constexpr size_t kObservationsInFlight = 8;
 
 }  // namespace tarvex::argo

@@ -3,11 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "argo/application.h"
 #include "kube/client.h"
 #include "log/logger.h"
+#include "support/captured_log.h"
 #include "support/kube_cluster.h"
 #include "support/suite_cluster.h"
 
@@ -25,6 +31,7 @@ class RecordingObserver : public extensions::Observer {
       : seen_(seen), fail_on_(std::move(fail_on)) {}
   util::Status Observe(const ApplicationResource* app, const kube::TypedClient&,
                        apis::Product& product) const override {
+    std::lock_guard<std::mutex> lock(mu_);  // observations run at once
     seen_.push_back(app->Name + "->" + product.Name() + ":" + app->HelmValues.value_or("(none)"));
     if (app->Name == fail_on_) return util::Error::New("bad values");
     return util::Ok();
@@ -33,6 +40,7 @@ class RecordingObserver : public extensions::Observer {
  private:
   std::vector<std::string>& seen_;
   std::string fail_on_;
+  mutable std::mutex mu_;
 };
 
 class ArgoClientTest : public tarvex::testing::KubeClusterTest {
@@ -102,6 +110,70 @@ TEST_F(ArgoClientTest, AnObserverFailureNamesTheApplication) {
   auto live = client_->GetManifest(Observers(seen, "testwarden"), connection_->RESTClient());
   ASSERT_FALSE(live.ok());
   EXPECT_EQ(live.error().Message(), "cannot create manifest for product testwarden: bad values");
+}
+
+// Logs what it observes; fails on the applications named; and waits, for a
+// bounded time, until `together` observations are under way at once.
+class ConcurrentObserver : public extensions::Observer {
+ public:
+  ConcurrentObserver(std::set<std::string> fail_on, int together)
+      : fail_on_(std::move(fail_on)), together_(together) {}
+  util::Status Observe(const ApplicationResource* app, const kube::TypedClient&,
+                       apis::Product&) const override {
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      ++inside_;
+      most_ = std::max(most_, inside_);
+      cv_.notify_all();
+      cv_.wait_for(lock, std::chrono::seconds(2), [&] { return most_ >= together_; });
+      --inside_;
+    }
+    log::Info("observed " + app->Name);
+    if (fail_on_.count(app->Name) != 0) return util::Error::New("bad values");
+    log::Info("done " + app->Name);
+    return util::Ok();
+  }
+  int Most() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return most_;
+  }
+
+ private:
+  std::set<std::string> fail_on_;
+  int together_;
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  mutable int inside_ = 0;
+  mutable int most_ = 0;
+};
+
+TEST_F(ArgoClientTest, ObservationsRunTogetherYetLogAndFailInListOrder) {
+  for (const char* name : {"bq", "cogcenter", "ferrohub", "ferroops", "fsdrovlings", "glimmora", "platform",
+                           "scrivellore", "tallyservice", "tandrel", "taskdelving", "testwarden"})
+    Seed(ArgoApplication(name, "a: 1\n"));
+  auto observer = std::make_shared<ConcurrentObserver>(std::set<std::string>{"glimmora", "testwarden"}, 8);
+  extensions::ObserverGetter observers = [observer](const std::string&) { return observer; };
+  tarvex::testing::CapturedLog logged(log::Level::Info, log::Format::Text);
+  auto live = client_->GetManifest(observers, connection_->RESTClient());
+
+  // Eight of the twelve at once, never more, and yet the first failure in
+  // the list's order is the one reported, as in a run one after the other.
+  EXPECT_EQ(observer->Most(), 8);
+  ASSERT_FALSE(live.ok());
+  EXPECT_EQ(live.error().Message(), "cannot create manifest for product glimmora: bad values");
+  std::vector<std::string> messages;
+  std::istringstream lines(logged.Text());
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("msg=\"");
+    if (at != std::string::npos) messages.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
+  }
+  EXPECT_THAT(
+      messages,
+      ElementsAre("observing application bq", "observed bq", "done bq", "observing application cogcenter",
+                  "observed cogcenter", "done cogcenter", "observing application ferrohub",
+                  "observed ferrohub", "done ferrohub", "observing application ferroops", "observed ferroops",
+                  "done ferroops", "observing application fsdrovlings", "observed fsdrovlings",
+                  "done fsdrovlings", "observing application glimmora", "observed glimmora"));
 }
 
 TEST_F(ArgoClientTest, ListingFailuresNameTheNamespace) {

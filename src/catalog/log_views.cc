@@ -1,10 +1,9 @@
 #include "catalog/log_views.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "apis/manifest_encoding.h"
+#include "apis/secret_keys.h"
 #include "encoding/json_writer.h"
 #include "encoding/node.h"
 #include "encoding/yaml_reader.h"
@@ -14,23 +13,10 @@ namespace {
 
 using encoding::Node;
 
-constexpr std::array<std::string_view, 8> kSecretKeys = {
-    "SQLConnectionString",
-    "DotNetSQLConnectionString",
-    "OdbcSQLConnectionString",
-    "SQLConnectionStrings",
-    "MeteringAPIKey",
-    "AccessKey",
-    "SecretKey",
-    "AccountKey",
-};
-
 void StripSecrets(Node& node) {
   if (node.kind() != Node::Kind::Mapping) return;
   auto& entries = node.MutableEntries();
-  std::erase_if(entries, [](const Node::Entry& e) {
-    return std::find(kSecretKeys.begin(), kSecretKeys.end(), e.first) != kSecretKeys.end();
-  });
+  std::erase_if(entries, [](const Node::Entry& e) { return apis::IsSecretKey(e.first); });
   for (auto& entry : entries) StripSecrets(entry.second);
 }
 
@@ -51,16 +37,9 @@ void SetOptional(Node& m, const char* key, const std::optional<bool>& v) {
   if (v.has_value()) m.Set(key, Node::Bool(*v));
 }
 
-// Chart keys are free-form, so they are judged by the words in them.
-bool IsSecretValuesKey(std::string_view key) {
-  std::string lower(key);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (std::string_view word :
-       {"connectionstring", "apikey", "token", "secret", "password", "accountkey", "accesskey"}) {
-    if (lower.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
+// Chart keys are free-form: beside the known ones, a key is judged by the
+// words in it.
+bool IsSecretValuesKey(std::string_view key) { return apis::IsSecretKey(key) || apis::NamesASecret(key); }
 
 Node WithoutSecretValues(const Node& node) {
   if (node.kind() == Node::Kind::Sequence) {

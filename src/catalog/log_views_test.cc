@@ -3,7 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
+#include "apis/manifest_encoding.h"
+#include "apis/secret_keys.h"
+#include "argo/schemas/values.h"
 #include "catalog/fixtures_test.h"
+#include "config/every_field_test.h"
+#include "encoding/node.h"
 #include "log/logger.h"
 #include "support/captured_log.h"
 
@@ -90,6 +98,59 @@ items: [{accountKey: k5, name: kept}]
   }
   for (const char* kept : {"registry.local:30500", "/identity", "kept"}) EXPECT_THAT(view, HasSubstr(kept));
   EXPECT_EQ(ValuesView("a: [1\n"), "null");
+}
+
+// The keys of tree whose words name a secret, not looking below them (a
+// mapping of secrets is secret whole). The name of a Kubernetes object, or a
+// list of such names ("secretName", "imagePullSecrets"), holds no secret.
+void SecretBearingKeys(const encoding::Node& tree, std::set<std::string>& found) {
+  if (tree.kind() == encoding::Node::Kind::Sequence) {
+    for (const auto& item : tree.Items()) SecretBearingKeys(item, found);
+    return;
+  }
+  if (tree.kind() != encoding::Node::Kind::Mapping) return;
+  for (const auto& [key, value] : tree.Entries()) {
+    const std::string_view k(key);
+    const bool names_objects = k.ends_with("Name") || k.ends_with("Secrets");
+    if (apis::NamesASecret(k) && !names_objects) {
+      found.insert(key);
+    } else {
+      SecretBearingKeys(value, found);
+    }
+  }
+}
+
+template <class... Records>
+void ValuesRecordKeys(std::set<std::string>& found) {
+  (SecretBearingKeys(argo::schemas::ValuesKeys<Records>(), found), ...);
+}
+
+// The list is derived from nothing but itself; the records are walked here:
+// a secret-bearing field added to a record and not to the list would leak
+// through the debug log (exact keys) or diff (keys in any case).
+TEST(SecretKeys, EverySecretBearingFieldOfTheManifestAndTheValuesRecordsIsOnTheList) {
+  // The Manifest with every field the configuration file sets, through the
+  // creators, in both of its document trees.
+  auto created = fixtures::Create(fixtures::Config(config::fixture::kEveryField));
+  ASSERT_TRUE(created.errors.empty()) << created.errors[0].Message();
+  std::set<std::string> manifest_keys, yaml_keys;
+  SecretBearingKeys(apis::ManifestToJSONNode(created.manifest), manifest_keys);
+  SecretBearingKeys(apis::ManifestToYAMLNode(created.manifest), yaml_keys);
+  for (const std::string& key : manifest_keys) EXPECT_TRUE(apis::IsSecretKey(key)) << key;
+  for (const std::string& key : yaml_keys) EXPECT_TRUE(apis::IsSecretKeyIgnoringCase(key)) << key;
+
+  std::set<std::string> values_keys;
+  using namespace argo::schemas;
+  ValuesRecordKeys<CogCenterValues, FsDrovlingsValues, FerroHubValues, FerroOpsValues, BusinessQuinsValues,
+                   TallyServiceValues, ScrivelLoreValues, GlimmoraValues, TandrelValues, PlatformValues,
+                   TaskDelvingValues, TestWardenValues>(values_keys);
+  for (const std::string& key : values_keys) EXPECT_TRUE(apis::IsSecretKey(key)) << key;
+
+  // And the list holds nothing that no record has.
+  std::set<std::string> found = manifest_keys;
+  found.insert(values_keys.begin(), values_keys.end());
+  const std::set<std::string> listed(apis::SecretKeys().begin(), apis::SecretKeys().end());
+  EXPECT_EQ(found, listed);
 }
 
 }  // namespace

@@ -25,9 +25,8 @@ class ProductObserver : public extensions::Observer {
   util::Status Observe(const ApplicationResource* app, const TypedClient& kube,
                        apis::Product& product) const final {
     if (app == nullptr) return util::Ok();
-    auto record = ObservedRecord<Record>(product, name());
-    if (!record.ok()) return record.error();
-    return fill(*app, kube, **record);
+    TARVEX_ASSIGN_OR_RETURN(auto record, ObservedRecord<Record>(product, name()));
+    return fill(*app, kube, *record);
   }
 
  protected:
@@ -48,10 +47,9 @@ class CogCenterObserver : public ProductObserver<apis::CogCenter> {
   std::string_view name() const override { return config::kCogCenter; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::CogCenter& r) const override {
-    auto values = ObservedValues<schemas::CogCenterValues>(app, config::kCogCenter);
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values, ObservedValues<schemas::CogCenterValues>(app, config::kCogCenter));
     LogObservedValues<schemas::CogCenterValues>("observed cogcenter values", "cogcenterValues", app);
-    const auto& g = values->Global;
+    const auto& g = values.Global;
     if (!g.TandrelURL.empty() || !g.IdentityServerURL.empty()) {
       apis::ExternalConfiguration ext;
       ext.TandrelURL = g.TandrelURL;
@@ -74,10 +72,10 @@ class CogCenterObserver : public ProductObserver<apis::CogCenter> {
 class FsDrovlingsObserver : public ProductObserver<apis::FsDrovlings> {
   std::string_view name() const override { return config::kFsDrovlings; }
   util::Status fill(const ApplicationResource& app, const TypedClient&, apis::FsDrovlings& r) const override {
-    auto values = ObservedValues<schemas::FsDrovlingsValues>(app, Quoted(config::kFsDrovlings));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::FsDrovlingsValues>(app, Quoted(config::kFsDrovlings)));
     LogObservedValues<schemas::FsDrovlingsValues>(quotedValues(config::kFsDrovlings), "fsdrovlings", app);
-    r.SQLConnectionString = values->Secrets.ConnectionString;
+    r.SQLConnectionString = values.Secrets.ConnectionString;
     LogObservedProduct(quotedProduct(config::kFsDrovlings), r);
     return util::Ok();
   }
@@ -87,8 +85,7 @@ class FerroHubObserver : public ProductObserver<apis::FerroHub> {
   std::string_view name() const override { return config::kFerroHub; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::FerroHub& r) const override {
-    auto values = ObservedValues<schemas::FerroHubValues>(app, config::kFerroHub);
-    if (!values.ok()) return values.error();
+    TARVEX_RETURN_IF_ERROR(ObservedValues<schemas::FerroHubValues>(app, config::kFerroHub));
     LogObservedValues<schemas::FerroHubValues>(quotedValues(config::kFerroHub), "ferro_hub", app);
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kFerroHub, r.SQLConnectionString));
     LogObservedProduct(quotedProduct(config::kFerroHub), r);
@@ -99,12 +96,12 @@ class FerroHubObserver : public ProductObserver<apis::FerroHub> {
 class FerroOpsObserver : public ProductObserver<apis::FerroOps> {
   std::string_view name() const override { return config::kFerroOps; }
   util::Status fill(const ApplicationResource& app, const TypedClient&, apis::FerroOps& r) const override {
-    auto values = ObservedValues<schemas::FerroOpsValues>(app, Quoted(config::kFerroOps));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::FerroOpsValues>(app, Quoted(config::kFerroOps)));
     LogObservedValues<schemas::FerroOpsValues>(quotedValues(config::kFerroOps), "ferro_ops", app);
-    auto sql = DecodeB64ConnectionString(values->DatabaseConnectionString, config::kFerroOps);
-    if (!sql.ok()) return sql.error();
-    r.SQLConnectionString = std::move(*sql);
+    TARVEX_ASSIGN_OR_RETURN(auto sql,
+                            DecodeB64ConnectionString(values.DatabaseConnectionString, config::kFerroOps));
+    r.SQLConnectionString = std::move(sql);
     LogObservedProduct(quotedProduct(config::kFerroOps), r);
     return util::Ok();
   }
@@ -113,10 +110,9 @@ class FerroOpsObserver : public ProductObserver<apis::FerroOps> {
 class QuinsObserver : public ProductObserver<apis::Quins> {
   std::string_view name() const override { return config::kQuins; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube, apis::Quins& r) const override {
-    auto values = ObservedValues<schemas::BusinessQuinsValues>(app, config::kQuins);
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values, ObservedValues<schemas::BusinessQuinsValues>(app, config::kQuins));
     // Ceph is the in-cluster store, which needs no secret.
-    if (values->ExternalStorageType != "ceph") {
+    if (values.ExternalStorageType != "ceph") {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kQuins, r.ExternalObjectStorage));
     }
     if (log::Enabled(log::Level::Debug)) {
@@ -130,8 +126,7 @@ class TallyServiceObserver : public ProductObserver<apis::TallyService> {
   std::string_view name() const override { return config::kTallyService; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::TallyService& r) const override {
-    auto values = ObservedValues<schemas::TallyServiceValues>(app, Quoted(config::kTallyService));
-    if (!values.ok()) return values.error();
+    TARVEX_RETURN_IF_ERROR(ObservedValues<schemas::TallyServiceValues>(app, Quoted(config::kTallyService)));
     LogObservedValues<schemas::TallyServiceValues>(quotedValues(config::kTallyService), "tallyServiceValues",
                                                    app);
     TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTallyService, r.ExternalObjectStorage));
@@ -145,11 +140,11 @@ class ScrivelLoreObserver : public ProductObserver<apis::ScrivelLore> {
   std::string_view name() const override { return config::kScrivelLore; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::ScrivelLore& r) const override {
-    auto values = ObservedValues<schemas::ScrivelLoreValues>(app, Quoted(config::kScrivelLore));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::ScrivelLoreValues>(app, Quoted(config::kScrivelLore)));
     LogObservedValues<schemas::ScrivelLoreValues>(quotedValues(config::kScrivelLore), "slValues", app);
-    if (values->CjkOcrChart.CjkOcr.Enabled) r.EnableCjkOcr = true;
-    const auto& g = values->Global;
+    if (values.CjkOcrChart.CjkOcr.Enabled) r.EnableCjkOcr = true;
+    const auto& g = values.Global;
     r.DotNetSQLConnectionString = g.SQLConnectionString;
     r.OdbcSQLConnectionString =
         g.DatabaseConnectionString.empty() ? g.DatamanagerConnectionString : g.DatabaseConnectionString;
@@ -165,8 +160,7 @@ class GlimmoraObserver : public ProductObserver<apis::Glimmora> {
   std::string_view name() const override { return config::kGlimmora; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::Glimmora& r) const override {
-    auto values = ObservedValues<schemas::GlimmoraValues>(app, Quoted(config::kGlimmora));
-    if (!values.ok()) return values.error();
+    TARVEX_RETURN_IF_ERROR(ObservedValues<schemas::GlimmoraValues>(app, Quoted(config::kGlimmora)));
     LogObservedValues<schemas::GlimmoraValues>(quotedValues(config::kGlimmora), "glimmoraValues", app);
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kGlimmora, r.SQLConnectionString));
     LogObservedProduct(quotedProduct(config::kGlimmora), r);
@@ -178,12 +172,12 @@ class TandrelObserver : public ProductObserver<apis::Tandrel> {
   std::string_view name() const override { return config::kTandrel; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::Tandrel& r) const override {
-    auto values = ObservedValues<schemas::TandrelValues>(app, Quoted(config::kTandrel));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::TandrelValues>(app, Quoted(config::kTandrel)));
     LogObservedValues<schemas::TandrelValues>(quotedValues(config::kTandrel), "tandrelValues", app);
-    r.EnableTestFerro = values->TestFerro.Enabled;
-    r.EnableUpdateServer = values->UpdateServer.Enabled;
-    if (values->Storage.IsExternal) {
+    r.EnableTestFerro = values.TestFerro.Enabled;
+    r.EnableUpdateServer = values.UpdateServer.Enabled;
+    if (values.Storage.IsExternal) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTandrel, r.ExternalObjectStorage));
     }
     TARVEX_RETURN_IF_ERROR(ObserveSQL(kube, config::kTandrel, r.SQLConnectionString));
@@ -196,10 +190,9 @@ class PlatformObserver : public ProductObserver<apis::Platform> {
   std::string_view name() const override { return config::kPlatform; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::Platform& r) const override {
-    auto values = ObservedValues<schemas::PlatformValues>(app, config::kPlatform);
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values, ObservedValues<schemas::PlatformValues>(app, config::kPlatform));
     LogObservedValues<schemas::PlatformValues>("observed platform values", "platformValues", app);
-    if (isS3OrAzure(values->OrganizationManagementService.ObjectStorageConfig.ExternalStorageType)) {
+    if (isS3OrAzure(values.OrganizationManagementService.ObjectStorageConfig.ExternalStorageType)) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kPlatform, r.ExternalObjectStorage));
     }
     auto strings = secrets::GetPlatformConnectionStrings(kube);
@@ -218,16 +211,16 @@ class TaskDelvingObserver : public ProductObserver<apis::TaskDelving> {
   std::string_view name() const override { return config::kTaskDelving; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::TaskDelving& r) const override {
-    auto values = ObservedValues<schemas::TaskDelvingValues>(app, Quoted(config::kTaskDelving));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::TaskDelvingValues>(app, Quoted(config::kTaskDelving)));
     LogObservedValues<schemas::TaskDelvingValues>(quotedValues(config::kTaskDelving), "taskDelvingValues",
                                                   app);
-    if (values->Global.ExternalStorageEnabled) {
+    if (values.Global.ExternalStorageEnabled) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTaskDelving, r.ExternalObjectStorage));
     }
-    auto sql = DecodeB64ConnectionString(values->Global.DatabaseConnectionString, config::kTaskDelving);
-    if (!sql.ok()) return sql.error();
-    r.SQLConnectionString = std::move(*sql);
+    TARVEX_ASSIGN_OR_RETURN(
+        auto sql, DecodeB64ConnectionString(values.Global.DatabaseConnectionString, config::kTaskDelving));
+    r.SQLConnectionString = std::move(sql);
     LogObservedProduct(quotedProduct(config::kTaskDelving), r);
     return util::Ok();
   }
@@ -237,15 +230,15 @@ class TestWardenObserver : public ProductObserver<apis::TestWarden> {
   std::string_view name() const override { return config::kTestWarden; }
   util::Status fill(const ApplicationResource& app, const TypedClient& kube,
                     apis::TestWarden& r) const override {
-    auto values = ObservedValues<schemas::TestWardenValues>(app, Quoted(config::kTestWarden));
-    if (!values.ok()) return values.error();
+    TARVEX_ASSIGN_OR_RETURN(auto values,
+                            ObservedValues<schemas::TestWardenValues>(app, Quoted(config::kTestWarden)));
     LogObservedValues<schemas::TestWardenValues>(quotedValues(config::kTestWarden), "test_warden", app);
-    if (isS3OrAzure(values->ExternalStorageType)) {
+    if (isS3OrAzure(values.ExternalStorageType)) {
       TARVEX_RETURN_IF_ERROR(ObserveStorage(kube, config::kTestWarden, r.ExternalObjectStorage));
     }
-    auto sql = DecodeB64ConnectionString(values->SQLConnectionString, config::kTestWarden);
-    if (!sql.ok()) return sql.error();
-    r.SQLConnectionString = std::move(*sql);
+    TARVEX_ASSIGN_OR_RETURN(auto sql,
+                            DecodeB64ConnectionString(values.SQLConnectionString, config::kTestWarden));
+    r.SQLConnectionString = std::move(sql);
     LogObservedProduct(quotedProduct(config::kTestWarden), r);
     return util::Ok();
   }

@@ -47,6 +47,9 @@ class Command {
   bool silence_usage = false;
   // Hand every argument, flags included, to run unparsed.
   bool disable_flag_parsing = false;
+  // The process's exit status after an error of this command (its flags,
+  // arguments or run), which is reported as always.
+  int error_exit_status = 1;
 
   // Unset: any arguments are accepted by a command that runs, and a command
   // group (no run action) refuses unknown sub-commands.

@@ -327,6 +327,7 @@ util::Status Command::Execute(const Args& args) {
     cmd.Err() << "Error: " << util::TerminalSafe(st.error().Message()) << "\n";
     if (!cmd.silence_usage && !root.silence_usage) cmd.Err() << cmd.UsageText() << "\n";
     cmd.Err().flush();
+    if (cmd.error_exit_status != 1) st = WithExitStatus(st.error(), cmd.error_exit_status);
   }
   cmd.Out().flush();
   return st;

@@ -79,7 +79,9 @@ class ValuesWriter {
 };
 
 // Fills the product's record from its live application and secrets. With no
-// application (nullptr) it does nothing and succeeds.
+// application (nullptr) it does nothing and succeeds. The live Manifest is
+// read with several observations at once, each on its own record and
+// thread: Observe keeps no state of its own between calls.
 class Observer {
  public:
   virtual ~Observer() = default;

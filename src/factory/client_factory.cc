@@ -23,25 +23,22 @@ util::Clock& ClientFactory::Clock() { return opts_.Clock != nullptr ? *opts_.Clo
 
 util::Result<std::shared_ptr<argo::Interface>> ClientFactory::ArgoClient() {
   if (argoClient) return argoClient;
-  auto conn = connection();
-  if (!conn.ok()) return conn.error();
-  auto made = argo::NewForConfig((*conn)->RESTConfig());
-  if (!made.ok()) return NewLoadError("argocd", made.error());
-  argoClient = std::move(*made);
+  TARVEX_ASSIGN_OR_RETURN(auto conn, connection());
+  // Over the Kubernetes connection itself: the applications and then the
+  // products' secrets share its kept-alive connections.
+  argoClient = argo::NewForConnection(*conn);
   return argoClient;
 }
 
 util::Result<std::shared_ptr<kube::Interface>> ClientFactory::KubeClient() {
-  auto conn = connection();
-  if (!conn.ok()) return conn.error();
-  return std::shared_ptr<kube::Interface>(*conn);
+  TARVEX_ASSIGN_OR_RETURN(auto conn, connection());
+  return std::shared_ptr<kube::Interface>(conn);
 }
 
 util::Result<std::shared_ptr<cncf::longhorn::Interface>> ClientFactory::LonghornClient() {
   if (longhornClient) return longhornClient;
-  auto conn = connection();
-  if (!conn.ok()) return conn.error();
-  auto made = cncf::longhorn::NewForConfig((*conn)->RESTConfig());
+  TARVEX_ASSIGN_OR_RETURN(auto conn, connection());
+  auto made = cncf::longhorn::NewForConfig(conn->RESTConfig());
   if (!made.ok()) return NewLoadError("longhorn", made.error());
   longhornClient = std::move(*made);
   return longhornClient;
@@ -63,12 +60,11 @@ util::Result<std::shared_ptr<cncf::registry::OCIClient>> ClientFactory::Registry
 util::Result<std::shared_ptr<backup::Interface>> ClientFactory::BackupClient(
     const std::vector<backup::Option>& options) {
   if (backupClient) return backupClient;
-  auto conn = connection();
-  if (!conn.ok()) return conn.error();
+  TARVEX_ASSIGN_OR_RETURN(auto conn, connection());
   // The factory's clock first, so that a test's own WithClock still wins.
   std::vector<backup::Option> with_clock{backup::WithClock(Clock())};
   with_clock.insert(with_clock.end(), options.begin(), options.end());
-  auto made = backup::NewForConfig((*conn)->RESTConfig(), with_clock);
+  auto made = backup::NewForConfig(conn->RESTConfig(), with_clock);
   if (!made.ok()) return NewLoadError("backup", made.error());
   backupClient = std::move(*made);
   return backupClient;

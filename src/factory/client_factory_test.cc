@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "argo/client.h"
 #include "backup/client.h"
 #include "cncf/registry/client.h"
+#include "kube/client.h"
 #include "support/files.h"
 #include "support/kube_cluster.h"
+#include "support/loopback_server.h"
 
 namespace tarvex::factory {
 namespace {
@@ -158,6 +161,33 @@ TEST_F(RegistryClientFactoryTest, MissingCredentialsAreARegistryLoadErrorAndNoth
   auto again = factory.RegistryClient();
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(built->get(), again->get());
+}
+
+class ClientFactoryPoolTest : public tarvex::testing::KubeClusterTest {};
+
+// manifest diff lists the applications and then reads the secrets: one pool,
+// so one TLS handshake where the Argo CD client's own connection made two.
+TEST_F(ClientFactoryPoolTest, TheArgoCDClientSharesTheKubernetesConnectionsPool) {
+  tarvex::testing::ConnectProxy proxy;  // one CONNECT for each connection made
+  ASSERT_TRUE(proxy.Start().ok());
+  std::string text = tarvex::testing::ReadFile(kubeconfig_);
+  const std::string server = "server: " + server_.Url();
+  size_t at = text.find(server);
+  ASSERT_NE(at, std::string::npos) << text;
+  size_t line = text.rfind('\n', at) + 1;
+  text.insert(at + server.size(), "\n" + text.substr(line, at - line) + "proxy-url: " + proxy.Url());
+  const std::string proxied = dir_.Write("proxied", text);
+
+  Options opts;
+  opts.KubeConfigPath = proxied;
+  ClientFactory factory(opts);
+  auto argo = factory.ArgoClient();
+  ASSERT_TRUE(argo.ok()) << argo.error().Message();
+  (void)(*argo)->List();  // whatever the answer, over a connection
+  auto kube = factory.KubeClient();
+  ASSERT_TRUE(kube.ok()) << kube.error().Message();
+  (void)(*kube)->RESTClient().Secrets("tarvex").Get("tandrel-secrets");
+  EXPECT_EQ(proxy.Targets().size(), 1u) << ::testing::PrintToString(proxy.Targets());
 }
 
 }  // namespace

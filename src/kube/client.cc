@@ -16,9 +16,8 @@ Client::Client(kube::RestConfig config, std::shared_ptr<RestTransport> transport
 util::Clock& Client::Clock() const { return transport_->Clock(); }
 
 util::Result<std::shared_ptr<Client>> Client::NewForConfig(const kube::RestConfig& config) {
-  auto transport = RestTransport::New(config);
-  if (!transport.ok()) return transport.error();
-  return std::shared_ptr<Client>(new Client(config, std::move(*transport)));
+  TARVEX_ASSIGN_OR_RETURN(auto transport, RestTransport::New(config));
+  return std::shared_ptr<Client>(new Client(config, std::move(transport)));
 }
 
 util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, const std::string& context,
@@ -44,13 +43,11 @@ util::Result<std::shared_ptr<Client>> NewKubeClient(const std::string& path, con
     rules.ExplicitPath = path;
     rules.Precedence.clear();
   }
-  auto config = ResolveRestConfig(rules, overrides, in_cluster);
-  if (!config.ok()) return config.error();
-  config->Clock = clock;
-  config->Timeout = timeout;
-  auto transport = RestTransport::New(*config);
-  if (!transport.ok()) return transport.error();
-  std::shared_ptr<Client> client(new Client(std::move(*config), std::move(*transport)));
+  TARVEX_ASSIGN_OR_RETURN(auto config, ResolveRestConfig(rules, overrides, in_cluster));
+  config.Clock = clock;
+  config.Timeout = timeout;
+  TARVEX_ASSIGN_OR_RETURN(auto transport, RestTransport::New(config));
+  std::shared_ptr<Client> client(new Client(std::move(config), std::move(transport)));
   client->path_ = path;
   client->context_ = context;
   return client;

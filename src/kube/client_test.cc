@@ -122,9 +122,8 @@ class ClientTest : public ::testing::Test {
   }
 
   util::Result<json::object> WhoAmIWith(const std::string& user_yaml) {
-    auto client = NewKubeClient(Kubeconfig(user_yaml), "");
-    if (!client.ok()) return client.error();
-    return (*client)->RESTClient().Secrets("default").Get("whoami");
+    TARVEX_ASSIGN_OR_RETURN(auto client, NewKubeClient(Kubeconfig(user_yaml), ""));
+    return client->RESTClient().Secrets("default").Get("whoami");
   }
 
   std::unique_ptr<LoopbackServer> server_;

@@ -121,9 +121,8 @@ util::Result<RestConfig> InClusterConfig(const InClusterEnvironment& env) {
   RestConfig cfg;
   cfg.Host = "https://" + h + ":" + port;
   std::string token_file = (fs::path(env.ServiceAccountDir) / "token").string();
-  auto token = util::ReadFile(token_file);
-  if (!token.ok()) return token.error();
-  cfg.BearerToken = *token;
+  TARVEX_ASSIGN_OR_RETURN(auto token, util::ReadFile(token_file));
+  cfg.BearerToken = token;
   cfg.BearerTokenFile = token_file;
   std::string ca_file = (fs::path(env.ServiceAccountDir) / "ca.crt").string();
   struct stat st {};
@@ -270,16 +269,14 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
                                            const InClusterEnvironment& in_cluster) {
   KubeConfig cfg;
   if (!rules.ExplicitPath.empty()) {
-    auto loaded = LoadKubeConfigFile(rules.ExplicitPath);
-    if (!loaded.ok()) return loaded.error();
-    cfg = std::move(*loaded);
+    TARVEX_ASSIGN_OR_RETURN(auto loaded, LoadKubeConfigFile(rules.ExplicitPath));
+    cfg = std::move(loaded);
   } else {
     for (const auto& path : rules.Precedence) {
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0) continue;  // missing files are skipped
-      auto loaded = LoadKubeConfigFile(path);
-      if (!loaded.ok()) return loaded.error();
-      MergeKubeConfig(cfg, *loaded);
+      TARVEX_ASSIGN_OR_RETURN(auto loaded, LoadKubeConfigFile(path));
+      MergeKubeConfig(cfg, loaded);
     }
   }
 
@@ -353,9 +350,8 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
     rc.BearerToken = user.Token;
     rc.BearerTokenFile = user.TokenFile;
     if (user.Token.empty() && !user.TokenFile.empty()) {
-      auto token = util::ReadFile(user.TokenFile);
-      if (!token.ok()) return token.error();
-      rc.BearerToken = *token;
+      TARVEX_ASSIGN_OR_RETURN(auto token, util::ReadFile(user.TokenFile));
+      rc.BearerToken = token;
     }
     rc.Username = user.Username;
     rc.Password = user.Password;
@@ -369,9 +365,8 @@ util::Result<RestConfig> ResolveRestConfig(const LoadingRules& rules, const Conf
     rc.AuthProviderUser = user_name;
   }
   rc.ClusterServer = rc.Host;
-  auto base = RequestBaseURL(rc.Host);
-  if (!base.ok()) return base.error();
-  rc.Host = *base;
+  TARVEX_ASSIGN_OR_RETURN(auto base, RequestBaseURL(rc.Host));
+  rc.Host = base;
   return rc;
 }
 

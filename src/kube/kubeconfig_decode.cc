@@ -364,17 +364,16 @@ util::Status CheckKind(const Node& root) {
 }  // namespace
 
 util::Result<KubeConfig> DecodeKubeConfig(std::string_view text, const std::string& dir) {
-  auto root = encoding::ParseYAML(text);
-  if (!root.ok()) return root.error();
-  TARVEX_RETURN_IF_ERROR(CheckKind(*root));
+  TARVEX_ASSIGN_OR_RETURN(auto root, encoding::ParseYAML(text));
+  TARVEX_RETURN_IF_ERROR(CheckKind(root));
   KubeConfig cfg;
-  if (root->IsNull()) return cfg;
+  if (root.IsNull()) return cfg;
 
   Decoder d(dir);
   std::vector<std::pair<std::string, KubeCluster>> clusters;
   std::vector<std::pair<std::string, KubeUser>> users;
   std::vector<std::pair<std::string, KubeContext>> contexts;
-  for (const auto* kv : SortedEntries(*root)) {
+  for (const auto* kv : SortedEntries(root)) {
     const auto& [key, v] = *kv;
     Decoder::Field f{"Config", key};
     if (key == "clusters") {

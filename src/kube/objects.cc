@@ -96,11 +96,10 @@ std::string SelectorFromLabels(const std::map<std::string, std::string>& labels)
 }
 
 util::Result<json::object> ObjectFromYAML(const std::string& text) {
-  auto doc = encoding::ParseYAML(text);
-  if (!doc.ok()) return doc.error();
-  if (doc->kind() != encoding::Node::Kind::Mapping)
+  TARVEX_ASSIGN_OR_RETURN(auto doc, encoding::ParseYAML(text));
+  if (doc.kind() != encoding::Node::Kind::Mapping)
     return util::Error::New("yaml: the document is not a mapping");
-  return encoding::ToJSONValue(*doc).as_object();
+  return encoding::ToJSONValue(doc).as_object();
 }
 
 }  // namespace tarvex::kube

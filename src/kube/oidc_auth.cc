@@ -88,9 +88,8 @@ util::Result<bool> IDTokenValid(const std::string& id_token, std::chrono::system
   if (b == std::string::npos || id_token.find('.', b + 1) != std::string::npos) {
     return util::Error::New("ID Token is not a valid JWT");
   }
-  auto payload = RawURLDecode(id_token.substr(a + 1, b - a - 1));
-  if (!payload.ok()) return payload.error();
-  auto claims = encoding::ParseJSON(*payload);
+  TARVEX_ASSIGN_OR_RETURN(auto payload, RawURLDecode(id_token.substr(a + 1, b - a - 1)));
+  auto claims = encoding::ParseJSON(payload);
   if (!claims.ok()) return util::Wrapf(claims.error(), "parsing claims: {}");
   if (claims->kind() != Node::Kind::Mapping) {
     return util::Error::New("parsing claims: json: cannot unmarshal claims: not an object");
@@ -122,13 +121,11 @@ util::Result<std::unique_ptr<OIDCAuthProvider>> OIDCAuthProvider::New(const Auth
   if (get("client-id").empty()) return util::Error::New("Must provide client-id");
   transport::ClientOptions options;
   if (std::string data = get("idp-certificate-authority-data"); !data.empty()) {
-    auto pem = util::Base64Decode(data);
-    if (!pem.ok()) return pem.error();
-    options.TLS.CAPEM = *pem;
+    TARVEX_ASSIGN_OR_RETURN(auto pem, util::Base64Decode(data));
+    options.TLS.CAPEM = pem;
   } else if (std::string path = get("idp-certificate-authority"); !path.empty()) {
-    auto pem = util::ReadFile(path);
-    if (!pem.ok()) return pem.error();
-    options.TLS.CAPEM = std::move(*pem);
+    TARVEX_ASSIGN_OR_RETURN(auto pem, util::ReadFile(path));
+    options.TLS.CAPEM = std::move(pem);
   }
   std::unique_ptr<OIDCAuthProvider> p(new OIDCAuthProvider());
   p->cfg_ = config.Config;
@@ -143,9 +140,8 @@ util::Result<std::unique_ptr<OIDCAuthProvider>> OIDCAuthProvider::New(const Auth
 util::Result<std::string> OIDCAuthProvider::IDToken() {
   std::lock_guard<std::mutex> lock(mu_);
   if (auto it = cfg_.find("id-token"); it != cfg_.end() && !it->second.empty()) {
-    auto valid = IDTokenValid(it->second, now_());
-    if (!valid.ok()) return valid.error();
-    if (*valid) return it->second;
+    TARVEX_ASSIGN_OR_RETURN(auto valid, IDTokenValid(it->second, now_()));
+    if (valid) return it->second;
   }
   auto rt = cfg_.find("refresh-token");
   if (rt == cfg_.end() || rt->second.empty()) {
@@ -159,14 +155,12 @@ util::Result<std::string> OIDCAuthProvider::TokenEndpoint() {
   while (!issuer.empty() && issuer.back() == '/') issuer.pop_back();
   transport::Request req;
   req.URL = issuer + "/.well-known/openid-configuration";
-  auto res = http_->Do(req);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode != 200) {
-    std::string body = res->Body.size() > 80 ? res->Body.substr(0, 80) + "..." : res->Body;
-    return util::Errorf("oidc: failed to query metadata endpoint {}: {:?}", StatusLine(res->StatusCode),
-                        body);
+  TARVEX_ASSIGN_OR_RETURN(auto res, http_->Do(req));
+  if (res.StatusCode != 200) {
+    std::string body = res.Body.size() > 80 ? res.Body.substr(0, 80) + "..." : res.Body;
+    return util::Errorf("oidc: failed to query metadata endpoint {}: {:?}", StatusLine(res.StatusCode), body);
   }
-  auto doc = encoding::ParseJSON(res->Body);
+  auto doc = encoding::ParseJSON(res.Body);
   if (!doc.ok()) return util::Wrapf(doc.error(), "oidc: failed to decode provider discovery object: {}");
   std::string url = doc->kind() == Node::Kind::Mapping ? StringOf(*doc, "token_endpoint") : "";
   if (url.empty()) return util::Error::New("oidc: discovery object doesn't contain a token_endpoint");
@@ -182,9 +176,8 @@ constexpr size_t kMaxRefreshedTokenBytes = 64 * 1024;
 
 util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_token) {
   TARVEX_RETURN_IF_ERROR(RequireTLS(cfg_["idp-issuer-url"]));
-  auto endpoint = TokenEndpoint();
-  if (!endpoint.ok()) return endpoint.error();
-  TARVEX_RETURN_IF_ERROR(RequireTLS(*endpoint));
+  TARVEX_ASSIGN_OR_RETURN(auto endpoint, TokenEndpoint());
+  TARVEX_RETURN_IF_ERROR(RequireTLS(endpoint));
 
   // As the OAuth2 client: the client's credentials in a Basic header first,
   // then, if the server refuses that, in the form.
@@ -193,7 +186,7 @@ util::Result<std::string> OIDCAuthProvider::Refresh(const std::string& refresh_t
   for (bool in_header : {true, false}) {
     transport::Request req;
     req.Method = "POST";
-    req.URL = *endpoint;
+    req.URL = endpoint;
     req.Headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     req.Body = form;
     if (in_header) {

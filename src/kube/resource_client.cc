@@ -18,6 +18,8 @@ ResourceClient::ResourceClient(std::shared_ptr<RestTransport> transport, GroupVe
                                std::string ns)
     : transport_(std::move(transport)), gvr_(std::move(gvr)), ns_(std::move(ns)) {}
 
+void ResourceClient::Preconnect(size_t n) const { transport_->Preconnect(n); }
+
 std::string ResourceClient::CollectionPath() const {
   std::string path = gvr_.Group.empty() ? "/api/" + gvr_.Version : "/apis/" + gvr_.Group + "/" + gvr_.Version;
   if (!ns_.empty()) path += "/namespaces/" + QueryEscape(ns_);
@@ -205,8 +207,8 @@ util::Status ResourceClient::Delete(const std::string& name, const DeleteOptions
     if (options.DryRun) opts["dryRun"] = json::array{"All"};
     body = json::serialize(opts);
   }
-  auto res = transport_->Do("DELETE", ObjectPath(name), body, body.empty() ? "" : "application/json");
-  if (!res.ok()) return res.error();
+  TARVEX_RETURN_IF_ERROR(
+      transport_->Do("DELETE", ObjectPath(name), body, body.empty() ? "" : "application/json"));
   return util::Ok();
 }
 

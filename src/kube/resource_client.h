@@ -140,6 +140,11 @@ class ResourceClient {
   // objects are listed afresh and the differences delivered as events.
   util::Result<std::unique_ptr<Watcher>> Watch(const ListOptions& options = {}) const;
 
+  // Opens up to n connections to the server ahead of requests about to be
+  // sent together, by this client or another over the same transport
+  // (RestTransport::Preconnect).
+  void Preconnect(size_t n) const;
+
   // The request path of this resource ("/api/v1/namespaces/ns/pods"), and of
   // one object, optionally with a sub-resource.
   std::string CollectionPath() const;

@@ -164,10 +164,10 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
     }
     if (name != "oidc") return util::Errorf("no Auth Provider found for name \"{}\"", name);
     util::Clock& clock = t->clock_;
-    auto oidc = OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile, config.AuthProviderUser,
-                                      [&clock] { return clock.WallNow(); });
-    if (!oidc.ok()) return oidc.error();
-    t->oidc_ = std::move(*oidc);
+    TARVEX_ASSIGN_OR_RETURN(
+        auto oidc, OIDCAuthProvider::New(*config.AuthProvider, config.AuthProviderFile,
+                                         config.AuthProviderUser, [&clock] { return clock.WallNow(); }));
+    t->oidc_ = std::move(oidc);
   }
   // API paths begin with "/": a server URL ending in one ("https://host/k8s/clusters/c-1/") would
   // double it.
@@ -189,9 +189,8 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (!config.TLS.CAData.empty()) {
     tls.CAPEM = config.TLS.CAData;
   } else if (!config.TLS.CAFile.empty()) {
-    auto ca = util::ReadFile(config.TLS.CAFile);
-    if (!ca.ok()) return ca.error();
-    tls.CAPEM = *ca;
+    TARVEX_ASSIGN_OR_RETURN(auto ca, util::ReadFile(config.TLS.CAFile));
+    tls.CAPEM = ca;
   }
   // An exec plugin that asks for the cluster gets the roots we trust,
   // wherever they came from.
@@ -199,18 +198,16 @@ util::Result<std::shared_ptr<RestTransport>> RestTransport::New(const RestConfig
   if (!config.TLS.CertData.empty()) {
     tls.CertPEM = config.TLS.CertData;
   } else if (!config.TLS.CertFile.empty()) {
-    auto c = util::ReadFile(config.TLS.CertFile);
-    if (!c.ok()) return c.error();
-    tls.CertPEM = *c;
+    TARVEX_ASSIGN_OR_RETURN(auto c, util::ReadFile(config.TLS.CertFile));
+    tls.CertPEM = c;
   }
   // A key without a certificate is not client-certificate authentication;
   // kubectl leaves such a key unused, and so do we.
   if (has_cert && !config.TLS.KeyData.empty()) {
     tls.KeyPEM = config.TLS.KeyData;
   } else if (has_cert && !config.TLS.KeyFile.empty()) {
-    auto k = util::ReadFile(config.TLS.KeyFile);
-    if (!k.ok()) return k.error();
-    tls.KeyPEM = *k;
+    TARVEX_ASSIGN_OR_RETURN(auto k, util::ReadFile(config.TLS.KeyFile));
+    tls.KeyPEM = k;
   }
   t->base_options_.ProxyURL = config.ProxyURL;
   t->base_options_.UseEnvironmentProxy = true;
@@ -236,6 +233,13 @@ RestTransport::RestTransport(RestConfig config)
     : config_(std::move(config)), clock_(config_.Clock != nullptr ? *config_.Clock : util::SystemClock()) {}
 
 std::string RestTransport::URL(std::string_view path) const { return config_.Host + std::string(path); }
+
+void RestTransport::Preconnect(size_t n) {
+  std::shared_ptr<transport::HttpClient> client;
+  std::string authorization;
+  if (!Prepare(&client, &authorization).ok()) return;
+  client->Preconnect(URL("/"), n);
+}
 
 util::Error RestTransport::RequestError(const std::string& method, const std::string& path,
                                         const util::Error& cause) const {
@@ -297,9 +301,8 @@ util::Status RestTransport::Prepare(std::shared_ptr<transport::HttpClient>* clie
   }
   // The auth-provider speaks only where nothing else did.
   if (authorization->empty() && oidc_) {
-    auto token = oidc_->IDToken();
-    if (!token.ok()) return token.error();
-    *authorization = "Bearer " + *token;
+    TARVEX_ASSIGN_OR_RETURN(auto token, oidc_->IDToken());
+    *authorization = "Bearer " + token;
   }
   *client = http_;
   return util::Ok();
@@ -334,15 +337,14 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method_in
     req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
     if (!ctype.empty()) req.Headers.emplace_back("Content-Type", ctype);
     req.Body = body;
-    auto res = client->Do(req);
-    if (!res.ok()) return res.error();
-    if (res->StatusCode == 401) ForgetCredential();
-    if (Succeeded(res->StatusCode)) return res;
-    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect(method, url, *res, redirects));
+    TARVEX_ASSIGN_OR_RETURN(auto res, client->Do(req));
+    if (res.StatusCode == 401) ForgetCredential();
+    if (Succeeded(res.StatusCode)) return res;
+    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect(method, url, res, redirects));
     if (next) {
       // As Go's client: 301, 302 and 303 go on as a GET without the body;
       // 307 and 308 repeat the request as it was.
-      if (res->StatusCode != 307 && res->StatusCode != 308) {
+      if (res.StatusCode != 307 && res.StatusCode != 308) {
         if (method != "HEAD") method = "GET";
         body.clear();
         ctype.clear();
@@ -354,23 +356,22 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method_in
     }
     // An overloaded server (API priority and fairness) asks to come back
     // after a while; the Go client waits and sends the request again.
-    if (auto wait = RetryAfterSeconds(*res); wait && attempt < kMaxRetries && config_.Timeout.count() == 0 &&
-                                             (res->StatusCode == 429 || res->StatusCode >= 500)) {
+    if (auto wait = RetryAfterSeconds(res); wait && attempt < kMaxRetries && config_.Timeout.count() == 0 &&
+                                            (res.StatusCode == 429 || res.StatusCode >= 500)) {
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
-    return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), method);
+    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), method);
   }
 }
 
 util::Result<json::object> RestTransport::DoObject(const std::string& method, const std::string& path,
                                                    const std::string& body, const std::string& content_type,
                                                    json::storage_ptr sp) {
-  auto res = Do(method, path, body, content_type);
-  if (!res.ok()) return res.error();
-  if (res->Body.empty()) return json::object();  // 204 No Content
+  TARVEX_ASSIGN_OR_RETURN(auto res, Do(method, path, body, content_type));
+  if (res.Body.empty()) return json::object();  // 204 No Content
   boost::system::error_code ec;
-  json::value v = json::parse(res->Body, ec, std::move(sp));
+  json::value v = json::parse(res.Body, ec, std::move(sp));
   if (ec || !v.is_object()) {
     return util::Errorf("cannot decode the response of {} {}: {}", method, transport::RedactedURL(URL(path)),
                         ec ? ec.message() : std::string("not a JSON object"));
@@ -393,11 +394,10 @@ util::Status RestTransport::Stream(const std::string& path,
     auto auth = Headers(authorization);
     req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
     req.MayStayQuiet = silence == Silence::kAllowed;
-    auto res = client->Stream(req, nullptr, on_data, cancel);
-    if (!res.ok()) return res.error();
-    if (res->StatusCode == 401) ForgetCredential();
-    if (Succeeded(res->StatusCode)) return util::Ok();
-    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect("GET", url, *res, redirects));
+    TARVEX_ASSIGN_OR_RETURN(auto res, client->Stream(req, nullptr, on_data, cancel));
+    if (res.StatusCode == 401) ForgetCredential();
+    if (Succeeded(res.StatusCode)) return util::Ok();
+    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect("GET", url, res, redirects));
     if (next) {
       url = *next;
       ++redirects;
@@ -407,13 +407,13 @@ util::Status RestTransport::Stream(const std::string& path,
     // A list read as it arrives is asked again after Retry-After as Do
     // asks again (nothing of a failed response's body reached on_data); a
     // watch has its own back-off.
-    if (auto wait = RetryAfterSeconds(*res); silence == Silence::kBounded && wait && attempt < kMaxRetries &&
-                                             config_.Timeout.count() == 0 &&
-                                             (res->StatusCode == 429 || res->StatusCode >= 500)) {
+    if (auto wait = RetryAfterSeconds(res); silence == Silence::kBounded && wait && attempt < kMaxRetries &&
+                                            config_.Timeout.count() == 0 &&
+                                            (res.StatusCode == 429 || res.StatusCode >= 500)) {
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
-    return NewAPIError(res->StatusCode, res->Body, res->HeaderValue("Content-Type"), "GET");
+    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), "GET");
   }
 }
 

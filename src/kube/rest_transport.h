@@ -53,6 +53,11 @@ class RestTransport {
   util::Status Stream(const std::string& path, const std::function<bool(std::string_view)>& on_data,
                       const transport::CancelToken& cancel, Silence silence);
 
+  // Opens up to n connections to the server ahead of requests about to be
+  // sent together (transport::HttpClient::Preconnect); returns when they
+  // are made or failed, reporting nothing.
+  void Preconnect(size_t n);
+
   // The clock of the connection's waits (RestConfig::Clock).
   util::Clock& Clock() const { return clock_; }
 

@@ -120,10 +120,9 @@ class WatcherImpl : public Watcher {
   // Lists the objects and delivers what changed since the objects we knew.
   util::Status Relist() {
     ListOptions lo = options_;
-    auto list = resource_.List(lo);
-    if (!list.ok()) return list.error();
+    TARVEX_ASSIGN_OR_RETURN(auto list, resource_.List(lo));
     std::map<std::string, json::object> fresh;
-    for (auto& item : list->Items) {
+    for (auto& item : list.Items) {
       if (!item.is_object() || !Selected(item.get_object())) continue;
       json::object& obj = item.get_object();
       std::string key = Key(obj);
@@ -139,7 +138,7 @@ class WatcherImpl : public Watcher {
       if (!fresh.count(key)) Push("DELETED", std::move(obj));
     }
     known_ = std::move(fresh);
-    rv_ = list->ResourceVersion;
+    rv_ = list.ResourceVersion;
     return util::Ok();
   }
 

@@ -159,9 +159,8 @@ std::string Chunk(const std::string& data) {
 util::Result<std::unique_ptr<Watcher>> WatchPodsOn(const std::string& url) {
   RestConfig config;
   config.Host = url;
-  auto client = Client::NewForConfig(config);
-  if (!client.ok()) return client.error();
-  return (*client)->RESTClient().Pods("default").Watch();
+  TARVEX_ASSIGN_OR_RETURN(auto client, Client::NewForConfig(config));
+  return client->RESTClient().Pods("default").Watch();
 }
 
 TEST(WatchStream, ATornLineIsDroppedAndTheWatchResumesAfterTheLastBookmark) {

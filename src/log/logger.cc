@@ -9,6 +9,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 namespace tarvex::log {
 namespace {
@@ -28,6 +29,8 @@ State& S() {
   static State state;
   return state;
 }
+
+thread_local Capture* t_capture = nullptr;
 
 std::string Timestamp() {
   auto now = std::chrono::system_clock::now();
@@ -221,8 +224,29 @@ void Write(Level level, std::string_view msg, std::vector<Field> fields, const s
     for (const auto& f : fields) line += " " + f.key + "=" + TextValue(FieldText(f.value));
     line += "\n";
   }
+  if (t_capture != nullptr) {
+    t_capture->lines_.push_back(std::move(line));
+    return;
+  }
   std::lock_guard<std::mutex> lock(S().mu);
   *S().out << line;
+  S().out->flush();
+}
+
+Capture::Capture() : outer_(t_capture) { t_capture = this; }
+
+Capture::~Capture() { t_capture = outer_; }
+
+std::vector<std::string> Capture::Take() { return std::exchange(lines_, {}); }
+
+void WriteCaptured(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  if (t_capture != nullptr) {  // held in turn by the capture around the caller
+    t_capture->lines_.insert(t_capture->lines_.end(), lines.begin(), lines.end());
+    return;
+  }
+  std::lock_guard<std::mutex> lock(S().mu);
+  for (const std::string& line : lines) *S().out << line;
   S().out->flush();
 }
 

@@ -62,6 +62,32 @@ std::string_view LevelName(Level level);
 
 void Write(Level level, std::string_view msg, std::vector<Field> fields, const std::source_location& where);
 
+// While a Capture lives, the entries its thread writes are formatted as
+// usual (time included) but kept in it instead of written. Work run on
+// several threads at once hands its entries back this way, and the caller
+// writes them with WriteCaptured in the order the work would have run in
+// sequence. Captures on one thread nest; entries not taken are dropped.
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  // The entries kept so far, as whole lines; the capture goes on empty.
+  std::vector<std::string> Take();
+
+ private:
+  friend void Write(Level, std::string_view, std::vector<Field>, const std::source_location&);
+  friend void WriteCaptured(const std::vector<std::string>& lines);
+  std::vector<std::string> lines_;
+  Capture* outer_;
+};
+
+// Writes lines taken from a Capture, in their order, as one piece (into the
+// caller's own capture, when it has one).
+void WriteCaptured(const std::vector<std::string>& lines);
+
 inline void Error(std::string_view msg, Fields fields = {},
                   const std::source_location& where = std::source_location::current()) {
   if (Enabled(Level::Error)) Write(Level::Error, msg, fields, where);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 namespace tarvex::log {
 namespace {
@@ -99,6 +101,51 @@ TEST_F(LoggerTest, EntriesBelowTheLevelAreDropped) {
   EXPECT_EQ(out.str(), "");
   Error("failed");
   EXPECT_NE(out.str().find("level=error"), std::string::npos);
+}
+
+TEST_F(LoggerTest, CapturedEntriesAreWrittenWhereTheCallerPutsThem) {
+  SetLevel(Level::Info);
+  std::vector<std::string> first, second;
+  // Two threads, the second done first: their entries still come out in
+  // the caller's order, each thread's own in its order.
+  std::thread late([&] {
+    Capture capture;
+    Info("a1");
+    Info("a2");
+    first = capture.Take();
+  });
+  std::thread early([&] {
+    Capture capture;
+    Info("b1");
+    std::vector<std::string> nested;
+    {
+      Capture inner;
+      Info("nested");
+      nested = inner.Take();
+    }
+    Info("dropped");
+    capture.Take();
+    // Written inside a capture, captured lines join it.
+    WriteCaptured(nested);
+    second = capture.Take();
+  });
+  early.join();
+  late.join();
+  EXPECT_EQ(out.str(), "");
+  Info("main");
+  WriteCaptured(first);
+  WriteCaptured(second);
+  std::string text = out.str();
+  size_t main = text.find("msg=main"), a1 = text.find("msg=a1"), a2 = text.find("msg=a2"),
+         nested = text.find("msg=nested");
+  ASSERT_NE(nested, std::string::npos) << text;
+  EXPECT_LT(main, a1);
+  EXPECT_LT(a1, a2);
+  EXPECT_LT(a2, nested);
+  // Taken and not written: gone.
+  EXPECT_EQ(text.find("b1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
 
 TEST(ParseLevelTest, AcceptsTheLevelNamesInAnyCase) {

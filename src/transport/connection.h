@@ -101,6 +101,9 @@ struct Connection {
   beast::flat_buffer buffer;
   std::string key;               // pool key: scheme://host:port via proxy
   bool via_proxy_plain = false;  // http:// target through a proxy: absolute-form requests
+  // Opened ahead and not used yet: what the server sent after the handshake
+  // (TLS 1.3 session tickets) may still be unread.
+  bool ahead = false;
   // Both ends as connected ("127.0.0.1:6443"): a reset or closed socket no
   // longer tells them, and errors name them.
   std::string local_addr;

@@ -1,6 +1,7 @@
 #include "transport/http_client.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -8,10 +9,14 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <cerrno>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "transport/connection.h"
 #include "transport/gzip.h"
@@ -127,6 +132,14 @@ bool Replayable(const std::string& method) {
 
 bool StillOpen(Connection& conn) {
   if (conn.buffer.size() > 0) return false;  // bytes nobody asked for
+  if (conn.ahead) {
+    // Bytes are the server's session tickets, not an answer: only the end
+    // of the stream says it is closed.
+    conn.ahead = false;
+    char byte;
+    ssize_t n = ::recv(conn.Lowest().socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+  }
   pollfd p{};
   p.fd = conn.Lowest().socket().native_handle();
   p.events = POLLIN;
@@ -325,6 +338,41 @@ util::Result<Response> HttpClient::Stream(const Request& request,
     return util::Errorf("{} \"{}\": net/http: {}", MethodWord(request.Method), RedactedURL(request.URL),
                         e.what());
   }
+}
+
+void HttpClient::Preconnect(const std::string& url, size_t n) {
+  auto target = ParseURL(url);
+  if (n == 0 || !target.ok() || !impl_->tls.ok()) return;
+  // The proxy and the pool's key as Send chooses them, so that its requests
+  // find these connections.
+  std::string proxy = options_.ProxyURL;
+  if (proxy.empty() && options_.UseEnvironmentProxy) {
+    // A refused environment (Go's CGI rule) fails the request itself; no
+    // connection is opened ahead of it.
+    auto from_env = ProxyFromEnvironment(*target);
+    if (!from_env.ok()) return;
+    proxy = std::move(*from_env);
+  }
+  const std::string key = target->Scheme + "://" + target->HostPort() + "|" + proxy;
+  auto dial = [&] {
+    try {
+      auto dialed = Dial(*target, proxy, *impl_->tls, options_.Limits);
+      if (!dialed.ok()) return;
+      (*dialed)->key = key;
+      (*dialed)->ahead = true;
+      impl_->PutIdle(std::move(*dialed));
+    } catch (const std::exception&) {
+      // As in Do: what Asio throws ends this connection, not the process.
+    }
+  };
+  std::vector<std::thread> others;
+  try {
+    while (others.size() + 1 < n) others.emplace_back(dial);
+  } catch (const std::system_error&) {
+    // No thread to be had: fewer connections ahead.
+  }
+  dial();
+  for (std::thread& t : others) t.join();
 }
 
 util::Result<Response> HttpClient::Send(const Request& request,

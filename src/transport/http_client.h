@@ -130,6 +130,14 @@ class HttpClient {
                                 const std::function<bool(std::string_view)>& on_data,
                                 const CancelToken& cancel);
 
+  // Opens up to n connections to url's host at once, handshakes included,
+  // and keeps them for the requests that follow (no more than the pool
+  // keeps per host). For a caller about to send several requests together:
+  // the handshakes then overlap what it does meanwhile. Returns once all
+  // are made or failed; a failure is not reported (the request that finds
+  // no connection makes its own and reports it).
+  void Preconnect(const std::string& url, size_t n);
+
   const ClientOptions& Options() const { return options_; }
 
   // Whether the TLS settings could be used (certificates parse, the key

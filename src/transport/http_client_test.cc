@@ -204,6 +204,28 @@ TEST_F(HttpClientTest, ReusesKeptAliveConnections) {
   EXPECT_EQ(server_->Connections(), 1);
 }
 
+TEST_F(HttpClientTest, PreconnectedConnectionsCarryTheRequestsSentTogether) {
+  StartServer();
+  HttpClient client(Trusting());
+  client.Preconnect(URL("/"), 4);
+  EXPECT_EQ(server_->Connections(), 4);
+  // Four requests at once find a connection each; none is opened.
+  std::vector<std::thread> together;
+  std::atomic<int> ok{0};
+  for (int i = 0; i < 4; ++i) {
+    together.emplace_back([&, i] {
+      if (client.Do({"GET", URL("/api/" + std::to_string(i)), {}, ""}).ok()) ++ok;
+    });
+  }
+  for (auto& t : together) t.join();
+  EXPECT_EQ(ok.load(), 4);
+  EXPECT_EQ(server_->Connections(), 4);
+  // A server that cannot be reached is no error here: the request says so.
+  HttpClient nowhere(Trusting());
+  nowhere.Preconnect("https://127.0.0.1:1/", 3);
+  EXPECT_FALSE(nowhere.Do({"GET", "https://127.0.0.1:1/", {}, ""}).ok());
+}
+
 TEST_F(HttpClientTest, RetriesOnceWhenTheServerClosedTheIdleConnection) {
   StartServer([](const RawRequest& req) {
     RawResponse r = MakeResponse(200, "ok", "text/plain");

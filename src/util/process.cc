@@ -110,7 +110,8 @@ void OnForwardedSignal(int signo) {
   errno = saved;
 }
 
-constexpr std::array<int, 2> kForwarded = {SIGINT, SIGTERM};
+// Ctrl-C, kill, and a terminal that went away.
+constexpr std::array<int, 3> kForwarded = {SIGINT, SIGTERM, SIGHUP};
 
 class SignalForwarding {
  public:
@@ -123,7 +124,13 @@ class SignalForwarding {
     struct sigaction sa {};
     sa.sa_handler = OnForwardedSignal;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < kForwarded.size(); ++i) ::sigaction(kForwarded[i], &sa, &old_[i]);
+    for (size_t i = 0; i < kForwarded.size(); ++i) {
+      ::sigaction(kForwarded[i], nullptr, &old_[i]);
+      // A signal ignored on entry stays ignored, as the shell left it: under
+      // nohup a hang-up neither reaches the child (which ignores it too) nor
+      // counts as an interrupt.
+      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kForwarded[i], &sa, nullptr);
+    }
     active_ = true;
     return Ok();
   }
@@ -149,7 +156,7 @@ class SignalForwarding {
  private:
   Fd read_;
   Fd write_;
-  std::array<struct sigaction, 2> old_{};
+  std::array<struct sigaction, kForwarded.size()> old_{};
   bool active_ = false;
 };
 

@@ -58,9 +58,10 @@ struct ProcessSpec {
   ProcessInput Stdin;
   ProcessOutput Stdout;
   ProcessOutput Stderr;
-  // For a child run in the foreground: a SIGINT or SIGTERM we receive while
-  // it runs is passed to it, and reported in ExitStatus::Interrupted so the
-  // caller can clean up and exit. One such child runs at a time.
+  // For a child run in the foreground: a SIGINT, SIGTERM or SIGHUP we
+  // receive while it runs is passed to it, and reported in
+  // ExitStatus::Interrupted so the caller can clean up and exit; one ignored
+  // when the run starts stays ignored. One such child runs at a time.
   bool ForwardSignals = false;
   // Once the child has exited, how long its output pipes are still read: a
   // grandchild that holds them open (a daemon it started) must not keep the

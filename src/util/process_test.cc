@@ -230,8 +230,8 @@ TEST_F(ProcessTest, TheEnvironmentIsExactlyTheOneGiven) {
 }
 
 TEST_F(ProcessTest, ASignalWeReceiveIsPassedToTheForegroundChildAndReported) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    std::string name = sig == SIGINT ? "INT" : "TERM";
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::string name = sig == SIGINT ? "INT" : sig == SIGTERM ? "TERM" : "HUP";
     // The child signals us, we pass the signal back, its trap answers. The
     // loop is bounded so that a broken forwarding fails instead of hanging.
     std::string out;

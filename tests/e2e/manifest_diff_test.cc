@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -142,7 +143,7 @@ TEST_F(ManifestDiffBinaryTest, DiffNotFoundIsAnErrorLine) {
   RunOptions o = Options();
   o.env["PATH"] = "";
   auto r = Run({"diff"}, o);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error: failed to run \"diff\": exec: \"diff\": executable file not found in $PATH\n");
   EXPECT_TRUE(Left().empty());
@@ -154,7 +155,7 @@ TEST_F(ManifestDiffBinaryTest, DiffTroubleIsAnErrorLineAndColorIsAskedForByDefau
   o.env["PATH"] = FakeDiff("echo \"$@\" >\"$ARGS_FILE\"\necho 'diff: trouble' >&2\nexit 2\n");
   o.env["ARGS_FILE"] = tmp_.path() + "/args";
   auto r = Run({"diff"}, o);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "diff: trouble\nError: failed to run \"diff\": exit status 2\n");
   EXPECT_THAT(
       testing::ReadFile(tmp_.path() + "/args"),
@@ -162,23 +163,53 @@ TEST_F(ManifestDiffBinaryTest, DiffTroubleIsAnErrorLineAndColorIsAskedForByDefau
   EXPECT_TRUE(Left().empty());
 }
 
-TEST_F(ManifestDiffBinaryTest, InterruptDuringDiffReachesDiffAndLeavesNoFiles) {
+// A CI job tells "changes pending" (1) from "broken" (2), as with kubectl
+// diff: every error, whatever its step, ends with 2 and its error line.
+TEST_F(ManifestDiffBinaryTest, EveryErrorEndsWithExitStatusTwo) {
   Install(Desired());
-  RunOptions o = Options();
-  // Plays Ctrl-C: interrupts tarvexctl (its parent) and notes whether the
-  // interrupt was passed on to it; it gives up after five seconds.
-  o.env["PATH"] = FakeDiff(
-      "trap 'echo interrupted >\"$MARK\"; exit 130' INT\n"
-      "kill -INT $PPID\n"
-      "i=0\n"
-      "while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
-      "exit 0\n");
-  o.env["MARK"] = tmp_.path() + "/mark";
-  auto r = Run({"diff"}, o);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "interrupted\n");
-  EXPECT_THAT(r.err, Not(HasSubstr("Error:")));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // how the error line begins
+  } cases[] = {
+      {{"manifest", "diff", dir_.path() + "/nosuch.json", "--kubeconfig", kubeconfig_},
+       "Error: cannot load config from path " + dir_.path() + "/nosuch.json: "},
+      {{"manifest", "diff", config_, "--kubeconfig", dir_.path() + "/nosuch.kubeconfig"},
+       "Error: cannot create kube client: "},
+      {{"manifest", "diff"}, "Error: accepts 1 arg(s), received 0\n"},
+      {{"manifest", "diff", config_, "--no-such-flag"}, "Error: unknown flag: --no-such-flag\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = RunTarvex(c.args, Options());
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, ::testing::StartsWith(c.err));
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
   EXPECT_TRUE(Left().empty());
+}
+
+TEST_F(ManifestDiffBinaryTest, InterruptOrHangUpDuringDiffReachesDiffAndLeavesNoFiles) {
+  Install(Desired());
+  for (std::string sig : {"INT", "HUP"}) {
+    RunOptions o = Options();
+    // Plays Ctrl-C (or a closed terminal): signals tarvexctl (its parent)
+    // and notes whether the signal was passed on to it; it gives up after
+    // five seconds.
+    o.env["PATH"] = FakeDiff("trap 'echo interrupted >\"$MARK\"; exit 130' " + sig +
+                             "\n"
+                             "kill -" +
+                             sig +
+                             " $PPID\n"
+                             "i=0\n"
+                             "while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                             "exit 0\n");
+    o.env["MARK"] = tmp_.path() + "/mark-" + sig;
+    auto r = Run({"diff"}, o);
+    EXPECT_EQ(r.status, sig == "INT" ? 130 : 129) << sig << r.err;
+    EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark-" + sig), "interrupted\n") << sig;
+    EXPECT_THAT(r.err, Not(HasSubstr("Error:")));
+    EXPECT_TRUE(Left().empty());
+  }
 }
 
 TEST_F(ManifestDiffBinaryTest, DiffWritesToTheProcesssOwnOutputSoItsColourCanReachTheTerminal) {
@@ -218,6 +249,23 @@ TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayLeavesNoFiles) {
                o);
   EXPECT_EQ(testing::ReadFile(tmp_.path() + "/mark"), "ran\n");
   EXPECT_TRUE(Left().empty()) << ::testing::PrintToString(Left());
+}
+
+TEST_F(ManifestDiffBinaryTest, AReaderThatGoesAwayEndsTheCommandQuietlyAsAClosedPipe) {
+  Install(Desired());
+  RunOptions o = Options();
+  // As the system's diff does when its reader is gone: it writes on until
+  // the closed pipe ends it.
+  o.env["PATH"] = FakeDiff("exec head -c 1000000 /dev/zero\n");
+  o.env["ERR_FILE"] = tmp_.path() + "/err";
+  o.env["STATUS_FILE"] = tmp_.path() + "/status";
+  testing::Run("/bin/sh",
+               {"-c", "{ \"$@\" 2>\"$ERR_FILE\"; echo $? >\"$STATUS_FILE\"; } | true", "sh",
+                testing::TarvexBinary(), "manifest", "diff", config_, "--kubeconfig", kubeconfig_},
+               o);
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/status"), "141\n");
+  EXPECT_EQ(testing::ReadFile(tmp_.path() + "/err"), "");
+  EXPECT_TRUE(Left().empty());
 }
 
 TEST_F(ManifestDiffBinaryTest, AHangUpIgnoredOnEntryStaysIgnored) {

@@ -333,9 +333,19 @@ encoding::Node KnownValues(std::string_view text) {
   return known;
 }
 
-#define TARVEX_VALUES_RECORD(T)                            \
-  template util::Result<T> DecodeValues(std::string_view); \
-  template encoding::Node KnownValues<T>(std::string_view);
+template <class T>
+encoding::Node ValuesKeys() {
+  encoding::Node keys = encoding::Node::Mapping();
+  T record{};
+  ValuesDecoder d = ValuesDecoder::Listing(&keys);
+  decodeRecord(d, record);
+  return keys;
+}
+
+#define TARVEX_VALUES_RECORD(T)                             \
+  template util::Result<T> DecodeValues(std::string_view);  \
+  template encoding::Node KnownValues<T>(std::string_view); \
+  template encoding::Node ValuesKeys<T>();
 
 TARVEX_VALUES_RECORD(CogCenterValues)
 TARVEX_VALUES_RECORD(FsDrovlingsValues)

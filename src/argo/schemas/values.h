@@ -388,4 +388,8 @@ util::Result<T> DecodeValues(std::string_view text);
 template <class T>
 encoding::Node KnownValues(std::string_view text);
 
+// Every key a record of type T reads, as a tree with null leaves.
+template <class T>
+encoding::Node ValuesKeys();
+
 }  // namespace tarvex::argo::schemas

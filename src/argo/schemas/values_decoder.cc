@@ -54,6 +54,20 @@ ValuesDecoder::ValuesDecoder(const encoding::Node& node, std::string path, encod
       error_(std::make_shared<std::optional<util::Error>>()),
       known_(known) {}
 
+ValuesDecoder ValuesDecoder::Listing(encoding::Node* keys) {
+  return ValuesDecoder(empty(), "", std::make_shared<std::optional<util::Error>>(), keys, true);
+}
+
+const encoding::Node& ValuesDecoder::empty() {
+  static const encoding::Node none;
+  return none;
+}
+
+bool ValuesDecoder::listed(const char* key) {
+  if (listing_) note(key, encoding::Node());
+  return listing_;
+}
+
 void ValuesDecoder::note(const char* key, const encoding::Node& value) {
   if (known_ != nullptr) known_->Set(key, value);
 }
@@ -82,6 +96,7 @@ void ValuesDecoder::fail(const encoding::Node& value, const char* want, const st
 }
 
 ValuesDecoder& ValuesDecoder::Text(const char* key, std::string& out) {
+  if (listed(key)) return *this;
   const encoding::Node* n = present(key);
   if (n == nullptr) return *this;
   // Like the Go reader, any scalar reads as its text (a port as "8080").
@@ -95,6 +110,7 @@ ValuesDecoder& ValuesDecoder::Text(const char* key, std::string& out) {
 }
 
 ValuesDecoder& ValuesDecoder::Bool(const char* key, bool& out) {
+  if (listed(key)) return *this;
   const encoding::Node* n = present(key);
   if (n == nullptr) return *this;
   if (n->kind() == Kind::Bool) {
@@ -107,6 +123,7 @@ ValuesDecoder& ValuesDecoder::Bool(const char* key, bool& out) {
 }
 
 ValuesDecoder& ValuesDecoder::Int(const char* key, int64_t& out) {
+  if (listed(key)) return *this;
   const encoding::Node* n = present(key);
   if (n == nullptr) return *this;
   if (n->kind() == Kind::Int) {
@@ -123,6 +140,7 @@ ValuesDecoder& ValuesDecoder::Int(const char* key, int64_t& out) {
 }
 
 ValuesDecoder& ValuesDecoder::TextList(const char* key, std::vector<std::string>& out) {
+  if (listed(key)) return *this;
   const encoding::Node* n = sequence(key);
   if (n == nullptr) return *this;
   std::vector<std::string> items;

@@ -25,6 +25,11 @@ class ValuesDecoder {
   // else.
   explicit ValuesDecoder(const encoding::Node& node, std::string path = "", encoding::Node* known = nullptr);
 
+  // Reads nothing but notes in keys every key the record's fields ask for,
+  // as a tree with null leaves (one item for a list of mappings): the
+  // record's keys, whatever a text holds.
+  static ValuesDecoder Listing(encoding::Node* keys);
+
   ValuesDecoder& Text(const char* key, std::string& out);
   ValuesDecoder& Bool(const char* key, bool& out);
   ValuesDecoder& Int(const char* key, int64_t& out);
@@ -33,6 +38,13 @@ class ValuesDecoder {
   // A nested mapping, read by fields(ValuesDecoder&).
   template <class F>
   ValuesDecoder& Map(const char* key, F&& fields) {
+    if (listing_) {
+      encoding::Node sub = encoding::Node::Mapping();
+      ValuesDecoder child(empty(), pathOf(key), error_, &sub, true);
+      fields(child);
+      known_->Set(key, std::move(sub));
+      return *this;
+    }
     if (const encoding::Node* n = mapping(key)) {
       encoding::Node sub = encoding::Node::Mapping();
       ValuesDecoder child(*n, pathOf(key), error_, known_ != nullptr ? &sub : nullptr);
@@ -45,6 +57,16 @@ class ValuesDecoder {
   // A sequence of mappings, each read by fields(ValuesDecoder&, T&).
   template <class T, class F>
   ValuesDecoder& MapList(const char* key, std::vector<T>& out, F&& fields) {
+    if (listing_) {
+      encoding::Node sub = encoding::Node::Mapping();
+      ValuesDecoder child(empty(), pathOf(key), error_, &sub, true);
+      T item{};
+      fields(child, item);
+      encoding::Node items = encoding::Node::Sequence();
+      items.Append(std::move(sub));
+      known_->Set(key, std::move(items));
+      return *this;
+    }
     const encoding::Node* n = sequence(key);
     if (n == nullptr) return *this;
     std::vector<T> items;
@@ -71,8 +93,13 @@ class ValuesDecoder {
 
  private:
   ValuesDecoder(const encoding::Node& node, std::string path,
-                std::shared_ptr<std::optional<util::Error>> error, encoding::Node* known)
-      : node_(node), path_(std::move(path)), error_(std::move(error)), known_(known) {}
+                std::shared_ptr<std::optional<util::Error>> error, encoding::Node* known,
+                bool listing = false)
+      : node_(node), path_(std::move(path)), error_(std::move(error)), known_(known), listing_(listing) {}
+
+  static const encoding::Node& empty();
+  // In a listing, notes key and tells the field to read nothing.
+  bool listed(const char* key);
 
   bool failed() const { return error_->has_value(); }
   std::string pathOf(const char* key) const;
@@ -88,6 +115,7 @@ class ValuesDecoder {
   std::string path_;
   std::shared_ptr<std::optional<util::Error>> error_;
   encoding::Node* known_ = nullptr;
+  bool listing_ = false;
 };
 
 }  // namespace tarvex::argo::schemas

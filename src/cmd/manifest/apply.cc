@@ -52,11 +52,10 @@ util::Status applyManifestOptions::Complete(const cli::Args& args) {
 }
 
 util::Status applyManifestOptions::Run() {
-  auto manifests = loadDesiredAndLive(loader, factory, observerGetter, path);
-  if (!manifests.ok()) return manifests.error();
-  util::ErrorList refused = loader.validateUpdate(manifests->desired, manifests->live);
+  TARVEX_ASSIGN_OR_RETURN(auto manifests, loadDesiredAndLive(loader, factory, observerGetter, path));
+  util::ErrorList refused = loader.validateUpdate(manifests.desired, manifests.live);
   if (!refused.empty()) return util::Aggregate(refused);
-  if (dryRun) return printDryRun(manifests->desired, manifests->live, streams.Out);
+  if (dryRun) return printDryRun(manifests.desired, manifests.live, streams.Out);
   streams.Err << kNothingAppliedWarning;
   streams.Err.flush();
   return util::Ok();

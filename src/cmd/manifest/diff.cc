@@ -1,5 +1,6 @@
 #include "cmd/manifest/diff.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,10 +9,10 @@
 
 #include "apis/manifest_encoding.h"
 #include "cli/exit_status.h"
-#include "cmd/manifest/interrupt_hold.h"
 #include "cmd/manifest/live_manifest.h"
 #include "cmd/manifest/secret_mask.h"
 #include "encoding/yaml_writer.h"
+#include "util/interrupt_hold.h"
 #include "util/os_error.h"
 
 namespace tarvex::cmd::manifest {
@@ -147,18 +148,17 @@ util::Status diffManifestOptions::Complete(const cli::Args& args) {
 }
 
 util::Status diffManifestOptions::Run() {
-  auto manifests = loadDesiredAndLive(loader, factory, observerGetter, path);
-  if (!manifests.ok()) return manifests.error();
+  TARVEX_ASSIGN_OR_RETURN(auto manifests, loadDesiredAndLive(loader, factory, observerGetter, path));
 
   util::Result<util::ExitStatus> status = util::ExitStatus{};
   int interrupted = 0;
   {
     // From the first file on, an interrupt waits until the files are gone.
-    interruptHold hold;
+    util::InterruptHold hold;
     DiffPair pair;
-    TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests->live, manifests->desired, showSecrets, pair));
-    if (interruptHold::Received() == 0) status = diff.Run(pair);
-    interrupted = interruptHold::Received();
+    TARVEX_RETURN_IF_ERROR(writeDiffPair(manifests.live, manifests.desired, showSecrets, pair));
+    if (util::InterruptHold::Received() == 0) status = diff.Run(pair);
+    interrupted = util::InterruptHold::Received();
     if (status.ok() && status->Interrupted != 0) interrupted = status->Interrupted;
   }
   // Interrupted: the files are gone; end as a process the signal ended.
@@ -166,6 +166,9 @@ util::Status diffManifestOptions::Run() {
   if (!status.ok()) return util::Wrapf(status.error(), "failed to run \"diff\": {}");
   if (status->Success()) return util::Ok();
   if (status->Signal == 0 && status->Code == 1) return cli::NewExitStatus(1);
+  // The reader of the output went away (diff ... | head): nothing is wrong
+  // to report, and the shell sees the status of a writer to a closed pipe.
+  if (status->Signal == SIGPIPE) return cli::NewExitStatus(128 + SIGPIPE);
   return util::Wrapf(util::Error::New(status->String()), "failed to run \"diff\": {}");
 }
 
@@ -181,6 +184,8 @@ std::unique_ptr<cli::Command> NewDiffCommand(std::istream& in, std::ostream& out
   cmd->example = kDiffExample;
   cmd->args = cli::ExactArgs(1);
   cmd->silence_usage = true;
+  // 1 says "differences found" only, as with diff and kubectl diff.
+  cmd->error_exit_status = 2;
   cmd->Flags().String(&o->filePath, "dependencies", "", "mandatory path to dependencies graph file");
   cmd->Flags().Bool(&o->diff.noColor, "no-color", "", "disable color output");
   cmd->Flags().Bool(

@@ -72,8 +72,9 @@ struct diffManifestOptions {
 
   util::Status Complete(const cli::Args& args);
   // Success when the Manifests agree; differences end with exit status 1
-  // and no error line (cli::ExitStatus); an interrupt with 128 + signal
-  // once the files are gone.
+  // and no error line (cli::ExitStatus); an interrupt, or a reader of the
+  // output that went away, with 128 + signal once the files are gone. The
+  // command's errors end the process with 2.
   util::Status Run();
 };
 

@@ -1,34 +1,11 @@
 #include "cmd/manifest/secret_mask.h"
 
-#include <array>
-#include <string_view>
-
-#include "util/strings.h"
+#include "apis/secret_keys.h"
 
 namespace tarvex::cmd::manifest {
 namespace {
 
 using encoding::Node;
-
-// Keys of the Manifest's YAML form whose values (all of them, below a
-// mapping such as "SQLConnectionStrings") are secret.
-constexpr std::array<std::string_view, 8> kSecretKeys = {
-    "SQLConnectionString",
-    "DotNetSQLConnectionString",
-    "OdbcSQLConnectionString",
-    "SQLConnectionStrings",
-    "MeteringAPIKey",
-    "AccessKey",
-    "SecretKey",
-    "AccountKey",
-};
-
-bool isSecretKey(std::string_view key) {
-  for (std::string_view k : kSecretKeys) {
-    if (util::EqualFold(k, key)) return true;
-  }
-  return false;
-}
 
 bool isText(const Node* n) { return n != nullptr && n->kind() == Node::Kind::String; }
 
@@ -64,7 +41,7 @@ void walk(Node* live, Node* desired) {
       if (!from_is_live && counterpart != nullptr) continue;  // done from the live side
       Node* l = from_is_live ? &value : counterpart;
       Node* d = from_is_live ? counterpart : &value;
-      if (isSecretKey(key)) {
+      if (apis::IsSecretKeyIgnoringCase(key)) {
         maskValues(l, d);
       } else {
         walk(l, d);

@@ -85,10 +85,7 @@ int Main(int argc, char** argv, std::istream& in, std::ostream& out, std::ostrea
     }
   }
   auto root = NewRootCommand(in, out, err, group);
-  util::Status st = root->Execute(args);
-  if (st.ok()) return 0;
-  if (const cli::ExitStatus* exit = cli::AsExitStatus(st.error())) return exit->Code();
-  return 1;
+  return cli::ProcessExitCode(root->Execute(args));
 }
 
 }  // namespace tarvex::cmd

@@ -7,6 +7,7 @@
 
 #include "cmd/sso/connector_file.h"
 #include "cmd/sso/os_error.h"
+#include "cmd/sso/url_flag.h"
 #include "log/logger.h"
 #include "util/clean_path.h"
 #include "util/read_file.h"
@@ -44,6 +45,11 @@ dexConfig overlaysOptions::dexConfig(const std::string& secret, const dex::Conne
   client.Name = "ArgoCD";
   c.StaticClients.push_back(std::move(client));
   return sso::dexConfig(std::move(c));
+}
+
+util::Status overlaysOptions::Validate() const {
+  TARVEX_RETURN_IF_ERROR(CheckURLFlag("dex-url", dexURL));
+  return CheckURLFlag("argocd-url", argocdURL);
 }
 
 util::Status overlaysOptions::Run() const {
@@ -149,7 +155,10 @@ std::unique_ptr<cli::Command> NewGenOverlaysCommand(std::istream& in, std::ostre
        {"argocd-base", "connector-file", "dex-base", "kustomize-root", "dex-url", "argocd-url"}) {
     flags.MarkRequired(name);
   }
-  cmd->run = [o](cli::Command&, const cli::Args&) { return o->Run(); };
+  cmd->run = [o](cli::Command&, const cli::Args&) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Validate());
+    return o->Run();
+  };
   return cmd;
 }
 

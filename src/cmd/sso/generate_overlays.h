@@ -27,6 +27,8 @@ struct overlaysOptions {
   bool dexUseHTTPS = false;
   std::string kustomizeRoot{};
 
+  // Both URL flags hold http or https URLs with a host.
+  util::Status Validate() const;
   // Reads the connector (and RBAC) file, makes the client secret, then
   // writes the Dex and Argo CD overlays under kustomizeRoot.
   util::Status Run() const;

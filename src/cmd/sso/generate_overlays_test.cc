@@ -327,6 +327,45 @@ TEST_F(GenOverlaysTest, BadInputsEndTheCommandAndWriteNothing) {
   }
 }
 
+// Dex and Argo CD refuse an issuer without scheme or host only once
+// deployed; the command refuses it before writing anything.
+TEST_F(GenOverlaysTest, URLFlagsNeedASchemeAndAHost) {
+  std::string connector = dir_.Write("c.yaml", kSmallConnector);
+  struct Case {
+    std::string flag;
+    std::string value;
+    bool ok;
+  } cases[] = {
+      {"--dex-url", "dex.example.com", false},
+      {"--dex-url", "dex.example.com:5556", false},
+      {"--dex-url", "localhost:5556/dex", false},
+      {"--dex-url", "https://", false},
+      {"--dex-url", "https:///dex", false},
+      {"--dex-url", "https://:5556", false},
+      {"--dex-url", "https://dex.example.com:port", false},
+      {"--dex-url", "ftp://dex.example.com", false},
+      {"--dex-url", "https://dex .example.com", false},
+      {"--argocd-url", "argocd.example.com", false},
+      {"--argocd-url", "//argocd.example.com", false},
+      {"--dex-url", "http://dex:5556/dex", true},
+      {"--dex-url", "HTTPS://[::1]:5556", true},
+      {"--argocd-url", "https://argocd.example.com/", true},
+      {"--argocd-url", "https://user@argocd.example.com:8443", true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root());
+    auto got = RunSSO(Args(connector, {c.flag, c.value}), FixedSource());
+    if (c.ok) {
+      EXPECT_TRUE(got.status.ok()) << c.flag << " " << c.value << ": " << got.status.error().Message();
+      continue;
+    }
+    ASSERT_FALSE(got.status.ok()) << c.flag << " " << c.value;
+    EXPECT_EQ(got.status.error().Message(),
+              "invalid value \"" + c.value + "\" for " + c.flag + ": not an http or https URL with a host");
+    EXPECT_FALSE(std::filesystem::exists(root())) << c.value;
+  }
+}
+
 TEST_F(GenOverlaysTest, WriteFailureWritesNoFileAtAll) {
   std::filesystem::create_directories(at("argocd"));
   dir_.Write("out/argocd/ha-sso", "a file where the overlay directory should be");
