@@ -6,9 +6,8 @@
 # (/usr/bin/time -v) and the requests served. Beside it: the floor of the
 # node pages (one curl fetching the same pages in sequence over one
 # kept-alive connection, bench/list_pages_floor.sh) and, unless KUBECTL=0,
-# `kubectl get nodes`. With DELAY_PROXY set to a command that starts the
-# delaying proxy (it is given the upstream host:port and prints the port it
-# listens on), every client goes through it.
+# `kubectl get nodes`. With DELAY_MS=10 every client goes through
+# bench/delay_proxy.py, which holds each chunk that long each way.
 # Writes the figures into bench/health_check.md (HEALTH_MD to write elsewhere).
 #
 # Usage: bench/health_check.sh [path/to/tarvexctl]
@@ -94,15 +93,16 @@ start_server "$tmp/kubeconfig" /dev/null
 # Every client goes through the delaying proxy when one is named.
 kubeconfig="$tmp/kubeconfig"
 proxy_note="none: loopback"
-if [ -n "${DELAY_PROXY:-}" ]; then
+if [ -n "${DELAY_MS:-}" ]; then
   upstream=$(sed -n 's|.*server: *https://\([^/"]*\).*|\1|p' "$tmp/kubeconfig" | head -1)
-  $DELAY_PROXY "$upstream" >"$tmp/proxy.port" 2>"$tmp/proxy.log" &
+  python3 "$repo/bench/delay_proxy.py" --upstream "$upstream" --delay-ms "$DELAY_MS" \
+    --count-file "$tmp/connections" >"$tmp/proxy.out" 2>"$tmp/proxy.log" &
   proxy_pid=$!
-  for _ in $(seq 100); do [ -s "$tmp/proxy.port" ] && break; sleep 0.05; done
-  proxy_port=$(head -1 "$tmp/proxy.port")
+  for _ in $(seq 100); do grep -q listening "$tmp/proxy.out" 2>/dev/null && break; sleep 0.05; done
+  proxy_port=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$tmp/proxy.out")
   sed "s|server: *https://[^/\"]*|server: https://127.0.0.1:$proxy_port|" "$tmp/kubeconfig" >"$tmp/kubeconfig.proxy"
   kubeconfig="$tmp/kubeconfig.proxy"
-  proxy_note="\`$DELAY_PROXY\` (port $proxy_port)"
+  proxy_note="bench/delay_proxy.py, $DELAY_MS ms each way"
 fi
 
 pages=$(bash "$repo/bench/list_pages_floor.sh" "$kubeconfig" /api/v1/nodes "$tmp" 500)
@@ -151,7 +151,7 @@ get_kib=-
   echo "The test API server (tarvex-kubeserver, loopback HTTPS) holds $nodes ready nodes ($pages pages of 500) and a"
   echo "healthy control plane (examples/cluster-healthy.json: the Cilium operator, one etcd pod answering its"
   echo "health command, istiod), so the check prints $lines lines and exits 0. Regenerate with"
-  echo "\`bench/health_check.sh\` (\`KUBECTL=0\` leaves kubectl out, \`DELAY_PROXY=...\` goes through a proxy)."
+  echo "\`bench/health_check.sh\` (\`KUBECTL=0\` leaves kubectl out, \`DELAY_MS=10\` goes through bench/delay_proxy.py)."
   echo
   echo "## Wall time (hyperfine)"
   echo

@@ -8,9 +8,8 @@
 # Usage: bench/snapshot_list.sh [path/to/tarvexctl]
 #   default binary: $TARVEXCTL, else build/release/tarvexctl; the test server
 #   binary: $KUBESERVER, else tests/kubeserver/tarvex-kubeserver beside it.
-#   DELAY_PROXY: a command that starts the delaying proxy (given the upstream
-#   host:port, it prints the port it listens on); every client then goes
-#   through it. SNAPSHOT_MD: where to write the figures.
+#   DELAY_MS=10: every client goes through bench/delay_proxy.py, which holds
+#   each chunk that long each way. SNAPSHOT_MD: where to write the figures.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -86,14 +85,15 @@ done
 
 # Every client goes through the delaying proxy when one is named.
 proxy_note="none: loopback"
-if [ -n "${DELAY_PROXY:-}" ]; then
+if [ -n "${DELAY_MS:-}" ]; then
   upstream=$(sed -n 's|.*server: *https://\([^/"]*\).*|\1|p' "$tmp/kubeconfig" | head -1)
-  $DELAY_PROXY "$upstream" >"$tmp/proxy.port" 2>"$tmp/proxy.log" &
+  python3 "$repo/bench/delay_proxy.py" --upstream "$upstream" --delay-ms "$DELAY_MS" \
+    --count-file "$tmp/connections" >"$tmp/proxy.out" 2>"$tmp/proxy.log" &
   proxy_pid=$!
-  for _ in $(seq 100); do [ -s "$tmp/proxy.port" ] && break; sleep 0.05; done
-  proxy_port=$(head -1 "$tmp/proxy.port")
+  for _ in $(seq 100); do grep -q listening "$tmp/proxy.out" 2>/dev/null && break; sleep 0.05; done
+  proxy_port=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$tmp/proxy.out")
   sed -i "s|server: *https://[^/\"]*|server: https://127.0.0.1:$proxy_port|" "$tmp/kubeconfig"
-  proxy_note="\`$DELAY_PROXY\` (port $proxy_port)"
+  proxy_note="bench/delay_proxy.py, $DELAY_MS ms each way"
 fi
 
 # curl needs the kubeconfig's CA and client certificate as files.
