@@ -86,7 +86,7 @@ stop_server() {
 start_server "$tmp/kubeconfig.count" "$tmp/requests.log"
 "$bin" --kubeconfig "$tmp/kubeconfig.count" health check >/dev/null 2>&1 || true
 stop_server
-requests=$(grep -vc ' /version ' "$tmp/requests.log" || true)
+requests=$(grep -c ' /api' "$tmp/requests.log" || true)
 
 start_server "$tmp/kubeconfig" /dev/null
 
