@@ -8,12 +8,14 @@
 # Usage: bench/snapshot_list.sh [path/to/tarvexctl]
 #   default binary: $TARVEXCTL, else build/release/tarvexctl; the test server
 #   binary: $KUBESERVER, else tests/kubeserver/tarvex-kubeserver beside it.
+#   DELAY_MS=10: every client goes through bench/delay_proxy.py, which holds
+#   each chunk that long each way. SNAPSHOT_MD: where to write the figures.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${1:-${TARVEXCTL:-$repo/build/release/tarvexctl}}"
 server_bin="${KUBESERVER:-$(dirname "$bin")/tests/kubeserver/tarvex-kubeserver}"
-out_md="$repo/bench/snapshot_list.md"
+out_md="${SNAPSHOT_MD:-$repo/bench/snapshot_list.md}"
 runs="${RUNS:-20}"
 backups="${BACKUPS:-10000}"
 
@@ -26,7 +28,9 @@ done
 
 tmp="$(mktemp -d)"
 server_pid=""
+proxy_pid=""
 cleanup() {
+  [ -n "$proxy_pid" ] && kill "$proxy_pid" 2>/dev/null || true
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -78,6 +82,19 @@ for _ in $(seq 300); do
   kubectl --kubeconfig "$tmp/kubeconfig" get --raw /version >/dev/null 2>&1 && break
   sleep 0.1
 done
+
+# Every client goes through the delaying proxy when one is named.
+proxy_note="none: loopback"
+if [ -n "${DELAY_MS:-}" ]; then
+  upstream=$(sed -n 's|.*server: *https://\([^/"]*\).*|\1|p' "$tmp/kubeconfig" | head -1)
+  python3 "$repo/bench/delay_proxy.py" --upstream "$upstream" --delay-ms "$DELAY_MS" \
+    --count-file "$tmp/connections" >"$tmp/proxy.out" 2>"$tmp/proxy.log" &
+  proxy_pid=$!
+  for _ in $(seq 100); do grep -q listening "$tmp/proxy.out" 2>/dev/null && break; sleep 0.05; done
+  proxy_port=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$tmp/proxy.out")
+  sed -i "s|server: *https://[^/\"]*|server: https://127.0.0.1:$proxy_port|" "$tmp/kubeconfig"
+  proxy_note="bench/delay_proxy.py, $DELAY_MS ms each way"
+fi
 
 # curl needs the kubeconfig's CA and client certificate as files.
 python3 - "$tmp/kubeconfig" "$tmp" <<'PY'
@@ -133,7 +150,8 @@ body_bytes=$(curl -sS --cacert "$tmp/ca.pem" --cert "$tmp/cert.pem" \
 {
   echo "# snapshot list of $backups backups: whole-process cost"
   echo
-  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m)), $runs runs after 2 warm-ups, one run"
+  echo "Measured $(date -u +%Y-%m-%dT%H:%MZ) on $(nproc) CPUs ($(uname -m)), load average $(cut -d' ' -f1-3 /proc/loadavg),"
+  echo "delaying proxy: $proxy_note; $runs runs after 2 warm-ups, one run"
   echo "for memory; binary \`${bin#"$repo"/}\` ($(stat -c %s "$bin") bytes), $(kubectl version --client 2>/dev/null | head -1),"
   echo "$(curl --version | head -1 | cut -d' ' -f1-2). The test API server (tarvex-kubeserver, loopback HTTPS) holds"
   echo "$backups backups as Velero writes them; the list is $body_bytes bytes of JSON. Regenerate with"

@@ -449,6 +449,50 @@ TEST_F(ClientTest, UnusableCredentialPiecesAreHandledAsKubectlDoes) {
               HasSubstr(": read empty token from file \"" + (dir_ / "empty-token").string() + "\""));
 }
 
+TEST_F(ClientTest, ListsReadAsTheyArriveAreAskedAgainAfterRetryAfter) {
+  struct Plan {
+    std::mutex mu;
+    int calls = 0;
+  };
+  auto plan = std::make_shared<Plan>();
+  Serve([plan](const RawRequest& req) {
+    std::lock_guard<std::mutex> lock(plan->mu);
+    ++plan->calls;
+    if (req.target.find("/busy") != std::string::npos && plan->calls <= 2) {
+      return MakeResponse(429,
+                          R"({"kind":"Status","status":"Failure","reason":"TooManyRequests",)"
+                          R"("message":"Too many requests, please try again later.","code":429})",
+                          "application/json", {{"Retry-After", "7"}});
+    }
+    if (req.target.find("/limited") != std::string::npos) {
+      return MakeResponse(429, "slow down", "text/plain");  // no Retry-After: not repeated
+    }
+    return MakeResponse(200, R"({"kind":"SecretList","metadata":{},"items":[]})");
+  });
+  tarvex::testing::FakeClock clock;
+  auto client = NewKubeClient(Kubeconfig("    token: t\n"), "", {}, &clock);
+  ASSERT_TRUE(client.ok()) << client.error().Message();
+  tarvex::testing::TimePassing time_passes(clock);
+
+  std::string body;
+  auto collect = [&body](std::string_view piece) {
+    body.append(piece);
+    return true;
+  };
+  util::Clock::TimePoint start = clock.Now();
+  auto busy = (*client)->RESTClient().Secrets("busy").ListStream({}, collect);
+  ASSERT_TRUE(busy.ok()) << busy.error().Message();
+  EXPECT_EQ(plan->calls, 3);
+  EXPECT_EQ(body, R"({"kind":"SecretList","metadata":{},"items":[]})");  // only the answer's body
+  EXPECT_EQ(clock.Now() - start, std::chrono::seconds(14));
+
+  plan->calls = 0;
+  auto limited = (*client)->RESTClient().Secrets("limited").ListStream({}, collect);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(ReasonOf(limited.error()), "TooManyRequests");
+  EXPECT_EQ(plan->calls, 1);
+}
+
 TEST_F(ClientTest, ABoundedConnectionDoesNotWaitForRetryAfter) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   Serve([calls](const RawRequest&) {

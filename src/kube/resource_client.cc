@@ -147,6 +147,17 @@ util::Status ResourceClient::ListStream(const ListOptions& options,
                             RestTransport::Silence::kBounded);
 }
 
+util::Status ResourceClient::ListPageStream(const ListOptions& options, const std::string& continue_token,
+                                            const std::function<bool(std::string_view)>& on_data) const {
+  Query q;
+  if (!options.LabelSelector.empty()) q.Add("labelSelector", options.LabelSelector);
+  if (!options.FieldSelector.empty()) q.Add("fieldSelector", options.FieldSelector);
+  if (options.Limit > 0) q.Add("limit", std::to_string(options.Limit));
+  if (!continue_token.empty()) q.Add("continue", continue_token);
+  return transport_->Stream(CollectionPath() + q.Encode(), on_data, transport::CancelToken(),
+                            RestTransport::Silence::kBounded);
+}
+
 namespace {
 void AddWriteOptions(Query& q, const std::string& field_manager, bool dry_run) {
   if (dry_run) q.Add("dryRun", "All");

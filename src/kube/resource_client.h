@@ -114,6 +114,12 @@ class ResourceClient {
   // keep a few fields of each object. on_data returning false ends it.
   util::Status ListStream(const ListOptions& options,
                           const std::function<bool(std::string_view body)>& on_data) const;
+  // One page of a list: options.Limit objects (0: all) from the continue
+  // token (empty: the first page), its body handed to on_data piece by
+  // piece as it arrives. For callers that read the next page's token early
+  // and ask for it before this page's last byte.
+  util::Status ListPageStream(const ListOptions& options, const std::string& continue_token,
+                              const std::function<bool(std::string_view body)>& on_data) const;
   util::Result<boost::json::object> Create(const boost::json::object& object,
                                            const CreateOptions& options = {}) const;
   // PUT of the object under its metadata.name.

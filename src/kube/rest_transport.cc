@@ -382,23 +382,38 @@ util::Result<json::object> RestTransport::DoObject(const std::string& method, co
 util::Status RestTransport::Stream(const std::string& path,
                                    const std::function<bool(std::string_view)>& on_data,
                                    const transport::CancelToken& cancel, Silence silence) {
-  std::shared_ptr<transport::HttpClient> client;
-  std::string authorization;
-  if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError("GET", path, st.error());
-  transport::Request req;
-  req.Method = "GET";
-  req.URL = URL(path);
-  req.Headers.emplace_back("Accept", "application/json, */*");
-  auto auth = Headers(authorization);
-  req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
-  req.MayStayQuiet = silence == Silence::kAllowed;
-  for (int redirects = 0;; ++redirects) {
+  std::string url = URL(path);
+  for (int attempt = 0, redirects = 0;; ++attempt) {
+    std::shared_ptr<transport::HttpClient> client;
+    std::string authorization;
+    if (auto st = Prepare(&client, &authorization); !st.ok()) return RequestError("GET", path, st.error());
+    transport::Request req;
+    req.Method = "GET";
+    req.URL = url;
+    req.Headers.emplace_back("Accept", "application/json, */*");
+    auto auth = Headers(authorization);
+    req.Headers.insert(req.Headers.end(), auth.begin(), auth.end());
+    req.MayStayQuiet = silence == Silence::kAllowed;
     TARVEX_ASSIGN_OR_RETURN(auto res, client->Stream(req, nullptr, on_data, cancel));
     if (res.StatusCode == 401) ForgetCredential();
     if (Succeeded(res.StatusCode)) return util::Ok();
-    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect("GET", req.URL, res, redirects));
-    if (!next) return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), "GET");
-    req.URL = *next;
+    TARVEX_ASSIGN_OR_RETURN(auto next, Redirect("GET", url, res, redirects));
+    if (next) {
+      url = *next;
+      ++redirects;
+      --attempt;
+      continue;
+    }
+    // A list read as it arrives is asked again after Retry-After as Do
+    // asks again (nothing of a failed response's body reached on_data); a
+    // watch has its own back-off.
+    if (auto wait = RetryAfterSeconds(res); silence == Silence::kBounded && wait && attempt < kMaxRetries &&
+                                            config_.Timeout.count() == 0 &&
+                                            (res.StatusCode == 429 || res.StatusCode >= 500)) {
+      clock_.Sleep(std::chrono::seconds(*wait));
+      continue;
+    }
+    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), "GET");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json/serialize.hpp>
 #include <thread>
 
@@ -139,6 +140,27 @@ TEST_F(BackupCreateCommandTest, WaitReportsTheFinalPhase) {
   EXPECT_NE(done.err.find("\nbackup done: InProgress, 4/8 items backed up, "), std::string::npos) << done.err;
   EXPECT_NE(done.err.find("\nbackup done: Completed, 8/8 items backed up, "), std::string::npos) << done.err;
   EXPECT_TRUE(done.err.ends_with("\n")) << done.err;
+}
+
+// Waiting costs the list and the watch of the completion watch beside the
+// create, and nothing else: the disaster-recovery settings (the excluded
+// namespaces go into the backup), then the list, then the create and the
+// watch together.
+TEST_F(BackupCreateCommandTest, WaitSendsTheSettingsReadTheListTheWatchAndTheCreateOnly) {
+  server_.ClearRequests();
+  auto done = Run({"backup", "create", "counted", "--wait"});
+  ASSERT_TRUE(done.status.ok()) << done.message();
+  std::vector<std::string> sent;
+  for (const auto& r : server_.Requests()) {
+    std::string target = r.target.substr(0, r.target.find('?'));
+    std::string watch = r.target.find("watch=true") != std::string::npos ? " watch" : "";
+    sent.push_back(r.method + " " + target + watch);
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"GET /api/v1/namespaces/velero/secrets/disaster-recovery-config",
+                                            "GET /apis/velero.io/v1/namespaces/velero/backups",
+                                            "GET /apis/velero.io/v1/namespaces/velero/backups watch",
+                                            "POST /apis/velero.io/v1/namespaces/velero/backups"}));
 }
 
 TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {

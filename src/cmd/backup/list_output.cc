@@ -1,5 +1,6 @@
 #include "cmd/backup/list_output.h"
 
+#include <algorithm>
 #include <boost/json/array.hpp>
 
 #include "encoding/json_value.h"
@@ -26,6 +27,10 @@ util::Status writeDocument(const encoding::Node& doc, const std::string& format,
 }  // namespace
 
 std::string tableCell(std::string_view text) {
+  // Names, phases and times are printable ASCII: nothing to escape, and ten
+  // thousand rows are spared three copies of each cell.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(text);
   std::string safe = util::TerminalSafe(text);
   // TerminalSafe leaves tabs, which the table would take for a new column.
   std::string out;

@@ -2,11 +2,13 @@
 
 #include <ostream>
 
+#include "cmd/health/run_checkers.h"
 #include "cncf/cilium/client.h"
 #include "cncf/etcd/client.h"
 #include "cncf/istio/client.h"
 #include "cncf/node/client.h"
 #include "health/report.h"
+#include "kube/client.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -29,8 +31,12 @@ util::Result<Checkers> CheckersGetter(factory::Factory& f) {
 util::Status checkOptions::Run() {
   auto checkers = checkersGetter(factory);
   if (!checkers.ok()) return checkers.error();
-  tarvex::health::Report report;
-  for (auto& checker : *checkers) report.Append(checker->Check());
+  // A credential plugin runs at the first request, and only its first
+  // failure carries the install hint: that request is the first probe's,
+  // whose finding is printed with it, before the others go together.
+  auto connection = factory.KubeClient();
+  bool plugin = connection.ok() && (*connection)->RESTConfig().Exec.has_value();
+  tarvex::health::Report report = RunCheckers(*checkers, plugin);
   TARVEX_RETURN_IF_ERROR(printReport(report, output.String(), streams.Out));
   if (!report.IsSuccessful())
     return util::Error::New("health check was unsuccessful, check output for more details");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/json/parse.hpp>
+#include <mutex>
 #include <sstream>
 
 #include "cmd/health/health.h"
@@ -143,6 +145,54 @@ TEST_F(HealthE2ETest, TestOnAHealthyClusterSucceedsAndLeavesNothingBehind) {
             "\u2714 [ISTIO_SYNC_STATUS] Istio sync status is up-to-date\n"
             "\u2714 [ISTIO_ENVOY_CONFIG_STATUS] Istio envoy configs are healthy\n");
   EXPECT_EQ(TestObjectsLeft(), std::vector<std::string>{});
+}
+
+// The probes' requests go out together: the etcd members answer only once
+// both have been asked and istiod's pods have been listed, which a check
+// running its probes one after another would do only after etcd's. The node
+// list still comes in pages, and the findings keep their order.
+TEST_F(HealthE2ETest, CheckSendsTheProbesRequestsTogetherAndKeepsTheOrder) {
+  std::string nodes = "[";
+  for (int i = 0; i < 1000; ++i) {
+    nodes += std::string(i ? "," : "") + R"({"apiVersion":"v1","kind":"Node","metadata":{"name":"n-)" +
+             std::to_string(i) + R"("},"status":{"conditions":[{"type":"Ready","status":"True"}]}})";
+  }
+  SeedHealthyCluster(true, (nodes + "]").c_str());
+  struct Meeting {
+    std::mutex mu;
+    int asked = 0;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  auto met = std::make_shared<std::atomic<bool>>(true);
+  server_.AddExecHandler(
+      {"kube-system", "", {"sh", "-c"}}, [this, meeting, met](const kubeserver::ExecRequest&) {
+        {
+          std::lock_guard<std::mutex> lock(meeting->mu);
+          ++meeting->asked;
+        }
+        bool together = tarvex::testing::Eventually([&] {
+          std::lock_guard<std::mutex> lock(meeting->mu);
+          if (meeting->asked < 2) return false;
+          for (const auto& r : server_.Requests()) {
+            if (r.target.starts_with("/api/v1/namespaces/istio-system/pods?")) return true;
+          }
+          return false;
+        });
+        if (!together) *met = false;
+        return kubeserver::ExecResult{
+            "https://127.0.0.1:2379 is healthy: successfully committed proposal: took = 9.8ms\n", "", 0,
+            milliseconds(0)};
+      });
+  server_.ClearRequests();
+  Outcome r = Execute({"health", "check"});
+  EXPECT_TRUE(r.status.ok()) << r.err;
+  EXPECT_EQ(r.out, tarvex::testing::kHealthyClusterCheckOutput);
+  EXPECT_TRUE(*met) << "the probes' requests went out one after another";
+  int node_pages = 0;
+  for (const auto& req : server_.Requests()) {
+    if (req.target.starts_with("/api/v1/nodes?")) ++node_pages;
+  }
+  EXPECT_EQ(node_pages, 3);  // 1,002 nodes, 500 a page
 }
 
 // The one test that lets the validation wait run its full course.

@@ -13,6 +13,9 @@ class Client : public health::Checker {
  public:
   explicit Client(std::shared_ptr<DeploymentReader> client) : client_(std::move(client)) {}
   health::Report Check() override;
+  // It reads the cluster through its own client only and holds nothing
+  // another probe touches.
+  bool RunsBesideOthers() const override { return true; }
 
  private:
   std::shared_ptr<DeploymentReader> client_;

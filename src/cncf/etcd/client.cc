@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kNamespace = "kube-system";
 }  // namespace
 
-CommandOutcome Client::runCommand(const std::string& pod) {
+kube::ExecRequest Client::healthRequest(const std::string& pod) {
   kube::ExecRequest request;
   request.Namespace = kNamespace;
   request.Pod = pod;
@@ -31,14 +31,21 @@ CommandOutcome Client::runCommand(const std::string& pod) {
   request.Stdin = std::string();
   request.TTY = true;
   log::Info(fmt::format("Running the health command - {}", kHealthCommand));
-  kube::ExecResult result = client_->Exec(request);
+  return request;
+}
+
+CommandOutcome Client::outcomeOf(kube::ExecResult result) {
   if (!result.Status.ok()) {
     log::Error(fmt::format("Received error {} during execution of command.", result.Stderr),
                {{"error", result.Status.error()}});
-    return {result.Stderr, true, result.Status.error()};
+    return {std::move(result.Stderr), true, result.Status.error()};
   }
   log::Debug("Health check successful.");
-  return {result.Stdout, false, std::nullopt};
+  return {std::move(result.Stdout), false, std::nullopt};
+}
+
+CommandOutcome Client::runCommand(const std::string& pod) {
+  return outcomeOf(client_->Exec(healthRequest(pod)));
 }
 
 health::Report Client::Check() {
@@ -56,8 +63,15 @@ health::Report Client::Check() {
   }
   log::Info(fmt::format("Found {} pods for etcd", pods->size()));
   report.Add({"ETCD_EXISTS", "The etcd pods are present", health::StatusHealthy});
-  for (const std::string& pod : *pods) {
-    CommandOutcome out = runCommand(pod);
+  // The members are asked all at once; their results are read in list order.
+  std::vector<kube::ExecRequest> requests;
+  requests.reserve(pods->size());
+  for (const std::string& pod : *pods) requests.push_back(healthRequest(pod));
+  std::vector<kube::ExecResult> results = client_->ExecEach(requests);
+  for (size_t i = 0; i < pods->size(); ++i) {
+    const std::string& pod = (*pods)[i];
+    CommandOutcome out = i < results.size() ? outcomeOf(std::move(results[i]))
+                                            : CommandOutcome{"", true, util::Error::New("no result")};
     if (out.Failed) {
       log::Error(fmt::format("Failed to get the health of pod {}", pod));
       std::string text = out.Err ? out.Err->Message() : "<nil>";

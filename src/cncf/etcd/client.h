@@ -28,10 +28,17 @@ class Client : public health::Checker {
  public:
   explicit Client(std::shared_ptr<EtcdPods> client) : client_(std::move(client)) {}
   health::Report Check() override;
+  // It reads the cluster through its own client only and holds nothing
+  // another probe touches.
+  bool RunsBesideOthers() const override { return true; }
 
   CommandOutcome runCommand(const std::string& pod);
 
  private:
+  // The health command's request for the pod, logged as it is sent.
+  static kube::ExecRequest healthRequest(const std::string& pod);
+  static CommandOutcome outcomeOf(kube::ExecResult result);
+
   std::shared_ptr<EtcdPods> client_;
 };
 

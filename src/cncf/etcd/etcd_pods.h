@@ -18,6 +18,14 @@ class EtcdPods {
   virtual util::Result<std::vector<std::string>> ListPods(
       const std::string& ns, const std::map<std::string, std::string>& labels) = 0;
   virtual kube::ExecResult Exec(const kube::ExecRequest& request) = 0;
+  // Runs every request and gives their results in the same order; one
+  // after another unless the implementation can overlap them.
+  virtual std::vector<kube::ExecResult> ExecEach(const std::vector<kube::ExecRequest>& requests) {
+    std::vector<kube::ExecResult> results;
+    results.reserve(requests.size());
+    for (const auto& r : requests) results.push_back(Exec(r));
+    return results;
+  }
 };
 
 }  // namespace tarvex::cncf::etcd

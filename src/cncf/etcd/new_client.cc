@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <boost/json/array.hpp>
+#include <system_error>
+#include <thread>
 
 #include "cncf/etcd/client.h"
 #include "kube/objects.h"
@@ -24,6 +27,24 @@ class KubeEtcdPods : public EtcdPods {
 
   kube::ExecResult Exec(const kube::ExecRequest& request) override {
     return connection_->RESTClient().Exec(request);
+  }
+
+  // Each exec is a connection of its own that spends most of its time
+  // waiting for the member, so they overlap: at most kInFlight at once.
+  std::vector<kube::ExecResult> ExecEach(const std::vector<kube::ExecRequest>& requests) override {
+    constexpr size_t kInFlight = 8;
+    std::vector<kube::ExecResult> results(requests.size());
+    for (size_t first = 0; first < requests.size(); first += kInFlight) {
+      std::vector<std::jthread> running;
+      for (size_t i = first; i < std::min(requests.size(), first + kInFlight); ++i) {
+        try {
+          running.emplace_back([this, &requests, &results, i] { results[i] = Exec(requests[i]); });
+        } catch (const std::system_error&) {
+          results[i] = Exec(requests[i]);  // no thread to be had: here, then
+        }
+      }
+    }
+    return results;
   }
 
  private:

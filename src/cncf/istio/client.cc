@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <boost/json/array.hpp>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "cncf/istio/output_rules.h"
 #include "cncf/istio/pod_wait.h"
@@ -42,7 +45,25 @@ util::Result<boost::json::array> Client::listPodsWithLabel(const std::map<std::s
 health::Report Client::Check() {
   const std::string& ns = validationDeploymentOptions_.namespace_;
   health::Report report;
+  // The version is read while the pods are listed, to spare a round trip;
+  // it is used only when there are pods.
+  std::optional<std::string> version;
+  auto read_version = [this] {
+    std::string v;
+    if (auto istiod = client_->RESTClient().Deployments("istio-system").Get("istiod"); istiod.ok()) {
+      auto labels = kube::Labels(*istiod);
+      if (auto it = labels.find("operator.istio.io/version"); it != labels.end()) v = it->second;
+    }
+    return v;
+  };
+  std::jthread reading;
+  try {
+    reading = std::jthread([&version, &read_version] { version = read_version(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: read after the listing, as needed.
+  }
   auto pods = listPodsWithLabel({{"app", "istiod"}}, ns);
+  if (reading.joinable()) reading.join();
   if (!pods.ok()) {
     log::Debug(fmt::format("Failed to get istio pods. Error: {}", pods.error().Message()));
     report.Add({"ISTIOD_EXISTS", "Failed to get istio pods", health::StatusError});
@@ -53,12 +74,8 @@ health::Report Client::Check() {
     return report;
   }
   log::Info(fmt::format("found {} pods for istio", pods->size()));
-  std::string version;
-  if (auto istiod = client_->RESTClient().Deployments("istio-system").Get("istiod"); istiod.ok()) {
-    auto labels = kube::Labels(*istiod);
-    if (auto it = labels.find("operator.istio.io/version"); it != labels.end()) version = it->second;
-  }
-  report.Add({"ISTIOD_EXISTS", "The istio pods are present and running version - " + version,
+  if (!version) version = read_version();
+  report.Add({"ISTIOD_EXISTS", "The istio pods are present and running version - " + *version,
               health::StatusHealthy});
   size_t ready = 0;
   health::FailingObjects not_ready;

@@ -35,6 +35,9 @@ class Client : public health::Checker, public health::Tester {
          Executor executor = {});
 
   health::Report Check() override;
+  // It reads the cluster through its own client only and holds nothing
+  // another probe touches.
+  bool RunsBesideOthers() const override { return true; }
   health::Report Test() override;
   std::string WaitingFor() const override { return "the Istio validation workload"; }
 
