@@ -172,6 +172,29 @@ TEST_F(SnapshotBinaryTest, ScriptsReadVelerosObjectsWithVelerosPaths) {
   EXPECT_EQ(missing.err, "Error: backup nosuch not found\n");
 }
 
+// A describe whose answer cannot be written (a full disk) fails with the
+// system's reason instead of ending 0 with the answer lost.
+TEST_F(SnapshotBinaryTest, ADescribeThatCannotBeWrittenFailsWithTheSystemsReason) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly-1", "Completed", "2026-12-30T01:00:00Z")).ok());
+  const std::string full = "write /dev/stdout: no space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"backup", "describe", "nightly-1"}, "Error: unable to write output: " + full},
+      {{"backup", "describe", "nightly-1", "-o", "json"}, "Error: unable to write JSON output: " + full},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh", testing::TarvexBinary(),
+                                     "snapshot"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--kubeconfig=" + kubeconfig_);
+    auto r = testing::Run(args[0], {args.begin() + 1, args.end()});
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.err, c.error) << c.args.back();
+  }
+}
+
 // The binary asked to stop while it waits (kill, or Ctrl-C on a terminal)
 // leaves the backup to Velero and says how to follow it.
 TEST_F(SnapshotBinaryTest, StoppedWaitSaysHowToFollowTheBackup) {
