@@ -231,6 +231,18 @@ TEST_F(BackupCreateCommandTest, WaitPastTheTimeoutSaysWhereTheWorkGoesOn) {
       << refused.message();
 }
 
+// A negative --timeout is refused before anything is created, instead of
+// being taken as a wait without bound.
+TEST_F(BackupCreateCommandTest, NegativeTimeoutIsRefusedBeforeAnythingIsCreated) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly", "Completed", "2026-12-31T01:00:00Z")).ok());
+  EXPECT_EQ(Run({"backup", "create", "b", "--wait", "--timeout=-1m"}).message(),
+            "--timeout must be 0s (no bound) or more, not -1m0s");
+  EXPECT_EQ(Run({"restore", "create", "r", "-s", "nightly", "-w", "--timeout=-1s"}).message(),
+            "--timeout must be 0s (no bound) or more, not -1s");
+  EXPECT_FALSE(server_.GetObject("velero.io/v1", "Backup", "velero", "b").ok());
+  EXPECT_FALSE(server_.GetObject("velero.io/v1", "Restore", "velero", "r").ok());
+}
+
 // Ctrl-C while waiting on a terminal: the line goes, and what is left is
 // how to follow the backup, which Velero goes on with.
 TEST_F(BackupCreateCommandTest, InterruptErasesTheLineAndSaysHowToFollow) {
