@@ -26,6 +26,7 @@ import hashlib
 import json
 import os
 import secrets
+import shlex
 import shutil
 import signal
 import socket
@@ -175,6 +176,12 @@ def start_kubeserver(state, objects):
 MARKER = "made-by-try-registry"
 
 
+# The command that stops what start made in state: with --dir unless it is the default.
+def stop_command(state):
+    command = "scripts/try-registry.py stop"
+    return command if state == DEFAULT_DIR else f"{command} --dir {shlex.quote(state)}"
+
+
 def stop(state):
     # Only a directory that start made is removed, whatever --dir names.
     if not os.path.exists(os.path.join(state, MARKER)):
@@ -210,7 +217,7 @@ def start(state):
     if not os.access(KUBESERVER, os.X_OK):
         fail(f"{KUBESERVER} is not built: run make kubeserver")
     if os.path.exists(state):
-        fail(f"{state} exists: an earlier start is still running (scripts/try-registry.py stop) or left it")
+        fail(f"{state} exists: an earlier start is still running ({stop_command(state)}) or left it")
     os.makedirs(state, mode=0o700)
     write_private(os.path.join(state, MARKER), "")
     try:
@@ -225,7 +232,7 @@ def start(state):
         stop(state)
         raise
     print(f"# docker-registry on localhost:{port} with {len(IMAGES)} images, the test API server seeded with its "
-          f"address and credentials; stop both with: scripts/try-registry.py stop", file=sys.stderr)
+          f"address and credentials; stop both with: {stop_command(state)}", file=sys.stderr)
     print(f"export KUBECONFIG={kubeconfig}")
 
 

@@ -24,9 +24,12 @@ __@FN@_complete() {
     read -r -a words <<< "$line"
     if [[ "$line" =~ [[:space:]]$ ]]; then words+=(""); fi
     local cur="${words[${#words[@]}-1]}"
-    local out directive item
+    local out directive item prog="${words[0]}"
+    # The program as typed: a leading ~/ is the shell's to expand, and the
+    # only expansion made, so that nothing else on the line is run.
+    [[ "$prog" == "~/"* ]] && prog="$HOME/${prog#"~/"}"
     # Never a question: the request reads nothing from the terminal.
-    out=$("${words[0]}" __complete "${words[@]:1}" 2>/dev/null </dev/null) || return
+    out=$("$prog" __complete "${words[@]:1}" 2>/dev/null </dev/null) || return
     directive="${out##*:}"
     out="${out%:*}"
     [[ "$directive" =~ ^[0-9]+$ ]] || directive=0
@@ -66,8 +69,11 @@ std::string ZshCompletionScript(const std::string& program) {
 
 __@FN@_complete() {
     local -a lines completions
-    local out directive l name desc
-    out=$(${words[1]} __complete "${(@)words[2,CURRENT]}" 2>/dev/null </dev/null) || return
+    local out directive l name desc prog=${words[1]}
+    # The program as typed: a leading ~/ is the shell's to expand, and the
+    # only expansion made, so that nothing else on the line is run.
+    [[ $prog == '~/'* ]] && prog=$HOME/${prog#'~/'}
+    out=$($prog __complete "${(@)words[2,CURRENT]}" 2>/dev/null </dev/null) || return
     lines=("${(@f)out}")
     directive=${lines[-1]#:}
     [[ $directive == <-> ]] || directive=0
@@ -107,7 +113,11 @@ std::string FishCompletionScript(const std::string& program) {
 function __@FN@_prepare_completions
     set -l tokens (commandline -opc)
     set -l current (commandline -ct)
-    set -g __@FN@_comp_results ($tokens[1] __complete $tokens[2..-1] "$current" 2>/dev/null </dev/null)
+    # The program as typed: a leading ~/ is the shell's to expand, and the
+    # only expansion made, so that nothing else on the line is run.
+    set -l prog $tokens[1]
+    string match -q -- '~/*' $prog; and set prog $HOME/(string sub -s 3 -- $prog)
+    set -g __@FN@_comp_results ($prog __complete $tokens[2..-1] "$current" 2>/dev/null </dev/null)
     if test (count $__@FN@_comp_results) -eq 0
         return 1
     end

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "kubeserver/kube_server.h"
 #include "support/files.h"
@@ -199,6 +200,43 @@ TEST_F(NameCompletionTest, FishOffersTheClustersNamesAndNoFiles) {
   std::string want;
   for (const auto& c : cases) want += c.want + "==\n";
   EXPECT_EQ(r.out, want);
+}
+
+// A program typed as ~/bin/tarvexctl reaches the script with the ~ as
+// typed; each shell's script runs it from the home directory all the same.
+TEST_F(NameCompletionTest, AProgramTypedFromTheHomeDirectoryIsAsked) {
+  std::filesystem::create_directories(dir_.path() + "/bin");
+  std::filesystem::create_symlink(testing::TarvexBinary(), dir_.path() + "/bin/tarvexctl");
+  const std::string want = "before-upgrade\nnightly-1\n";
+  {
+    std::string path = Script("bash", "completion.bash");
+    auto r =
+        testing::Run("/bin/bash",
+                     {"-c", "source " + path +
+                                "\nCOMP_LINE='~/bin/tarvexctl snapshot delete '; COMP_POINT=${#COMP_LINE}; "
+                                "__tarvexctl_complete; printf '%s\\n' \"${COMPREPLY[@]}\""},
+                     ShellOptions());
+    EXPECT_EQ(r.out, want) << "bash\n" << r.err;
+  }
+  if (std::string zsh = FindShell("zsh"); !zsh.empty()) {
+    std::string path = Script("zsh", "_tarvexctl");
+    auto r = testing::Run(
+        zsh,
+        {"-f", "-c",
+         "compdef() { :; }\n_describe() { print -rl -- \"${(@P)2}\"; }\n"
+         "_files() { print -r -- '<files>'; }\nsource " +
+             path + "\nwords=('~/bin/tarvexctl' snapshot delete ''); CURRENT=4; __tarvexctl_complete"},
+        ShellOptions());
+    EXPECT_EQ(r.out, want) << "zsh\n" << r.err;
+  }
+  if (std::string fish = FindShell("fish"); !fish.empty()) {
+    std::string path = Script("fish", "tarvexctl.fish");
+    auto r = testing::Run(
+        fish, {"-N", "-c", "source $argv[1]; complete -C '~/bin/tarvexctl snapshot delete '", path},
+        ShellOptions());
+    EXPECT_EQ(r.out, want) << "fish\n" << r.err;
+    EXPECT_EQ(r.err, "") << "fish";
+  }
 }
 
 TEST_F(NameCompletionTest, AskTheClusterOnceAndNeverTheKubeconfigsContexts) {
