@@ -264,6 +264,19 @@ util::Status CompletionWatch::Wait(const ProgressFunc& progress, std::chrono::na
     }
   } disconnect{interrupt};
   Progress current;
+  // A wait that ends without a final state (past its timeout, refused,
+  // deleted, interrupted) still tells the display that it is over, so the
+  // display makes way before the caller logs why.
+  struct EndDisplay {
+    const ProgressFunc& progress;
+    const Progress& current;
+    ~EndDisplay() {
+      if (!progress || current.Finished) return;
+      Progress last = current;
+      last.Finished = true;
+      progress(last);
+    }
+  } end_display{progress, current};
   const auto start = st.clock.Now();
   const bool bounded = timeout > std::chrono::nanoseconds::zero();
   const auto deadline = start + std::chrono::duration_cast<util::Clock::Duration>(timeout);

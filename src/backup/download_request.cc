@@ -203,9 +203,11 @@ util::Status fetchLog(const std::string& url, const restoreLogOptions& options, 
   // would otherwise become the error line (and the log entries before it).
   if (resp->StatusCode != 200) return util::Errorf("request failed: {}", transport::ErrorBodyText(*resp));
   if (!failure.ok()) return failure;
+  // The end of a short log may still sit in the stream's buffer: only the
+  // flush tells whether it was written.
+  options.out->flush();
   if (!*options.out) return util::Error::New("cannot write the log");
   if (!gunzip.Finished()) return util::Error::New("unexpected EOF");
-  options.out->flush();
   return util::Ok();
 }
 

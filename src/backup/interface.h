@@ -36,7 +36,8 @@ struct Progress {
   std::string Phase;
   std::optional<int64_t> ItemsDone;
   std::optional<int64_t> ItemsTotal;
-  // Velero is done with it: the wait ends with this state.
+  // The wait ends with this state: Velero is done with it, or the wait
+  // stops without a final state (timeout, refusal, deletion, interrupt).
   bool Finished = false;
   // Set once when the wait meets a failure it retries (a list or watch that
   // failed): why. The other fields then hold the last state seen.

@@ -2,6 +2,7 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/string.hpp>
+#include <limits>
 
 #include "encoding/json_value.h"
 #include "encoding/yaml_reader.h"
@@ -31,8 +32,19 @@ int64_t IntField(const json::object& obj, std::initializer_list<std::string_view
   const json::value* v = Field(obj, path);
   if (v == nullptr) return fallback;
   if (v->is_int64()) return v->get_int64();
-  if (v->is_uint64()) return static_cast<int64_t>(v->get_uint64());
-  if (v->is_double()) return static_cast<int64_t>(v->get_double());
+  // A number the server sends outside int64 is not an int64 either: converting
+  // it would wrap (uint64) or be undefined (double).
+  if (v->is_uint64()) {
+    uint64_t u = v->get_uint64();
+    return u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? static_cast<int64_t>(u)
+                                                                           : fallback;
+  }
+  if (v->is_double()) {
+    double d = v->get_double();
+    // -2^63 is exact as a double; 2^63 is the first value past the range.
+    constexpr double kLimit = 9223372036854775808.0;
+    return d >= -kLimit && d < kLimit ? static_cast<int64_t>(d) : fallback;
+  }
   return fallback;
 }
 

@@ -19,7 +19,7 @@ namespace tarvex::kube {
 const boost::json::value* Field(const boost::json::object& obj, std::initializer_list<std::string_view> path);
 // The string at the path, or "" when absent or not a string.
 std::string StringField(const boost::json::object& obj, std::initializer_list<std::string_view> path);
-// The integer at the path, or `fallback`.
+// The integer at the path, or `fallback` (also for a number outside int64).
 int64_t IntField(const boost::json::object& obj, std::initializer_list<std::string_view> path,
                  int64_t fallback = 0);
 

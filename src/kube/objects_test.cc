@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <limits>
 
 namespace tarvex::kube {
 namespace {
@@ -48,6 +49,28 @@ TEST(Fields, ReadPathsConditionsAndLabels) {
   EXPECT_EQ(ConditionStatus(node, "Ready"), "True");
   EXPECT_EQ(ConditionStatus(node, "DiskPressure"), "");
   EXPECT_EQ(SelectorFromLabels(Labels(node)), "a=1,b=2");
+}
+
+// Counts from a server (a Velero status.errors) that no int64 holds give
+// the fallback instead of a wrapped or undefined conversion.
+TEST(IntField, NumbersOutsideInt64GiveTheFallback) {
+  struct Case {
+    const char* value;
+    int64_t want;
+  } cases[] = {
+      {"3", 3},
+      {"2.9", 2},
+      {"9223372036854775807", 9223372036854775807},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"18446744073709551615", -7},
+      {"1e300", -7},
+      {"-1e300", -7},
+      {"9.3e18", -7},
+  };
+  for (const Case& c : cases) {
+    auto obj = boost::json::parse(std::string(R"({"status":{"errors":)") + c.value + "}}").as_object();
+    EXPECT_EQ(IntField(obj, {"status", "errors"}, -7), c.want) << c.value;
+  }
 }
 
 TEST(ObjectFromYAML, KeepsQuotedScalarsAsStrings) {

@@ -172,6 +172,33 @@ TEST_F(SnapshotBinaryTest, ScriptsReadVelerosObjectsWithVelerosPaths) {
   EXPECT_EQ(missing.err, "Error: backup nosuch not found\n");
 }
 
+// An answer that cannot be written (a full disk) fails the command instead
+// of ending 0 with the answer lost: a describe, and a restore's log.
+TEST_F(SnapshotBinaryTest, AnAnswerThatCannotBeWrittenFailsTheCommand) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly-1", "Completed", "2026-12-30T01:00:00Z")).ok());
+  ASSERT_TRUE(server_.Seed(VeleroObject("Restore", "r1", "Completed", "2026-12-31T01:00:00Z")).ok());
+  velero_.SetRestoreLog("r1", "time=\"2026-12-31T09:00:00Z\" level=info msg=\"Restore completed\"\n");
+  const std::string full = "write /dev/stdout: no space left on device\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // the end of the error stream
+  } cases[] = {
+      {{"backup", "describe", "nightly-1"}, "\nError: unable to write output: " + full},
+      {{"backup", "describe", "nightly-1", "-o", "json"}, "\nError: unable to write JSON output: " + full},
+      {{"restore", "logs", "r1"},
+       "\nError: could not get restore logs: cannot stream restore logs: unable to perform the operation\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-c", "exec \"$@\" >/dev/full", "sh", testing::TarvexBinary(),
+                                     "snapshot"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--kubeconfig=" + kubeconfig_);
+    auto r = testing::Run("/bin/sh", args);
+    EXPECT_EQ(r.status, 1) << c.args[1];
+    EXPECT_TRUE(("\n" + r.err).ends_with(c.error)) << c.args[1] << ": " << r.err;
+  }
+}
+
 // The binary asked to stop while it waits (kill, or Ctrl-C on a terminal)
 // leaves the backup to Velero and says how to follow it.
 TEST_F(SnapshotBinaryTest, StoppedWaitSaysHowToFollowTheBackup) {

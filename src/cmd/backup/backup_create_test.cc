@@ -213,6 +213,31 @@ TEST_F(BackupCreateCommandTest, ProgressLineMakesWayForLogEntries) {
   ASSERT_GE(entry, 4u) << e;
   EXPECT_EQ(e.substr(entry - 4, 4), "\r\x1b[K") << e;
   EXPECT_NE(e.find("\rbackup partial: InProgress"), std::string::npos) << e;
+  // A wait that ends without a final state makes way too: the backup
+  // deleted while it is awaited.
+  velero_.SetBeforeFinish([](kubeserver::KubeServer& server, const std::string& name) {
+    if (name == "deleted") (void)server.DeleteObject("velero.io/v1", "Backup", "velero", name);
+    return name != "deleted";
+  });
+  {
+    std::istringstream in;
+    std::ostringstream out, err;
+    createOptions o(cmd::IOStreams{in, out, err}, f);
+    o.name = "deleted";
+    o.wait = true;
+    o.errIsTerminal = [](const std::ostream&) { return true; };
+    o.clock = &clock;
+    log::SetOutput(err, false);
+    auto st = o.Run();
+    log::SetOutput(std::cerr, false);
+    EXPECT_EQ(st.error().Message(), "could not create snapshot: resource delete");
+    std::string d = err.str();
+    size_t at = d.find("time=");
+    ASSERT_NE(at, std::string::npos) << d;
+    ASSERT_GE(at, 4u) << d;
+    EXPECT_EQ(d.substr(at - 4, 4), "\r\x1b[K") << d;
+  }
+  velero_.SetBeforeFinish(nullptr);
   // At debug level the entries are the display: no line is drawn among them.
   std::string debug = wait_on_terminal("partial-debug", log::Level::Debug);
   EXPECT_NE(debug.find("backup completed with status: PartiallyFailed"), std::string::npos) << debug;
@@ -251,6 +276,18 @@ TEST_F(BackupCreateCommandTest, WaitPastTheTimeoutSaysWhereTheWorkGoesOn) {
       refused.message().ends_with("; backup unwatched goes on in the cluster; follow it with: tarvexctl "
                                   "snapshot backup describe unwatched"))
       << refused.message();
+}
+
+// A negative --timeout is refused before anything is created, instead of
+// being taken as a wait without bound.
+TEST_F(BackupCreateCommandTest, NegativeTimeoutIsRefusedBeforeAnythingIsCreated) {
+  ASSERT_TRUE(server_.Seed(VeleroObject("Backup", "nightly", "Completed", "2026-12-31T01:00:00Z")).ok());
+  EXPECT_EQ(Run({"backup", "create", "b", "--wait", "--timeout=-1m"}).message(),
+            "--timeout must be 0s (no bound) or more, not -1m0s");
+  EXPECT_EQ(Run({"restore", "create", "r", "-s", "nightly", "-w", "--timeout=-1s"}).message(),
+            "--timeout must be 0s (no bound) or more, not -1s");
+  EXPECT_FALSE(server_.GetObject("velero.io/v1", "Backup", "velero", "b").ok());
+  EXPECT_FALSE(server_.GetObject("velero.io/v1", "Restore", "velero", "r").ok());
 }
 
 // Ctrl-C while waiting on a terminal: the line goes, and what is left is

@@ -5,6 +5,7 @@
 #include "backup/errors.h"
 #include "cli/exit_status.h"
 #include "cmd/backup/interrupt_watch.h"
+#include "util/duration.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
@@ -17,6 +18,10 @@ std::string describeCommandLine(const std::string& noun, const std::string& name
 
 util::Status creationOptions::Complete(const cli::Args& args) {
   name = args[0];
+  // 0 already means no bound; a negative value is a slip, not a wish to
+  // wait for ever. Refused before anything is created.
+  if (timeout < std::chrono::nanoseconds::zero())
+    return util::Errorf("--timeout must be 0s (no bound) or more, not {}", util::FormatDuration(timeout));
   return util::Ok();
 }
 

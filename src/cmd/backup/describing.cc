@@ -1,7 +1,10 @@
 #include "cmd/backup/describing.h"
 
+#include <sstream>
+
 #include "backup/errors.h"
 #include "cmd/backup/backup_client.h"
+#include "cmd/util/write_output.h"
 
 namespace tarvex::cmd::backup {
 
@@ -19,7 +22,12 @@ util::Status describingOptions::Run() {
     return util::WrapText(object.error(), fmt::format("{}: {}", kind.failure, object.error().Message()));
   }
   if (output.String() != "text") return printObject(*object, output.String(), streams.Out);
-  printTable({}, kind.rows(*object), true, streams.Out);
+  // The block is the whole answer: one that cannot be written fails the
+  // command, as the JSON and YAML forms do.
+  std::ostringstream block;
+  printTable({}, kind.rows(*object), true, block);
+  if (auto written = WriteOutput(streams.Out, block.str()); !written.ok())
+    return util::Wrapf(written.error(), "unable to write output: {}");
   return util::Ok();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json/array.hpp>
 
+#include "cmd/util/write_output.h"
 #include "encoding/json_value.h"
 #include "encoding/json_writer.h"
 #include "encoding/yaml_writer.h"
@@ -16,11 +17,13 @@ namespace json = boost::json;
 namespace {
 
 util::Status writeDocument(const encoding::Node& doc, const std::string& format, std::ostream& out) {
-  out << (format == "json" ? encoding::ToJSON(doc) : encoding::ToYAML(doc));
-  out.flush();
-  if (!out)
-    return util::Errorf("unable to write {} output: output stream failed",
-                        format == "json" ? "JSON" : "YAML");
+  if (format == "json") {
+    if (auto written = WriteOutput(out, encoding::ToJSON(doc)); !written.ok())
+      return util::Wrapf(written.error(), "unable to write JSON output: {}");
+    return util::Ok();
+  }
+  if (auto written = WriteOutput(out, encoding::ToYAML(doc)); !written.ok())
+    return util::Wrapf(written.error(), "unable to write YAML output: {}");
   return util::Ok();
 }
 

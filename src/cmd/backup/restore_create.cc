@@ -4,6 +4,7 @@
 #include "cmd/backup/help_texts.h"
 #include "cmd/backup/name_completion.h"
 #include "log/logger.h"
+#include "util/go_quote.h"
 
 namespace tarvex::cmd::backup {
 namespace bk = tarvex::backup;
@@ -57,7 +58,8 @@ util::Result<std::string> restoreOptions::BindFlags() {
     if (completed->Items.empty()) return util::Error::New("cannot find the backups in the cluster");
     backup = completed->Items.back().Name;
     // The choice is the user's to see: the restore replaces what is there.
-    streams.Err << "Restoring from backup " << backup << "\n";
+    // The name is the cluster's, so it is escaped as the tables escape it.
+    streams.Err << "Restoring from backup " << util::TerminalSafe(backup) << "\n";
   }
   log::Debug(fmt::format("the backup name to restore is: {}", backup));
   return backup;

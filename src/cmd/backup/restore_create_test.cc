@@ -27,6 +27,15 @@ TEST_F(RestoreCommandTest, WithoutASnapshotTheNewestCompletedBackupIsUsed) {
   EXPECT_EQ(json::serialize(r.at("spec")), R"({"backupName":"newer"})");
 }
 
+// The chosen backup's name comes from the cluster: the line that names it
+// cannot steer the terminal.
+TEST_F(RestoreCommandTest, TheChosenBackupIsNamedWithItsControlCharactersEscaped) {
+  ASSERT_TRUE(
+      server_.Seed(VeleroObject("Backup", "zz\x1b]0;PWN\ax", "Completed", "2026-12-29T01:00:00Z")).ok());
+  auto o = Run({"restore", "create", "r1"});
+  EXPECT_TRUE(o.err.starts_with("Restoring from backup zz\\x1b]0;PWN\\ax\n")) << o.err;
+}
+
 TEST_F(RestoreCommandTest, NamedSnapshotThatIsNotThereFailsBeforeAnythingIsCreated) {
   auto o = Run({"restore", "create", "r", "--from-snapshot", "nosuch"});
   EXPECT_EQ(o.message(),
