@@ -81,10 +81,83 @@ std::pair<std::string, std::string> ReasonForCode(int code, std::string_view met
   }
 }
 
+// The JSON string that starts at text[at] (just after its opening quote),
+// decoded up to its closing quote or up to the end of text, where an answer
+// read only in part was cut.
+std::string partialJSONString(std::string_view text, size_t at) {
+  std::string out;
+  while (at < text.size() && text[at] != '"') {
+    char c = text[at++];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (at >= text.size()) break;
+    char e = text[at++];
+    switch (e) {
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'u': {
+        if (at + 4 > text.size()) return out;
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int h = std::tolower(static_cast<unsigned char>(text[at++]));
+          code = code * 16 + static_cast<unsigned>(std::isdigit(h)        ? h - '0'
+                                                   : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                                          : 0);
+        }
+        // Enough for a message: the code point as UTF-8, a lone surrogate
+        // as U+FFFD.
+        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+        if (code < 0x80) {
+          out += static_cast<char>(code);
+        } else if (code < 0x800) {
+          out += static_cast<char>(0xC0 | (code >> 6));
+          out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+          out += static_cast<char>(0xE0 | (code >> 12));
+          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        break;
+      }
+      default:
+        out += e;  // \" \\ \/
+    }
+  }
+  return out;
+}
+
+// Where the string value of "key" starts in a Status object's text (just
+// after its opening quote), or npos.
+size_t stringValueOf(std::string_view text, std::string_view key) {
+  const std::string quoted = "\"" + std::string(key) + "\"";
+  for (size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
+    size_t i = text.find_first_not_of(" \t\r\n", at + quoted.size());
+    if (i == std::string_view::npos || text[i] != ':') continue;
+    i = text.find_first_not_of(" \t\r\n", i + 1);
+    if (i != std::string_view::npos && text[i] == '"') return i + 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 util::Error NewAPIError(int http_status, std::string_view body, std::string_view content_type,
-                        std::string_view method) {
+                        std::string_view method, int64_t unread) {
   boost::system::error_code ec;
   boost::json::value v = boost::json::parse(body, ec);
   if (!ec && v.is_object()) {
@@ -109,6 +182,29 @@ util::Error NewAPIError(int http_status, std::string_view body, std::string_view
         if (message.empty()) message = m;
       }
       return util::Error::FromDetail(std::make_shared<APIError>(code, reason, message));
+    }
+  }
+  // A Status cut where the client stopped reading: its reason and message
+  // as far as they came, the message cut as a whole one is.
+  if (ec && unread > 0 && body.find_first_not_of(" \t\r\n") != std::string_view::npos &&
+      body[body.find_first_not_of(" \t\r\n")] == '{') {
+    size_t kind = stringValueOf(body, "kind");
+    size_t at = stringValueOf(body, "message");
+    if (kind != std::string_view::npos && body.substr(kind, 7) == "Status\"" &&
+        at != std::string_view::npos) {
+      std::string message = partialJSONString(body, at);
+      const bool whole = at + message.size() < body.size();
+      message = transport::CutText(message, transport::kErrorTextBytes, whole ? 0 : unread);
+      std::string reason;
+      if (size_t r = stringValueOf(body, "reason"); r != std::string_view::npos) {
+        std::string_view rest = body.substr(r);
+        if (size_t end = rest.find('"'); end != std::string_view::npos)
+          reason = std::string(rest.substr(0, end));
+      }
+      auto [fallback_reason, fallback_message] = ReasonForCode(http_status, method, "unknown");
+      if (reason.empty()) reason = fallback_reason;
+      if (message.empty()) message = fallback_message;
+      return util::Error::FromDetail(std::make_shared<APIError>(http_status, reason, message));
     }
   }
   std::string server_message = "unknown";

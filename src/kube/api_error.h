@@ -50,8 +50,11 @@ class APIError : public util::ErrorDetail {
 // A body is quoted in the message only when content_type is text/*: an HTML
 // page from a proxy reads as the page's text, a binary body as "unknown".
 // method tells a 409 of a create (AlreadyExists) from other conflicts.
+// unread counts the bytes of the answer the client did not read (an error
+// answer is read only in part): a Status cut there still gives its message,
+// up to the cut.
 util::Error NewAPIError(int http_status, std::string_view body, std::string_view content_type = "",
-                        std::string_view method = "");
+                        std::string_view method = "", int64_t unread = 0);
 
 // A NotFound error as the server gives it: `<resource> "<name>" not found`.
 util::Error NewNotFound(std::string_view resource, std::string_view name);

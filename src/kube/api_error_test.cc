@@ -75,5 +75,35 @@ TEST(Predicates, FindTheReasonThroughWrapping) {
                 "\") has prevented the request from succeeding");
 }
 
+// An error answer read only in part: a Status cut there keeps its reason
+// and its message as far as they came; anything else reads as before.
+TEST(NewAPIError, AStatusCutWhereTheClientStoppedReadingKeepsItsMessage) {
+  struct Case {
+    std::string body;
+    int64_t unread;
+    std::string reason;
+    std::string message;
+  } cases[] = {
+      {R"({"kind":"Status","apiVersion":"v1","status":"Failure","reason":"Forbidden","message":"no \"x\"\u00e9\n and mo)",
+       100, "Forbidden", "no \"x\"\u00e9\n and mo"},
+      {R"({"kind": "Status", "message": "cut in an escape \u00)", 10, "InternalError", "cut in an escape "},
+      // The message came whole; only what follows it was cut.
+      {R"({"kind":"Status","message":"whole","reason":"Confl)", 10, "InternalError", "whole"},
+      {R"({"kind":"Pod","message":"not a status)", 10, "InternalError",
+       "an error on the server (\"unknown\") has prevented the request from succeeding"},
+      // Nothing left unread: a broken body is no Status, as before.
+      {R"({"kind":"Status","message":"broken)", 0, "InternalError",
+       "an error on the server (\"unknown\") has prevented the request from succeeding"},
+  };
+  for (const Case& c : cases) {
+    util::Error err = NewAPIError(500, c.body, "application/json", "GET", c.unread);
+    const APIError* api = AsAPIError(err);
+    ASSERT_NE(api, nullptr) << c.body;
+    EXPECT_EQ(api->Code(), 500) << c.body;
+    EXPECT_EQ(api->Reason(), c.reason) << c.body;
+    EXPECT_EQ(err.Message(), c.message) << c.body;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex::kube

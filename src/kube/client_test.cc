@@ -616,12 +616,14 @@ TEST_F(ClientTest, AStatusMessageOfAnySizeIsCutInTheError) {
   EXPECT_TRUE(IsForbidden(cut.error()));
   EXPECT_EQ(cut.error().Message(),
             std::string(4096, 'm') + "... (" + std::to_string(40000 - 4096) + " more bytes)");
-  // Past what is read of an error answer at all, the Status cannot be read:
-  // the HTTP status still gives the reason.
+  // Past what is read of an error answer at all, the Status is read as far
+  // as it came: its reason, and its message cut as a whole one is (the count
+  // is of the answer's bytes after the cut, its closing "} too).
   auto huge = secrets.Get("huge");
   ASSERT_FALSE(huge.ok());
   EXPECT_TRUE(IsForbidden(huge.error()));
-  EXPECT_EQ(huge.error().Message(), "the server does not allow access to the requested resource");
+  EXPECT_EQ(huge.error().Message(), std::string(4096, 'h') + "... (" +
+                                        std::to_string(huge_message.size() + 2 - 4096) + " more bytes)");
 }
 
 TEST_F(ClientTest, SecretsStayOutOfErrorTexts) {

@@ -361,7 +361,7 @@ util::Result<transport::Response> RestTransport::Do(const std::string& method_in
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
-    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), method);
+    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), method, res.BodyLeft);
   }
 }
 
@@ -413,7 +413,7 @@ util::Status RestTransport::Stream(const std::string& path,
       clock_.Sleep(std::chrono::seconds(*wait));
       continue;
     }
-    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), "GET");
+    return NewAPIError(res.StatusCode, res.Body, res.HeaderValue("Content-Type"), "GET", res.BodyLeft);
   }
 }
 
