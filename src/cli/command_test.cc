@@ -591,5 +591,13 @@ TEST(CompletionTest, CompletionFunctionsGetTheParsedLineAndSetTheDirective) {
             "--output\toutput format. one of [json,yaml]\n:4\n");
 }
 
+// Names come from the cluster: one that could steer the terminal or split
+// into several words is left out, the others offered as they are.
+TEST(CompletionTest, NamesThatCannotBeTypedAreNotOffered) {
+  Completions c = NamesWithPrefix(
+      {"nightly-1", "evil\x1b]0;x\x07", "two words", "tab\tbed", "del\x7f", "nightly-2"}, "", {});
+  EXPECT_EQ(c.Candidates, (std::vector<std::string>{"nightly-1", "nightly-2"}));
+}
+
 }  // namespace
 }  // namespace tarvex::cli
