@@ -83,23 +83,19 @@ KubeServer::~KubeServer() { Stop(); }
 
 util::Status KubeServer::Start() {
   ServerState& s = *state_;
-  auto ca = testing::GenerateCA("kubeserver-ca");
-  if (!ca.ok()) return ca.error();
-  s.ca = *ca;
+  TARVEX_ASSIGN_OR_RETURN(auto ca, testing::GenerateCA("kubeserver-ca"));
+  s.ca = ca;
   testing::CertRequest server_req;
   server_req.common_name = "kube-apiserver";
   server_req.dns_names = {"localhost", "kubernetes", "kubernetes.default"};
   server_req.ip_addresses = {"127.0.0.1", "::1"};
   server_req.server_auth = true;
-  auto server_cert = testing::IssueCert(s.ca, server_req);
-  if (!server_cert.ok()) return server_cert.error();
-  s.server_cert = *server_cert;
-  auto admin = IssueClientCert(kAdminUser, {"system:masters"});
-  if (!admin.ok()) return admin.error();
-  s.admin_cert = *admin;
-  auto nobody = IssueClientCert(kForbiddenUser);
-  if (!nobody.ok()) return nobody.error();
-  s.forbidden_cert = *nobody;
+  TARVEX_ASSIGN_OR_RETURN(auto server_cert, testing::IssueCert(s.ca, server_req));
+  s.server_cert = server_cert;
+  TARVEX_ASSIGN_OR_RETURN(auto admin, IssueClientCert(kAdminUser, {"system:masters"}));
+  s.admin_cert = admin;
+  TARVEX_ASSIGN_OR_RETURN(auto nobody, IssueClientCert(kForbiddenUser));
+  s.forbidden_cert = nobody;
   s.forbidden_token = RandomHex(16);
   AddToken(s.forbidden_token, kForbiddenUser);
   DenyUser(kForbiddenUser);
@@ -119,10 +115,10 @@ util::Status KubeServer::Start() {
 
   TlsMaterial tls{s.ca.cert_pem, s.server_cert.cert_pem, s.server_cert.key_pem};
   ServerState* raw = state_.get();
-  auto http = HttpServer::Start(s.options.host, s.options.port, tls,
-                                [raw](const HttpRequest& req) { return HandleRequest(*raw, req); });
-  if (!http.ok()) return http.error();
-  s.http = std::move(*http);
+  TARVEX_ASSIGN_OR_RETURN(
+      auto http, HttpServer::Start(s.options.host, s.options.port, tls,
+                                   [raw](const HttpRequest& req) { return HandleRequest(*raw, req); }));
+  s.http = std::move(http);
   s.server_address = Url().substr(std::string("https://").size());
   s.controller_watcher = s.store.WatchAll();
   s.controller_thread = std::thread([raw] { ControllerLoop(raw); });
@@ -310,9 +306,8 @@ util::Result<std::vector<json::object>> KubeServer::ListObjects(const std::strin
                                                                 const std::string& ns) {
   auto type = state_->catalog.FindKind(api_version, kind);
   if (!type) return util::Errorf("no kind {} is registered for {}", kind, api_version);
-  auto list = state_->store.List(*type, ns, ListOptions{});
-  if (!list.ok()) return list.error();
-  return std::move(list->items);
+  TARVEX_ASSIGN_OR_RETURN(auto list, state_->store.List(*type, ns, ListOptions{}));
+  return std::move(list.items);
 }
 
 util::Result<json::object> KubeServer::UpdateObject(const json::object& object) {

@@ -174,9 +174,8 @@ util::Result<std::pair<json::value*, std::string>> Parent(json::value& root, con
 
 util::Result<json::value*> Find(json::value& root, const std::string& pointer) {
   if (pointer.empty()) return &root;
-  auto p = Parent(root, pointer);
-  if (!p.ok()) return p.error();
-  auto [parent, token] = *p;
+  TARVEX_ASSIGN_OR_RETURN(auto p, Parent(root, pointer));
+  auto [parent, token] = p;
   if (parent->is_object()) {
     auto it = parent->get_object().find(token);
     if (it == parent->get_object().end()) return util::Errorf("path {} does not exist", pointer);
@@ -195,9 +194,8 @@ util::Status Add(json::value& root, const std::string& path, const json::value& 
     root = value;
     return util::Ok();
   }
-  auto p = Parent(root, path);
-  if (!p.ok()) return p.error();
-  auto [parent, token] = *p;
+  TARVEX_ASSIGN_OR_RETURN(auto p, Parent(root, path));
+  auto [parent, token] = p;
   if (parent->is_object()) {
     parent->get_object()[token] = value;
   } else if (parent->is_array()) {
@@ -216,9 +214,8 @@ util::Status Add(json::value& root, const std::string& path, const json::value& 
 }
 
 util::Result<json::value> Remove(json::value& root, const std::string& path) {
-  auto p = Parent(root, path);
-  if (!p.ok()) return p.error();
-  auto [parent, token] = *p;
+  TARVEX_ASSIGN_OR_RETURN(auto p, Parent(root, path));
+  auto [parent, token] = p;
   if (parent->is_object()) {
     auto it = parent->get_object().find(token);
     if (it == parent->get_object().end()) return util::Errorf("path {} does not exist", path);
@@ -256,32 +253,27 @@ util::Status JsonPatch(json::value& target, const json::value& operations) {
     if (kind == "add" || kind == "replace") {
       if (value == nullptr) return util::Errorf("missing value for {} operation", kind);
       if (kind == "replace") {
-        auto found = Find(target, path);
-        if (!found.ok()) return found.error();
-        **found = *value;
+        TARVEX_ASSIGN_OR_RETURN(auto found, Find(target, path));
+        *found = *value;
       } else {
         TARVEX_RETURN_IF_ERROR(Add(target, path, *value));
       }
     } else if (kind == "remove") {
-      auto removed = Remove(target, path);
-      if (!removed.ok()) return removed.error();
+      TARVEX_RETURN_IF_ERROR(Remove(target, path));
     } else if (kind == "move" || kind == "copy") {
       std::string from = str("from");
       json::value v;
       if (kind == "move") {
-        auto removed = Remove(target, from);
-        if (!removed.ok()) return removed.error();
-        v = *removed;
+        TARVEX_ASSIGN_OR_RETURN(auto removed, Remove(target, from));
+        v = removed;
       } else {
-        auto found = Find(target, from);
-        if (!found.ok()) return found.error();
-        v = **found;
+        TARVEX_ASSIGN_OR_RETURN(auto found, Find(target, from));
+        v = *found;
       }
       TARVEX_RETURN_IF_ERROR(Add(target, path, v));
     } else if (kind == "test") {
-      auto found = Find(target, path);
-      if (!found.ok()) return found.error();
-      if (value == nullptr || **found != *value) return util::Errorf("testing value {} failed", path);
+      TARVEX_ASSIGN_OR_RETURN(auto found, Find(target, path));
+      if (value == nullptr || *found != *value) return util::Errorf("testing value {} failed", path);
     } else {
       return util::Errorf("unexpected kind of json patch operation: {}", kind);
     }

@@ -288,11 +288,11 @@ util::Result<ListResult> ObjectStore::List(const ResourceType& type, const std::
                                            const ListOptions& options) const {
   std::lock_guard lock(mu_);
   ListResult result;
-  auto page = ListLocked(type, ns, options, [&](const json::object& o) { result.items.push_back(o); });
-  if (!page.ok()) return page.error();
-  result.resource_version = page->resource_version;
-  result.continue_token = std::move(page->continue_token);
-  result.remaining = page->remaining;
+  TARVEX_ASSIGN_OR_RETURN(
+      auto page, ListLocked(type, ns, options, [&](const json::object& o) { result.items.push_back(o); }));
+  result.resource_version = page.resource_version;
+  result.continue_token = std::move(page.continue_token);
+  result.remaining = page.remaining;
   return result;
 }
 

@@ -97,16 +97,14 @@ const std::string& DockerRegistry::StorageDir() const { return dir_->path(); }
 
 util::Status DockerRegistry::Start() {
   dir_ = std::make_unique<TempDir>();
-  auto ca = GenerateCA("registry-test-ca");
-  if (!ca.ok()) return ca.error();
-  ca_ = *ca;
+  TARVEX_ASSIGN_OR_RETURN(auto ca, GenerateCA("registry-test-ca"));
+  ca_ = ca;
   CertRequest req;
   req.common_name = "127.0.0.1";
   req.dns_names = {"localhost"};
   req.ip_addresses = {"127.0.0.1"};
   req.server_auth = true;
-  auto server_cert = IssueCert(ca_, req);
-  if (!server_cert.ok()) return server_cert.error();
+  TARVEX_ASSIGN_OR_RETURN(auto server_cert, IssueCert(ca_, req));
 
   // Info, not error: the line naming the port the registry listens on is
   // an info entry.
@@ -118,22 +116,21 @@ util::Status DockerRegistry::Start() {
   std::string config = "\n  secret: tarvex-test-secret\n";
   bool tls = options_.auth != RegistryAuth::BasicPlainHTTP;
   if (tls) {
-    std::string cert = dir_->Write("registry.crt", server_cert->cert_pem);
-    std::string key = dir_->Write("registry.key", server_cert->key_pem);
+    std::string cert = dir_->Write("registry.crt", server_cert.cert_pem);
+    std::string key = dir_->Write("registry.key", server_cert.key_pem);
     config += "  tls:\n    certificate: " + cert + "\n    key: " + key + "\n";
   }
   config += "catalog:\n  maxentries: " + std::to_string(options_.catalog_max_entries) + "\n";
   if (options_.auth == RegistryAuth::Token) {
-    auto signing = GenerateCA("registry-token-signer");
-    if (!signing.ok()) return signing.error();
+    TARVEX_ASSIGN_OR_RETURN(auto signing, GenerateCA("registry-token-signer"));
     TokenServiceOptions to;
     to.username = options_.username;
     to.password = options_.password;
-    to.tls = *server_cert;
-    to.signing = *signing;
+    to.tls = server_cert;
+    to.signing = signing;
     tokens_ = std::make_unique<TokenService>(to);
     TARVEX_RETURN_IF_ERROR(tokens_->Start());
-    std::string bundle = dir_->Write("token-signer.crt", signing->cert_pem);
+    std::string bundle = dir_->Write("token-signer.crt", signing.cert_pem);
     config += "auth:\n  token:\n    realm: " + tokens_->Realm() + "\n    service: " + to.service +
               "\n    issuer: " + to.issuer + "\n    rootcertbundle: " + bundle + "\n";
   } else {
@@ -212,37 +209,33 @@ void DockerRegistry::Stop() {
 
 util::Result<std::string> DockerRegistry::authorization(const std::string& repo) {
   if (options_.auth == RegistryAuth::Token) {
-    auto token = tokens_->Mint("repository:" + repo + ":push,pull,delete");
-    if (!token.ok()) return token.error();
-    return "Bearer " + *token;
+    TARVEX_ASSIGN_OR_RETURN(auto token, tokens_->Mint("repository:" + repo + ":push,pull,delete"));
+    return "Bearer " + token;
   }
   return "Basic " + util::Base64Encode(options_.username + ":" + options_.password);
 }
 
 util::Status DockerRegistry::pushBlob(const std::string& repo, const std::string& content,
                                       std::string* digest) {
-  auto auth = authorization(repo);
-  if (!auth.ok()) return auth.error();
+  TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(repo));
   *digest = Sha256Digest(content);
   transport::Request start;
   start.Method = "POST";
   start.URL = impl_->base + "/v2/" + repo + "/blobs/uploads/";
-  start.Headers = {{"Authorization", *auth}};
-  auto started = impl_->http->Do(start);
-  if (!started.ok()) return started.error();
-  if (started->StatusCode != 202)
-    return util::Errorf("blob upload start: {} {}", started->StatusCode, started->Body);
-  std::string location = started->HeaderValue("Location");
+  start.Headers = {{"Authorization", auth}};
+  TARVEX_ASSIGN_OR_RETURN(auto started, impl_->http->Do(start));
+  if (started.StatusCode != 202)
+    return util::Errorf("blob upload start: {} {}", started.StatusCode, started.Body);
+  std::string location = started.HeaderValue("Location");
   if (!location.empty() && location.front() == '/') location = impl_->base + location;
   transport::Request put;
   put.Method = "PUT";
   put.URL =
       location + (location.find('?') == std::string::npos ? "?" : "&") + "digest=" + escapeDigest(*digest);
-  put.Headers = {{"Authorization", *auth}, {"Content-Type", "application/octet-stream"}};
+  put.Headers = {{"Authorization", auth}, {"Content-Type", "application/octet-stream"}};
   put.Body = content;
-  auto done = impl_->http->Do(put);
-  if (!done.ok()) return done.error();
-  if (done->StatusCode != 201) return util::Errorf("blob upload: {} {}", done->StatusCode, done->Body);
+  TARVEX_ASSIGN_OR_RETURN(auto done, impl_->http->Do(put));
+  if (done.StatusCode != 201) return util::Errorf("blob upload: {} {}", done.StatusCode, done.Body);
   return util::Ok();
 }
 
@@ -255,16 +248,14 @@ util::Result<std::string> DockerRegistry::PushBlobOnly(const std::string& repo, 
 util::Result<PushedImage> DockerRegistry::putManifest(const std::string& repo, const std::string& reference,
                                                       const std::string& media_type,
                                                       const std::string& body) {
-  auto auth = authorization(repo);
-  if (!auth.ok()) return auth.error();
+  TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(repo));
   transport::Request put;
   put.Method = "PUT";
   put.URL = impl_->base + "/v2/" + repo + "/manifests/" + reference;
-  put.Headers = {{"Authorization", *auth}, {"Content-Type", media_type}};
+  put.Headers = {{"Authorization", auth}, {"Content-Type", media_type}};
   put.Body = body;
-  auto res = impl_->http->Do(put);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode != 201) return util::Errorf("manifest upload: {} {}", res->StatusCode, res->Body);
+  TARVEX_ASSIGN_OR_RETURN(auto res, impl_->http->Do(put));
+  if (res.StatusCode != 201) return util::Errorf("manifest upload: {} {}", res.StatusCode, res.Body);
   return PushedImage{Sha256Digest(body), media_type};
 }
 
@@ -293,20 +284,17 @@ util::Result<PushedImage> DockerRegistry::PushImage(const std::string& repo, con
 
 util::Status DockerRegistry::TagManifest(const std::string& repo, const std::string& digest,
                                          const std::string& tag) {
-  auto auth = authorization(repo);
-  if (!auth.ok()) return auth.error();
+  TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(repo));
   transport::Request get;
   get.URL = impl_->base + "/v2/" + repo + "/manifests/" + digest;
   get.Headers = {
-      {"Authorization", *auth},
+      {"Authorization", auth},
       {"Accept",
        "application/vnd.docker.distribution.manifest.v2+json,application/vnd.oci.image.manifest.v1+json,"
        "application/vnd.oci.image.index.v1+json"}};
-  auto res = impl_->http->Do(get);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode != 200) return util::Errorf("manifest fetch: {} {}", res->StatusCode, res->Body);
-  auto put = putManifest(repo, tag, res->HeaderValue("Content-Type"), res->Body);
-  if (!put.ok()) return put.error();
+  TARVEX_ASSIGN_OR_RETURN(auto res, impl_->http->Do(get));
+  if (res.StatusCode != 200) return util::Errorf("manifest fetch: {} {}", res.StatusCode, res.Body);
+  TARVEX_RETURN_IF_ERROR(putManifest(repo, tag, res.HeaderValue("Content-Type"), res.Body));
   return util::Ok();
 }
 
@@ -315,9 +303,8 @@ util::Result<PushedImage> DockerRegistry::PushIndex(const std::string& repo, con
                                                     const std::string& part_tag_prefix) {
   std::vector<PushedImage> parts;
   for (const char* arch : {"amd64", "arm64"}) {
-    auto image = PushImage(repo, part_tag_prefix + arch, seed + "-" + arch, true);
-    if (!image.ok()) return image.error();
-    parts.push_back(*image);
+    TARVEX_ASSIGN_OR_RETURN(auto image, PushImage(repo, part_tag_prefix + arch, seed + "-" + arch, true));
+    parts.push_back(image);
   }
   return PushIndexOf(repo, tag, parts);
 }
@@ -327,16 +314,14 @@ util::Result<PushedImage> DockerRegistry::PushIndexOf(const std::string& repo, c
                                                       bool docker_list) {
   boost::json::array list;
   for (const auto& m : manifests) {
-    auto get_auth = authorization(repo);
-    if (!get_auth.ok()) return get_auth.error();
+    TARVEX_ASSIGN_OR_RETURN(auto get_auth, authorization(repo));
     transport::Request get;
     get.URL = impl_->base + "/v2/" + repo + "/manifests/" + m.digest;
-    get.Headers = {{"Authorization", *get_auth}, {"Accept", m.media_type}};
-    auto body = impl_->http->Do(get);
-    if (!body.ok()) return body.error();
-    if (body->StatusCode != 200) return util::Errorf("manifest fetch: {} {}", body->StatusCode, body->Body);
+    get.Headers = {{"Authorization", get_auth}, {"Accept", m.media_type}};
+    TARVEX_ASSIGN_OR_RETURN(auto body, impl_->http->Do(get));
+    if (body.StatusCode != 200) return util::Errorf("manifest fetch: {} {}", body.StatusCode, body.Body);
     list.push_back(boost::json::object{{"mediaType", m.media_type},
-                                       {"size", body->Body.size()},
+                                       {"size", body.Body.size()},
                                        {"digest", m.digest},
                                        {"platform", {{"architecture", "amd64"}, {"os", "linux"}}}});
   }
@@ -347,34 +332,30 @@ util::Result<PushedImage> DockerRegistry::PushIndexOf(const std::string& repo, c
 }
 
 util::Result<bool> DockerRegistry::HasManifest(const std::string& repo, const std::string& reference) {
-  auto auth = authorization(repo);
-  if (!auth.ok()) return auth.error();
+  TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(repo));
   transport::Request head;
   head.Method = "HEAD";
   head.URL = impl_->base + "/v2/" + repo + "/manifests/" + reference;
   head.Headers = {
-      {"Authorization", *auth},
+      {"Authorization", auth},
       {"Accept",
        "application/vnd.docker.distribution.manifest.v2+json,application/vnd.oci.image.manifest.v1+json,"
        "application/vnd.oci.image.index.v1+json"}};
-  auto res = impl_->http->Do(head);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode == 404) return false;
-  if (res->StatusCode != 200) return util::Errorf("manifest HEAD: {}", res->StatusCode);
+  TARVEX_ASSIGN_OR_RETURN(auto res, impl_->http->Do(head));
+  if (res.StatusCode == 404) return false;
+  if (res.StatusCode != 200) return util::Errorf("manifest HEAD: {}", res.StatusCode);
   return true;
 }
 
 util::Result<std::vector<std::string>> DockerRegistry::Tags(const std::string& repo) {
-  auto auth = authorization(repo);
-  if (!auth.ok()) return auth.error();
+  TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(repo));
   transport::Request get;
   get.URL = impl_->base + "/v2/" + repo + "/tags/list";
-  get.Headers = {{"Authorization", *auth}};
-  auto res = impl_->http->Do(get);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode != 200) return util::Errorf("tags list: {} {}", res->StatusCode, res->Body);
+  get.Headers = {{"Authorization", auth}};
+  TARVEX_ASSIGN_OR_RETURN(auto res, impl_->http->Do(get));
+  if (res.StatusCode != 200) return util::Errorf("tags list: {} {}", res.StatusCode, res.Body);
   std::vector<std::string> tags;
-  auto doc = boost::json::parse(res->Body);
+  auto doc = boost::json::parse(res.Body);
   if (const auto* list = doc.as_object().if_contains("tags"); list != nullptr && list->is_array()) {
     for (const auto& t : list->as_array()) tags.emplace_back(t.as_string());
   }

@@ -121,10 +121,9 @@ util::Result<std::string> TokenService::Mint(const std::string& scope) const {
                                          {"name", scope.substr(first + 1, last - first - 1)},
                                          {"actions", actions}});
   }
-  auto der = certDER(options_.signing.cert_pem);
-  if (!der.ok()) return der.error();
+  TARVEX_ASSIGN_OR_RETURN(auto der, certDER(options_.signing.cert_pem));
   boost::json::object header{
-      {"alg", "ES256"}, {"typ", "JWT"}, {"x5c", boost::json::array{util::Base64Encode(*der)}}};
+      {"alg", "ES256"}, {"typ", "JWT"}, {"x5c", boost::json::array{util::Base64Encode(der)}}};
   unsigned char jti[12];
   RAND_bytes(jti, sizeof jti);
   int64_t now = static_cast<int64_t>(std::time(nullptr));
@@ -138,9 +137,8 @@ util::Result<std::string> TokenService::Mint(const std::string& scope) const {
                              {"access", access}};
   std::string input =
       base64URL(boost::json::serialize(header)) + "." + base64URL(boost::json::serialize(claims));
-  auto sig = signES256(options_.signing.key_pem, input);
-  if (!sig.ok()) return sig.error();
-  return input + "." + base64URL(*sig);
+  TARVEX_ASSIGN_OR_RETURN(auto sig, signES256(options_.signing.key_pem, input));
+  return input + "." + base64URL(sig);
 }
 
 util::Status TokenService::Start() {

@@ -110,53 +110,43 @@ util::Result<Ptr<EVP_PKEY>> ReadKey(const std::string& pem) {
 }  // namespace
 
 util::Result<CertKeyPair> GenerateCA(const std::string& common_name) {
-  auto key = NewKey();
-  if (!key.ok()) return key.error();
-  auto cert = NewCert(key->get(), common_name, {}, 7, 0);
-  if (!cert.ok()) return cert.error();
-  X509* c = cert->get();
+  TARVEX_ASSIGN_OR_RETURN(auto key, NewKey());
+  TARVEX_ASSIGN_OR_RETURN(auto cert, NewCert(key.get(), common_name, {}, 7, 0));
+  X509* c = cert.get();
   X509_set_issuer_name(c, X509_get_subject_name(c));
   TARVEX_RETURN_IF_ERROR(AddExtension(c, c, NID_basic_constraints, "critical,CA:TRUE"));
   TARVEX_RETURN_IF_ERROR(AddExtension(c, c, NID_key_usage, "critical,keyCertSign,cRLSign,digitalSignature"));
   TARVEX_RETURN_IF_ERROR(AddExtension(c, c, NID_subject_key_identifier, "hash"));
-  if (!X509_sign(c, key->get(), EVP_sha256())) return OpenSslError("sign CA certificate");
-  auto cert_pem = CertPem(c);
-  if (!cert_pem.ok()) return cert_pem.error();
-  auto key_pem = KeyPem(key->get());
-  if (!key_pem.ok()) return key_pem.error();
-  return CertKeyPair{*cert_pem, *key_pem};
+  if (!X509_sign(c, key.get(), EVP_sha256())) return OpenSslError("sign CA certificate");
+  TARVEX_ASSIGN_OR_RETURN(auto cert_pem, CertPem(c));
+  TARVEX_ASSIGN_OR_RETURN(auto key_pem, KeyPem(key.get()));
+  return CertKeyPair{cert_pem, key_pem};
 }
 
 util::Result<CertKeyPair> IssueCert(const CertKeyPair& ca, const CertRequest& request) {
-  auto ca_cert = ReadCert(ca.cert_pem);
-  if (!ca_cert.ok()) return ca_cert.error();
-  auto ca_key = ReadKey(ca.key_pem);
-  if (!ca_key.ok()) return ca_key.error();
-  auto key = NewKey();
-  if (!key.ok()) return key.error();
-  auto cert = NewCert(key->get(), request.common_name, request.organizations, request.valid_days,
-                      request.not_before_offset_days);
-  if (!cert.ok()) return cert.error();
-  X509* c = cert->get();
-  X509_set_issuer_name(c, X509_get_subject_name(ca_cert->get()));
-  TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert->get(), NID_basic_constraints, "critical,CA:FALSE"));
+  TARVEX_ASSIGN_OR_RETURN(auto ca_cert, ReadCert(ca.cert_pem));
+  TARVEX_ASSIGN_OR_RETURN(auto ca_key, ReadKey(ca.key_pem));
+  TARVEX_ASSIGN_OR_RETURN(auto key, NewKey());
+  TARVEX_ASSIGN_OR_RETURN(auto cert, NewCert(key.get(), request.common_name, request.organizations,
+                                             request.valid_days, request.not_before_offset_days));
+  X509* c = cert.get();
+  X509_set_issuer_name(c, X509_get_subject_name(ca_cert.get()));
+  TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert.get(), NID_basic_constraints, "critical,CA:FALSE"));
   TARVEX_RETURN_IF_ERROR(
-      AddExtension(c, ca_cert->get(), NID_key_usage, "critical,digitalSignature,keyEncipherment"));
+      AddExtension(c, ca_cert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment"));
   std::string eku;
   if (request.server_auth) eku = "serverAuth";
   if (request.client_auth) eku += eku.empty() ? "clientAuth" : ",clientAuth";
-  if (!eku.empty()) TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert->get(), NID_ext_key_usage, eku));
+  if (!eku.empty()) TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert.get(), NID_ext_key_usage, eku));
   std::string san;
   for (const auto& d : request.dns_names) san += (san.empty() ? "DNS:" : ",DNS:") + d;
   for (const auto& ip : request.ip_addresses) san += (san.empty() ? "IP:" : ",IP:") + ip;
-  if (!san.empty()) TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert->get(), NID_subject_alt_name, san));
-  TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert->get(), NID_authority_key_identifier, "keyid:always"));
-  if (!X509_sign(c, ca_key->get(), EVP_sha256())) return OpenSslError("sign certificate");
-  auto cert_pem = CertPem(c);
-  if (!cert_pem.ok()) return cert_pem.error();
-  auto key_pem = KeyPem(key->get());
-  if (!key_pem.ok()) return key_pem.error();
-  return CertKeyPair{*cert_pem, *key_pem};
+  if (!san.empty()) TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert.get(), NID_subject_alt_name, san));
+  TARVEX_RETURN_IF_ERROR(AddExtension(c, ca_cert.get(), NID_authority_key_identifier, "keyid:always"));
+  if (!X509_sign(c, ca_key.get(), EVP_sha256())) return OpenSslError("sign certificate");
+  TARVEX_ASSIGN_OR_RETURN(auto cert_pem, CertPem(c));
+  TARVEX_ASSIGN_OR_RETURN(auto key_pem, KeyPem(key.get()));
+  return CertKeyPair{cert_pem, key_pem};
 }
 
 }  // namespace tarvex::testing

@@ -294,9 +294,8 @@ std::vector<std::string> ConnectProxy::AuthHeaders() const {
 }
 
 util::Status AcceptLoop::Start(std::function<void(int fd, int number)> serve, bool ipv6) {
-  auto fd = Listen(&port_, ipv6);
-  if (!fd.ok()) return fd.error();
-  listen_fd_ = *fd;
+  TARVEX_ASSIGN_OR_RETURN(auto fd, Listen(&port_, ipv6));
+  listen_fd_ = fd;
   acceptor_ = std::thread([this, serve = std::move(serve)] {
     for (;;) {
       int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);

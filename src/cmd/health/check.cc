@@ -29,14 +29,13 @@ util::Result<Checkers> CheckersGetter(factory::Factory& f) {
 }
 
 util::Status checkOptions::Run() {
-  auto checkers = checkersGetter(factory);
-  if (!checkers.ok()) return checkers.error();
+  TARVEX_ASSIGN_OR_RETURN(auto checkers, checkersGetter(factory));
   // A credential plugin runs at the first request, and only its first
   // failure carries the install hint: that request is the first probe's,
   // whose finding is printed with it, before the others go together.
   auto connection = factory.KubeClient();
   bool plugin = connection.ok() && (*connection)->RESTConfig().Exec.has_value();
-  tarvex::health::Report report = RunCheckers(*checkers, plugin);
+  tarvex::health::Report report = RunCheckers(checkers, plugin);
   TARVEX_RETURN_IF_ERROR(printReport(report, output.String(), streams.Out));
   if (!report.IsSuccessful())
     return util::Error::New("health check was unsuccessful, check output for more details");

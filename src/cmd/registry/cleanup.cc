@@ -49,12 +49,11 @@ util::Status registryCleanupOptions::Run() {
   using Kind = cncf::registry::CleanupEvent::Kind;
   auto client = factory.RegistryClient();
   if (!client.ok()) return util::Wrapf(client.error(), "could not get registry client: {}");
-  auto entries = loader(manifest);
-  if (!entries.ok()) return entries.error();
+  TARVEX_ASSIGN_OR_RETURN(auto entries, loader(manifest));
   auto tags = (*client)->GetTags();
   if (!tags.ok()) return util::Wrapf(tags.error(), "could not get tags: {}");
   Tags registryTags = tags->GetTagList();
-  Tags doomed = cleanup(registryTags, *entries);
+  Tags doomed = cleanup(registryTags, entries);
   if (doomed.empty()) {
     streams.Err << "nothing to delete: every tag in the named repositories is in the manifest\n";
     streams.Err.flush();
@@ -62,7 +61,7 @@ util::Status registryCleanupOptions::Run() {
   }
   // Every tag's image is known before the first deletion, so that the dry
   // run shows what the real run does.
-  auto plan = cncf::registry::PlanCleanup(**client, registryTags, *entries, doomed);
+  auto plan = cncf::registry::PlanCleanup(**client, registryTags, entries, doomed);
   if (!plan.ok())
     return util::Wrapf(plan.error(), "could not read the images of the manifest's repositories: {}");
   if (afterPlan) afterPlan();
@@ -96,14 +95,13 @@ util::Status registryCleanupOptions::Run() {
     }
     return util::Ok();
   };
-  auto failed = cncf::registry::RunCleanup(*plan, **client, dryRun, report);
-  if (!failed.ok()) return failed.error();
+  TARVEX_ASSIGN_OR_RETURN(auto failed, cncf::registry::RunCleanup(*plan, **client, dryRun, report));
   if (!acted) {
     streams.Err << "nothing to delete: every other tag in the named repositories holds an image the manifest "
                    "keeps\n";
     streams.Err.flush();
   }
-  if (*failed) return util::Error::New("failed to delete tags");
+  if (failed) return util::Error::New("failed to delete tags");
   return util::Ok();
 }
 

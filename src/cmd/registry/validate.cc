@@ -23,18 +23,17 @@ constexpr char kValidateExample[] = R"(  # Check that every image of a release i
 util::Status validateRegistryOptions::Run() {
   auto client = factory.RegistryClient();
   if (!client.ok()) return util::Wrapf(client.error(), "could not get registry client: {}");
-  auto entries = loader(manifest);
-  if (!entries.ok()) return entries.error();
+  TARVEX_ASSIGN_OR_RETURN(auto entries, loader(manifest));
   auto tags = (*client)->GetTags();
   if (!tags.ok()) return util::Wrapf(tags.error(), "could not get tags: {}");
   // An image named by digest is there when its manifest is, whatever its tags.
   Tags present = tags->GetTagList();
-  auto byDigest = cncf::registry::HeldByDigest(**client, *entries);
+  auto byDigest = cncf::registry::HeldByDigest(**client, entries);
   if (!byDigest.ok()) return util::Wrapf(byDigest.error(), "could not check the images named by digest: {}");
   present.insert(present.end(), byDigest->begin(), byDigest->end());
-  bool yes = validator(present, *entries);
+  bool yes = validator(present, entries);
   if (!yes) {
-    for (const auto& missing : cncf::registry::MissingImages(present, *entries))
+    for (const auto& missing : cncf::registry::MissingImages(present, entries))
       streams.Err << fmt::format("missing: {}\n", printable(missing));
     streams.Err.flush();
   }

@@ -143,9 +143,8 @@ util::Result<std::vector<CleanupStep>> PlanCleanup(OCIClient& client,
   std::map<std::string, std::map<std::string, keeper>> keptByRepo;
   std::map<std::string, std::string> digestOf;  // "name:tag" of a doomed tag to its digest
   for (const auto& repo : repos) {
-    auto keep = keptManifests(client, repo, kept[repo]);
-    if (!keep.ok()) return keep.error();
-    keptByRepo[repo] = std::move(*keep);
+    TARVEX_ASSIGN_OR_RETURN(auto keep, keptManifests(client, repo, kept[repo]));
+    keptByRepo[repo] = std::move(keep);
     TARVEX_ASSIGN_OR_RETURN(auto infos, answered(client, repo, doomed[repo], ReadChildren::No));
     for (const auto& info : infos)
       if (info.Found) digestOf[repo + ":" + info.Reference] = info.Digest;

@@ -29,8 +29,7 @@ class memoryRegistry : public OCIClient {
   int deletions = 0;
 
   util::Status DeleteTag(const std::string& text) override {
-    auto done = deleteTag(text, std::nullopt);
-    if (!done.ok()) return done.error();
+    TARVEX_RETURN_IF_ERROR(deleteTag(text, std::nullopt));
     return util::Ok();
   }
   util::Result<TagDeletion> DeleteTagIfAt(const std::string& text, const std::string& digest) override {

@@ -54,16 +54,14 @@ util::Result<std::vector<std::string>> listAllPages(session& s, std::string targ
       return util::Errorf("the registry's listing {} goes on past {} pages", first, kMaxListPages);
     if (!seen.insert(target).second)
       return util::Errorf("the registry sends page {} twice", s.BaseURL() + target);
-    auto res = s.Do("GET", target, scope);
-    if (!res.ok()) return res.error();
+    TARVEX_ASSIGN_OR_RETURN(auto res, s.Do("GET", target, scope));
     std::string url = s.BaseURL() + target;
-    if (res->StatusCode != 200)
-      return NewRegistryError("GET", url, res->StatusCode, res->Body, res->BodyLeft);
-    TARVEX_ASSIGN_OR_RETURN(std::vector<std::string> page, ParseNameList(res->Body, key, url));
+    if (res.StatusCode != 200) return NewRegistryError("GET", url, res.StatusCode, res.Body, res.BodyLeft);
+    TARVEX_ASSIGN_OR_RETURN(std::vector<std::string> page, ParseNameList(res.Body, key, url));
     if (page.size() > kMaxListEntries - all.size())
       return util::Errorf("the registry's listing {} holds more than {} names", first, kMaxListEntries);
     all.insert(all.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-    TARVEX_ASSIGN_OR_RETURN(std::optional<std::string> next, NextPage(res->HeaderValue("Link"), s.BaseURL()));
+    TARVEX_ASSIGN_OR_RETURN(std::optional<std::string> next, NextPage(res.HeaderValue("Link"), s.BaseURL()));
     if (!next.has_value()) return all;
     target = std::move(*next);
   }
@@ -92,13 +90,12 @@ util::Result<std::string> manifestDigest(session& s, const TagRef& ref, const st
   } else {
     log::Debug("manifest HEAD failed, asking with GET", {{"error", head.error()}});
   }
-  auto get = s.Do("GET", target, scope, accept);
-  if (!get.ok()) return get.error();
-  if (get->StatusCode != 200)
-    return NewRegistryError("GET", s.BaseURL() + target, get->StatusCode, get->Body, get->BodyLeft);
-  std::string digest = get->HeaderValue("Docker-Content-Digest");
+  TARVEX_ASSIGN_OR_RETURN(auto get, s.Do("GET", target, scope, accept));
+  if (get.StatusCode != 200)
+    return NewRegistryError("GET", s.BaseURL() + target, get.StatusCode, get.Body, get.BodyLeft);
+  std::string digest = get.HeaderValue("Docker-Content-Digest");
   if (validDigestHeader(digest)) return digest;
-  return sha256Digest(get->Body);
+  return sha256Digest(get.Body);
 }
 
 // The manifest at target ("/v2/NAME/manifests/REFERENCE"): HEAD for its
@@ -166,15 +163,13 @@ std::unique_ptr<session> Client::newSession() {
 }
 
 util::Result<std::vector<std::string>> Client::getCatalog() {
-  auto reg = ParseRegistry(registryURL);
-  if (!reg.ok()) return reg.error();
+  TARVEX_RETURN_IF_ERROR(ParseRegistry(registryURL));
   auto s = newSession();
   return getCatalog(*s);
 }
 
 util::Result<std::vector<std::string>> Client::getCatalog(session& s) {
-  auto reg = ParseRegistry(registryURL);
-  if (!reg.ok()) return reg.error();
+  TARVEX_RETURN_IF_ERROR(ParseRegistry(registryURL));
   auto fail = [&](const util::Error& e) {
     return util::Wrapf(e, "failed to get catalog from registry {}: {}", registryURL);
   };
@@ -259,8 +254,7 @@ util::Result<TagListOutput> Client::GetTags() {
 }
 
 util::Status Client::DeleteTag(const std::string& tag) {
-  auto done = deleteTag(tag, std::nullopt);
-  if (!done.ok()) return done.error();
+  TARVEX_RETURN_IF_ERROR(deleteTag(tag, std::nullopt));
   return util::Ok();
 }
 

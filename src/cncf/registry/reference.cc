@@ -85,9 +85,8 @@ util::Result<std::pair<RegistryRef, std::string>> splitRegistry(const std::strin
   size_t slash = text.find('/');
   if (slash == std::string::npos)
     return util::Errorf("reference {} names no repository", util::GoQuote(text));
-  auto reg = ParseRegistry(text.substr(0, slash));
-  if (!reg.ok()) return reg.error();
-  return std::make_pair(*reg, text.substr(slash + 1));
+  TARVEX_ASSIGN_OR_RETURN(auto reg, ParseRegistry(text.substr(0, slash)));
+  return std::make_pair(reg, text.substr(slash + 1));
 }
 
 util::Result<RepositoryRef> repository(RegistryRef reg, const std::string& name, const std::string& text) {
@@ -134,44 +133,39 @@ util::Result<RegistryRef> ParseRegistry(const std::string& text) {
 }
 
 util::Result<RepositoryRef> ParseRepository(const std::string& text) {
-  auto split = splitRegistry(text);
-  if (!split.ok()) return split.error();
-  return repository(split->first, split->second, text);
+  TARVEX_ASSIGN_OR_RETURN(auto split, splitRegistry(text));
+  return repository(split.first, split.second, text);
 }
 
 util::Result<TagRef> ParseTag(const std::string& text) {
-  auto split = splitRegistry(text);
-  if (!split.ok()) return split.error();
-  const std::string& rest = split->second;
+  TARVEX_ASSIGN_OR_RETURN(auto split, splitRegistry(text));
+  const std::string& rest = split.second;
   size_t colon = rest.rfind(':');
   if (colon == std::string::npos || rest.find('/', colon) != std::string::npos)
     return util::Errorf("reference {} has no tag", util::GoQuote(text));
-  auto repo = repository(split->first, rest.substr(0, colon), text);
-  if (!repo.ok()) return repo.error();
+  TARVEX_ASSIGN_OR_RETURN(auto repo, repository(split.first, rest.substr(0, colon), text));
   std::string tag = rest.substr(colon + 1);
   if (!ValidTagName(tag)) {
     return util::Errorf("tag {} of reference {} must be up to 128 letters, digits, \"_\", \".\" and \"-\"",
                         util::GoQuote(tag), util::GoQuote(text));
   }
-  return TagRef{*repo, tag};
+  return TagRef{repo, tag};
 }
 
 util::Result<DigestRef> ParseDigest(const std::string& text) {
   size_t at = text.find('@');
   if (at == std::string::npos || text.find('@', at + 1) != std::string::npos)
     return util::Errorf("reference {} must hold exactly one \"@\" before its digest", util::GoQuote(text));
-  auto split = splitRegistry(text.substr(0, at));
-  if (!split.ok()) return split.error();
-  std::string name = split->second;
+  TARVEX_ASSIGN_OR_RETURN(auto split, splitRegistry(text.substr(0, at)));
+  std::string name = split.second;
   size_t colon = name.rfind(':');
   if (colon != std::string::npos && name.find('/', colon) == std::string::npos) name.resize(colon);
-  auto repo = repository(split->first, name, text);
-  if (!repo.ok()) return repo.error();
+  TARVEX_ASSIGN_OR_RETURN(auto repo, repository(split.first, name, text));
   std::string digest = text.substr(at + 1);
   if (!validDigest(digest))
     return util::Errorf("digest {} of reference {} is not an algorithm and its hex value",
                         util::GoQuote(digest), util::GoQuote(text));
-  return DigestRef{*repo, digest};
+  return DigestRef{repo, digest};
 }
 
 }  // namespace tarvex::cncf::registry

@@ -122,11 +122,9 @@ util::Result<std::string> session::fetchToken(const std::string& scope) {
   }
   auto obtained = c_.options.Clock->Now();
   auto obtained_wall = c_.options.Clock->WallNow();
-  auto res = c_.http.Do(req);
-  if (!res.ok()) return res.error();
-  if (res->StatusCode != 200)
-    return NewRegistryError("GET", realm, res->StatusCode, res->Body, res->BodyLeft);
-  TARVEX_ASSIGN_OR_RETURN(TokenAnswer answer, ParseTokenAnswer(res->Body, obtained_wall));
+  TARVEX_ASSIGN_OR_RETURN(auto res, c_.http.Do(req));
+  if (res.StatusCode != 200) return NewRegistryError("GET", realm, res.StatusCode, res.Body, res.BodyLeft);
+  TARVEX_ASSIGN_OR_RETURN(TokenAnswer answer, ParseTokenAnswer(res.Body, obtained_wall));
   c_.tokens.Put(realm + " " + service, scope, answer.Token, obtained, answer.Lifetime);
   log::Debug("obtained registry token",
              {{"scope", scope}, {"expiresIn", static_cast<int64_t>(answer.Lifetime.count())}});
@@ -161,9 +159,8 @@ util::Result<transport::Response> session::Do(const std::string& method, const s
   req.MaxBodyBytes = kMaxAnswerBytes;
   for (int attempt = 0;; ++attempt) {
     req.Headers = headers;
-    auto auth = authorization(scope, attempt > 0);
-    if (!auth.ok()) return auth.error();
-    if (auth->has_value()) req.Headers.emplace_back("Authorization", **auth);
+    TARVEX_ASSIGN_OR_RETURN(auto auth, authorization(scope, attempt > 0));
+    if (auth.has_value()) req.Headers.emplace_back("Authorization", *auth);
     auto res = c_.http.Do(req);
     if (!res.ok() || res->StatusCode != 401 || attempt > 0) return res;
     // An expired token, a scope the token lacks, or a registry that asks
