@@ -51,12 +51,15 @@ class FakeFactory : public factory::Factory {
   util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
     return Answer(registry, "registry");
   }
+  util::Clock& Clock() override { return clock != nullptr ? *clock : Factory::Clock(); }
 
   FakeClient<argo::Interface> argo;
   FakeClient<backup::Interface> backup;
   FakeClient<kube::Interface> kube;
   FakeClient<cncf::longhorn::Interface> longhorn;
   FakeClient<cncf::registry::OCIClient> registry;
+  // The clock of the commands' waits; nullptr: the system clock.
+  util::Clock* clock = nullptr;
   // The options of the last BackupClient call.
   std::vector<backup::Option> backup_options;
 

@@ -15,7 +15,7 @@ CommandRun RunCommand(const GroupBuilder& group, factory::Factory& f, const cli:
   root.SetIn(in);
   root.SetOut(out);
   root.SetErr(err);
-  root.AddCommand(group(in, out, err, f, g));
+  root.AddCommand(group({in, out, err}, f, g));
   util::Status status = root.Execute(args);
   return {status, out.str(), err.str()};
 }

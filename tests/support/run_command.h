@@ -23,8 +23,8 @@ struct CommandRun {
 };
 
 // A group constructor: NewHealthCommand, NewManifestCommand, ...
-using GroupBuilder = std::function<std::unique_ptr<cli::Command>(
-    std::istream& in, std::ostream& out, std::ostream& err, factory::Factory& f, cmd::GlobalOptions& g)>;
+using GroupBuilder = std::function<std::unique_ptr<cli::Command>(const cmd::IOStreams& streams,
+                                                                 factory::Factory& f, cmd::GlobalOptions& g)>;
 
 struct RunCommandOptions {
   // The root's own setting; the binary's root prints usage after errors.

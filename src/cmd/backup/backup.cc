@@ -7,16 +7,16 @@
 
 namespace tarvex::cmd::backup {
 
-std::unique_ptr<cli::Command> NewBackupCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewBackupCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "backup";
   cmd->short_desc = "Back up the snapshot of Ferro Suite";
   cmd->args = cli::NoArgs();
-  cmd->AddCommand(NewCreateCommand(in, out, err, f, g));
-  cmd->AddCommand(NewEnableCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDisableCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDescribeCommand(in, out, err, f, g));
+  cmd->AddCommand(NewCreateCommand(streams, f, g));
+  cmd->AddCommand(NewEnableCommand(streams, f, g));
+  cmd->AddCommand(NewDisableCommand(streams, f, g));
+  cmd->AddCommand(NewDescribeCommand(streams, f, g));
   return cmd;
 }
 

@@ -9,7 +9,7 @@
 namespace tarvex::cmd::backup {
 
 // snapshot backup: create, enable, disable.
-std::unique_ptr<cli::Command> NewBackupCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewBackupCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -77,9 +77,9 @@ util::Status createOptions::Run() {
   });
 }
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<createOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions&) {
+  auto o = std::make_shared<createOptions>(streams, f);
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "create NAME";
   cmd->short_desc = kCreateShort;

@@ -23,7 +23,7 @@ struct createOptions : creationOptions {
 // disaster-recovery settings cannot be read.
 extern const std::vector<std::string> kDefaultExcludedNamespaces;
 
-std::unique_ptr<cli::Command> NewCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

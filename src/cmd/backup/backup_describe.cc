@@ -26,9 +26,9 @@ const describingKind kBackupDescribing{
 describeOptions::describeOptions(cmd::IOStreams s, factory::Factory& f)
     : describingOptions(s, f, kBackupDescribing) {}
 
-std::unique_ptr<cli::Command> NewDescribeCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions&) {
-  auto cmd = newDescribingCommand(std::make_shared<describeOptions>(cmd::IOStreams{in, out, err}, f));
+std::unique_ptr<cli::Command> NewDescribeCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions&) {
+  auto cmd = newDescribingCommand(std::make_shared<describeOptions>(streams, f));
   cmd->valid_args_function = CompleteBackupNames(f, 1);
   return cmd;
 }

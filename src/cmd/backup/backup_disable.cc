@@ -27,9 +27,9 @@ util::Status disableOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewDisableCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<disableOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewDisableCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                cmd::GlobalOptions&) {
+  auto o = std::make_shared<disableOptions>(streams, f);
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "disable";
   cmd->short_desc = kDisableShort;

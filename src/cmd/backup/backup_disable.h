@@ -22,7 +22,7 @@ struct disableOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewDisableCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewDisableCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -34,9 +34,9 @@ util::Status enableOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewEnableCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<enableOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewEnableCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions&) {
+  auto o = std::make_shared<enableOptions>(streams, f);
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "enable";
   cmd->short_desc = kEnableShort;

@@ -27,7 +27,7 @@ struct enableOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewEnableCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewEnableCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -32,9 +32,9 @@ const deletionKind kBackupDeletion{
 deleteOptions::deleteOptions(cmd::IOStreams s, factory::Factory& f)
     : deletionOptions(s, f, kBackupDeletion, "") {}
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions&) {
-  auto cmd = newDeletionCommand(std::make_shared<deleteOptions>(cmd::IOStreams{in, out, err}, f));
+std::unique_ptr<cli::Command> NewDeleteCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions&) {
+  auto cmd = newDeletionCommand(std::make_shared<deleteOptions>(streams, f));
   cmd->valid_args_function = CompleteBackupNames(f);
   return cmd;
 }

@@ -11,7 +11,7 @@ struct deleteOptions : deletionOptions {
   deleteOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
-std::unique_ptr<cli::Command> NewDeleteCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewDeleteCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -40,9 +40,9 @@ const listingKind kBackupListing{
 // Without -n the client keeps its own namespace.
 listOptions::listOptions(cmd::IOStreams s, factory::Factory& f) : listingOptions(s, f, kBackupListing, "") {}
 
-std::unique_ptr<cli::Command> NewListCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                             factory::Factory& f, cmd::GlobalOptions&) {
-  return newListingCommand(std::make_shared<listOptions>(cmd::IOStreams{in, out, err}, f));
+std::unique_ptr<cli::Command> NewListCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                             cmd::GlobalOptions&) {
+  return newListingCommand(std::make_shared<listOptions>(streams, f));
 }
 
 }  // namespace tarvex::cmd::backup

@@ -8,17 +8,17 @@
 
 namespace tarvex::cmd::backup {
 
-std::unique_ptr<cli::Command> NewRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewRestoreCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "restore";
   cmd->short_desc = "Restore the cluster from the snapshot";
   cmd->args = cli::NoArgs();
-  cmd->AddCommand(NewRestoreCreateCommand(in, out, err, f, g));
-  cmd->AddCommand(NewRestoreHistoryCommand(in, out, err, f, g));
-  cmd->AddCommand(NewRestoreLogCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDeleteRestoreCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDescribeRestoreCommand(in, out, err, f, g));
+  cmd->AddCommand(NewRestoreCreateCommand(streams, f, g));
+  cmd->AddCommand(NewRestoreHistoryCommand(streams, f, g));
+  cmd->AddCommand(NewRestoreLogCommand(streams, f, g));
+  cmd->AddCommand(NewDeleteRestoreCommand(streams, f, g));
+  cmd->AddCommand(NewDescribeRestoreCommand(streams, f, g));
   return cmd;
 }
 

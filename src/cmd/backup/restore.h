@@ -9,7 +9,7 @@
 namespace tarvex::cmd::backup {
 
 // snapshot restore: create, history, logs, delete.
-std::unique_ptr<cli::Command> NewRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRestoreCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -90,9 +90,9 @@ util::Status restoreOptions::Run() {
   });
 }
 
-std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                      factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<restoreOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewRestoreCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                      cmd::GlobalOptions&) {
+  auto o = std::make_shared<restoreOptions>(streams, f);
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "create NAME [--from-snapshot SNAPSHOT_NAME] [options]";
   cmd->short_desc = kRestoreCreateShort;

@@ -19,7 +19,7 @@ struct restoreOptions : creationOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewRestoreCreateCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                      factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRestoreCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                      cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

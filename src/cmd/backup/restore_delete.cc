@@ -33,9 +33,9 @@ const deletionKind kRestoreDeletion{
 deleteRestoreOptions::deleteRestoreOptions(cmd::IOStreams s, factory::Factory& f)
     : deletionOptions(s, f, kRestoreDeletion, "velero") {}
 
-std::unique_ptr<cli::Command> NewDeleteRestoreCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                      factory::Factory& f, cmd::GlobalOptions&) {
-  auto cmd = newDeletionCommand(std::make_shared<deleteRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+std::unique_ptr<cli::Command> NewDeleteRestoreCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                      cmd::GlobalOptions&) {
+  auto cmd = newDeletionCommand(std::make_shared<deleteRestoreOptions>(streams, f));
   cmd->valid_args_function = CompleteRestoreNames(f);
   return cmd;
 }

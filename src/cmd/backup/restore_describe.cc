@@ -27,10 +27,9 @@ const describingKind kRestoreDescribing{
 describeRestoreOptions::describeRestoreOptions(cmd::IOStreams s, factory::Factory& f)
     : describingOptions(s, f, kRestoreDescribing) {}
 
-std::unique_ptr<cli::Command> NewDescribeRestoreCommand(std::istream& in, std::ostream& out,
-                                                        std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewDescribeRestoreCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                         cmd::GlobalOptions&) {
-  auto cmd = newDescribingCommand(std::make_shared<describeRestoreOptions>(cmd::IOStreams{in, out, err}, f));
+  auto cmd = newDescribingCommand(std::make_shared<describeRestoreOptions>(streams, f));
   cmd->valid_args_function = CompleteRestoreNames(f, 1);
   return cmd;
 }

@@ -11,8 +11,7 @@ struct describeRestoreOptions : describingOptions {
   describeRestoreOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
-std::unique_ptr<cli::Command> NewDescribeRestoreCommand(std::istream& in, std::ostream& out,
-                                                        std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewDescribeRestoreCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                         cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

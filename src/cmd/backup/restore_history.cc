@@ -41,9 +41,9 @@ const listingKind kRestoreListing{
 historyOptions::historyOptions(cmd::IOStreams s, factory::Factory& f)
     : listingOptions(s, f, kRestoreListing, "velero") {}
 
-std::unique_ptr<cli::Command> NewRestoreHistoryCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                       factory::Factory& f, cmd::GlobalOptions&) {
-  return newListingCommand(std::make_shared<historyOptions>(cmd::IOStreams{in, out, err}, f));
+std::unique_ptr<cli::Command> NewRestoreHistoryCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                       cmd::GlobalOptions&) {
+  return newListingCommand(std::make_shared<historyOptions>(streams, f));
 }
 
 }  // namespace tarvex::cmd::backup

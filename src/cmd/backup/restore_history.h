@@ -11,7 +11,7 @@ struct historyOptions : listingOptions {
   historyOptions(cmd::IOStreams s, factory::Factory& f);
 };
 
-std::unique_ptr<cli::Command> NewRestoreHistoryCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                       factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRestoreHistoryCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                       cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

@@ -43,9 +43,9 @@ util::Status restoreLogOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                   factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<restoreLogOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewRestoreLogCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                   cmd::GlobalOptions&) {
+  auto o = std::make_shared<restoreLogOptions>(streams, f);
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "logs NAME";
   cmd->short_desc = kLogsShort;

@@ -26,7 +26,7 @@ struct restoreLogOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewRestoreLogCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                   factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRestoreLogCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                   cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

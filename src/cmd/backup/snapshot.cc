@@ -8,16 +8,16 @@
 
 namespace tarvex::cmd::backup {
 
-std::unique_ptr<cli::Command> NewSnapshotCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewSnapshotCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "snapshot";
   cmd->short_desc = "Manage snapshots";
   cmd->args = cli::NoArgs();
-  cmd->AddCommand(NewBackupCommand(in, out, err, f, g));
-  cmd->AddCommand(NewRestoreCommand(in, out, err, f, g));
-  cmd->AddCommand(NewListCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDeleteCommand(in, out, err, f, g));
+  cmd->AddCommand(NewBackupCommand(streams, f, g));
+  cmd->AddCommand(NewRestoreCommand(streams, f, g));
+  cmd->AddCommand(NewListCommand(streams, f, g));
+  cmd->AddCommand(NewDeleteCommand(streams, f, g));
   CompleteNamespaceFlags(*cmd, f);
   return cmd;
 }

@@ -13,7 +13,7 @@ namespace tarvex::cmd::backup {
 
 // snapshot: backup, restore, list, delete. The global options are passed on
 // and not read.
-std::unique_ptr<cli::Command> NewSnapshotCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewSnapshotCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::backup

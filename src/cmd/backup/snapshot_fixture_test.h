@@ -51,7 +51,7 @@ class SnapshotCommandTest : public tarvex::testing::KubeClusterTest {
     root.SetIn(in);
     root.SetOut(out);
     root.SetErr(err);
-    root.AddCommand(NewSnapshotCommand(in, out, err, f, g));
+    root.AddCommand(NewSnapshotCommand({in, out, err}, f, g));
     std::vector<std::string> full = {"snapshot"};
     full.insert(full.end(), args.begin(), args.end());
     Outcome o{root.Execute(full), "", ""};

@@ -42,9 +42,10 @@ util::Status checkOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewCheckCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                              factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<checkOptions>(checkOptions{{in, out, err}, f, CheckersGetter});
+std::unique_ptr<cli::Command> NewCheckCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                              cmd::GlobalOptions&) {
+  auto o = std::make_shared<checkOptions>(
+      checkOptions{.streams = streams, .factory = f, .checkersGetter = CheckersGetter});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "check";
   cmd->short_desc = kCheckShort;

@@ -30,7 +30,7 @@ struct checkOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewCheckCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                              factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewCheckCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                              cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::health

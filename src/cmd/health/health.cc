@@ -10,14 +10,14 @@ constexpr char kHealthShort[] = "Print the health of a component";
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewHealthCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewHealthCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "health";
   cmd->short_desc = kHealthShort;
   cmd->args = cli::NoArgs();
-  cmd->AddCommand(NewCheckCommand(in, out, err, f, g));
-  cmd->AddCommand(NewTestCommand(in, out, err, f, g));
+  cmd->AddCommand(NewCheckCommand(streams, f, g));
+  cmd->AddCommand(NewTestCommand(streams, f, g));
   return cmd;
 }
 

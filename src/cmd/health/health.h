@@ -10,7 +10,7 @@
 namespace tarvex::cmd::health {
 
 // The "health" group with "check" and "test".
-std::unique_ptr<cli::Command> NewHealthCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewHealthCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::health

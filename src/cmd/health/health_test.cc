@@ -6,6 +6,7 @@
 
 #include "cmd/health/check.h"
 #include "cmd/health/test.h"
+#include "support/fake_factory.h"
 #include "support/run_command.h"
 
 namespace tarvex::cmd::health {
@@ -14,31 +15,14 @@ namespace {
 namespace probe = tarvex::health;
 
 // A factory whose Kubernetes connection cannot be made.
-class NoClusterFactory : public factory::Factory {
+// Every health command asks for the Kubernetes connection first, which
+// cannot be made here; any other client is a test failure.
+class NoClusterFactory : public tarvex::testing::FakeFactory {
  public:
-  int asked = 0;
-  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override {
-    ADD_FAILURE() << "the health commands do not read Argo CD";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<kube::Interface>> KubeClient() override {
-    ++asked;
-    return util::Error::New(
+  NoClusterFactory() : FakeFactory("the health commands") {
+    kube.Fail(
         "cannot load kubernetes client: did not find kubeconfig path /nowhere/config: stat /nowhere/config: "
-        "no such "
-        "file or directory");
-  }
-  util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override {
-    ADD_FAILURE() << "the health commands do not run the Longhorn checker";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
-    ADD_FAILURE() << "the health commands do not use the registry";
-    return util::Error::New("unexpected");
-  }
-  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
-    ADD_FAILURE() << "the health commands do not back up";
-    return util::Error::New("unexpected");
+        "no such file or directory");
   }
 };
 
@@ -59,7 +43,7 @@ TEST_F(HealthCommandTest, GroupAlonePrintsItsHelpAndSucceeds) {
   EXPECT_NE(r.out.find("check"), std::string::npos);
   EXPECT_NE(r.out.find("Checks the health of the cluster"), std::string::npos);
   EXPECT_NE(r.out.find("Test the health of the cluster"), std::string::npos);
-  EXPECT_EQ(factory_.asked, 0);
+  EXPECT_EQ(factory_.kube.asked, 0);
 }
 
 TEST_F(HealthCommandTest, CommandsTakeNoArguments) {
@@ -77,7 +61,7 @@ TEST_F(HealthCommandTest, CommandsTakeNoArguments) {
     ASSERT_FALSE(r.status.ok()) << c.args.back();
     EXPECT_EQ(r.status.error().Message(), c.error);
     EXPECT_EQ(r.out.find("Print the health of a component"), std::string::npos) << r.out;
-    EXPECT_EQ(factory_.asked, 0) << c.error;
+    EXPECT_EQ(factory_.kube.asked, 0) << c.error;
   }
 }
 

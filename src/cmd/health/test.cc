@@ -47,9 +47,10 @@ util::Status testOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewTestCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                             factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<testOptions>(testOptions{{in, out, err}, f, testersGetter});
+std::unique_ptr<cli::Command> NewTestCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                             cmd::GlobalOptions&) {
+  auto o = std::make_shared<testOptions>(
+      testOptions{.streams = streams, .factory = f, .testersGetter = testersGetter});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "test";
   cmd->short_desc = kTestShort;

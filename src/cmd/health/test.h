@@ -34,7 +34,7 @@ struct testOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewTestCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                             factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewTestCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                             cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::health

@@ -8,6 +8,7 @@
 
 #include "cmd/health/test.h"
 #include "support/fake_clock.h"
+#include "support/fake_factory.h"
 
 namespace tarvex::cmd::health {
 namespace {
@@ -50,24 +51,10 @@ class SharedText : public std::streambuf {
 };
 
 // A factory that hands out nothing but its clock.
-class ClockOnlyFactory : public factory::Factory {
+// No client at all, only the clock the waiting line counts on.
+class ClockOnlyFactory : public tarvex::testing::FakeFactory {
  public:
-  explicit ClockOnlyFactory(util::Clock& clock) : clock_(clock) {}
-  util::Result<std::shared_ptr<argo::Interface>> ArgoClient() override { return util::Error::New("no"); }
-  util::Result<std::shared_ptr<backup::Interface>> BackupClient(const std::vector<backup::Option>&) override {
-    return util::Error::New("no");
-  }
-  util::Result<std::shared_ptr<kube::Interface>> KubeClient() override { return util::Error::New("no"); }
-  util::Result<std::shared_ptr<cncf::longhorn::Interface>> LonghornClient() override {
-    return util::Error::New("no");
-  }
-  util::Result<std::shared_ptr<cncf::registry::OCIClient>> RegistryClient() override {
-    return util::Error::New("no");
-  }
-  util::Clock& Clock() override { return clock_; }
-
- private:
-  util::Clock& clock_;
+  explicit ClockOnlyFactory(util::Clock& c) : FakeFactory("the waiting line") { clock = &c; }
 };
 
 // A test that takes its time: run calls what happens while it waits.

@@ -61,9 +61,9 @@ util::Status applyManifestOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewApplyCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                              factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<applyManifestOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewApplyCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                              cmd::GlobalOptions&) {
+  auto o = std::make_shared<applyManifestOptions>(streams, f);
   o->loader.updaterGetter = [](const std::string& name) { return extensions::GetUpdater(name); };
   o->observerGetter = [](const std::string& name) { return extensions::GetObserver(name); };
 

@@ -33,7 +33,7 @@ struct applyManifestOptions {
 // order: "<product> <created|updated|deleted> (dry-run)".
 util::Status printDryRun(const apis::Manifest& desired, const apis::Manifest& live, std::ostream& out);
 
-std::unique_ptr<cli::Command> NewApplyCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                              factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewApplyCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                              cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

@@ -172,9 +172,9 @@ util::Status diffManifestOptions::Run() {
   return util::Wrapf(util::Error::New(status->String()), "failed to run \"diff\": {}");
 }
 
-std::unique_ptr<cli::Command> NewDiffCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                             factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<diffManifestOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewDiffCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                             cmd::GlobalOptions&) {
+  auto o = std::make_shared<diffManifestOptions>(streams, f);
   o->observerGetter = [](const std::string& name) { return extensions::GetObserver(name); };
 
   auto cmd = std::make_unique<cli::Command>();

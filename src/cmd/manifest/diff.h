@@ -78,7 +78,7 @@ struct diffManifestOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewDiffCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                             factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewDiffCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                             cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

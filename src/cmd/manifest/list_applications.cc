@@ -61,10 +61,9 @@ util::Status listApplicationsOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out,
-                                                         std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewListApplicationsCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                          cmd::GlobalOptions&) {
-  auto o = std::make_shared<listApplicationsOptions>(cmd::IOStreams{in, out, err}, f);
+  auto o = std::make_shared<listApplicationsOptions>(streams, f);
 
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "list-applications PATH";

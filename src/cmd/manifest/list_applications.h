@@ -38,8 +38,7 @@ struct listApplicationsOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewListApplicationsCommand(std::istream& in, std::ostream& out,
-                                                         std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewListApplicationsCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                          cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

@@ -12,17 +12,17 @@ constexpr char kManifestShort[] = "Manage file based manifest or desired configu
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewManifestCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "manifest";
   cmd->short_desc = kManifestShort;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
-  cmd->AddCommand(NewRenderCommand(in, out, err, f, g));
-  cmd->AddCommand(NewListApplicationsCommand(in, out, err, f, g));
-  cmd->AddCommand(NewDiffCommand(in, out, err, f, g));
-  cmd->AddCommand(NewApplyCommand(in, out, err, f, g));
+  cmd->AddCommand(NewRenderCommand(streams, f, g));
+  cmd->AddCommand(NewListApplicationsCommand(streams, f, g));
+  cmd->AddCommand(NewDiffCommand(streams, f, g));
+  cmd->AddCommand(NewApplyCommand(streams, f, g));
   return cmd;
 }
 

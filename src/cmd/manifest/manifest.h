@@ -11,7 +11,7 @@ namespace tarvex::cmd::manifest {
 
 // The "manifest" group: render and list-applications, over the process's
 // registries (filled before the root command is built).
-std::unique_ptr<cli::Command> NewManifestCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewManifestCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

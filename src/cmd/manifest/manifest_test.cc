@@ -17,7 +17,7 @@ TEST(ManifestCommandTest, GroupHoldsItsFourCommandsAndPrintsHelpAlone) {
   std::ostringstream out, err;
   testing::TestFactory tf;
   cmd::GlobalOptions g;
-  auto group = NewManifestCommand(in, out, err, tf.factory, g);
+  auto group = NewManifestCommand({in, out, err}, tf.factory, g);
   EXPECT_EQ(group->use, "manifest");
   EXPECT_EQ(group->short_desc, "Manage file based manifest or desired configuration");
   EXPECT_TRUE(group->silence_usage);
@@ -57,7 +57,7 @@ TEST(ManifestCommandTest, DiffAndApplyCarryTheirTextsAndFlags) {
   std::ostringstream out, err;
   testing::TestFactory tf;
   cmd::GlobalOptions g;
-  auto group = NewManifestCommand(in, out, err, tf.factory, g);
+  auto group = NewManifestCommand({in, out, err}, tf.factory, g);
   const cli::Command& diff = *group->Commands()[2];
   EXPECT_EQ(
       diff.short_desc,

@@ -49,9 +49,9 @@ util::Status renderManifestOptions::Run() {
   return encodeYAMLManifest(&*v.manifest, streams.Out);
 }
 
-std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<renderManifestOptions>(cmd::IOStreams{in, out, err}, f);
+std::unique_ptr<cli::Command> NewRenderCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions&) {
+  auto o = std::make_shared<renderManifestOptions>(streams, f);
   o->loader.writersGetter = [] { return extensions::GetValuesWriters(); };
 
   auto cmd = std::make_unique<cli::Command>();

@@ -36,7 +36,7 @@ struct renderManifestOptions {
 util::Status writeValues(const extensions::WritersGetter& writers, const apis::Manifest& manifest,
                          std::ostream& out);
 
-std::unique_ptr<cli::Command> NewRenderCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                               factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRenderCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                               cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::manifest

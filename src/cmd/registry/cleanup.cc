@@ -105,11 +105,14 @@ util::Status registryCleanupOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewRegistryCleanupCommand(std::istream& in, std::ostream& out,
-                                                        std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewRegistryCleanupCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                         cmd::GlobalOptions&) {
   auto o = std::make_shared<registryCleanupOptions>(registryCleanupOptions{
-      {in, out, err}, f, "", false, cncf::registry::LoadManifest, cncf::registry::GetCleanupTagsList, {}});
+      .streams = streams,
+      .factory = f,
+      .loader = cncf::registry::LoadManifest,
+      .cleanup = cncf::registry::GetCleanupTagsList,
+  });
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "cleanup";
   cmd->short_desc = kCleanupShort;

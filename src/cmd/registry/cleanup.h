@@ -15,13 +15,13 @@ namespace tarvex::cmd::registry {
 struct registryCleanupOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
-  std::string manifest;
+  std::string manifest{};
   bool dryRun = false;
-  manifestLoader loader;
-  cleanupSelector cleanup;
+  manifestLoader loader{};
+  cleanupSelector cleanup{};
   // Called between the plan and the deletions; tests change the registry
   // there as another client's push would.
-  std::function<void()> afterPlan;
+  std::function<void()> afterPlan{};
 
   // Deletes the tags of the manifest's repositories that the manifest does
   // not name (only lists them with dryRun), except those whose image the
@@ -32,8 +32,7 @@ struct registryCleanupOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewRegistryCleanupCommand(std::istream& in, std::ostream& out,
-                                                        std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewRegistryCleanupCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                         cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::registry

@@ -43,10 +43,9 @@ util::Status listImageTagsOptions::Run() {
   return printTagList(*tags, format, noHeaders, streams.Out, &digests);
 }
 
-std::unique_ptr<cli::Command> NewListImageTagsCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                      factory::Factory& f, cmd::GlobalOptions&) {
-  auto o = std::make_shared<listImageTagsOptions>(
-      listImageTagsOptions{{in, out, err}, f, false, outputFormat(), "", false});
+std::unique_ptr<cli::Command> NewListImageTagsCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                      cmd::GlobalOptions&) {
+  auto o = std::make_shared<listImageTagsOptions>(listImageTagsOptions{.streams = streams, .factory = f});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "list-tags";
   cmd->short_desc = kListTagsShort;

@@ -15,9 +15,9 @@ struct listImageTagsOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
   bool noHeaders = false;
-  outputFormat output;
+  outputFormat output{};
   // Only the repositories whose name begins with it ("" lists them all).
-  std::string repository;
+  std::string repository{};
   // Each tag's manifest digest beside it; -o wide is the table with them.
   bool showDigests = false;
 
@@ -25,7 +25,7 @@ struct listImageTagsOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewListImageTagsCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                      factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewListImageTagsCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                      cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::registry

@@ -9,16 +9,16 @@ namespace {
 constexpr char kRegistryShort[] = "Manage the docker registry server";
 }  // namespace
 
-std::unique_ptr<cli::Command> NewRegistryCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g) {
+std::unique_ptr<cli::Command> NewRegistryCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g) {
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "registry";
   cmd->short_desc = kRegistryShort;
   cmd->args = cli::NoArgs();
   cmd->silence_usage = true;
-  cmd->AddCommand(NewListImageTagsCommand(in, out, err, f, g));
-  cmd->AddCommand(NewValidateRegistryCommand(in, out, err, f, g));
-  cmd->AddCommand(NewRegistryCleanupCommand(in, out, err, f, g));
+  cmd->AddCommand(NewListImageTagsCommand(streams, f, g));
+  cmd->AddCommand(NewValidateRegistryCommand(streams, f, g));
+  cmd->AddCommand(NewRegistryCleanupCommand(streams, f, g));
   return cmd;
 }
 

@@ -10,7 +10,7 @@
 namespace tarvex::cmd::registry {
 
 // The "registry" group: list-tags, validate and cleanup.
-std::unique_ptr<cli::Command> NewRegistryCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                 factory::Factory& f, cmd::GlobalOptions& g);
+std::unique_ptr<cli::Command> NewRegistryCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                 cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::registry

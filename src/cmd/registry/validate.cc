@@ -43,11 +43,13 @@ util::Status validateRegistryOptions::Run() {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewValidateRegistryCommand(std::istream& in, std::ostream& out,
-                                                         std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewValidateRegistryCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                          cmd::GlobalOptions&) {
-  auto o = std::make_shared<validateRegistryOptions>(validateRegistryOptions{
-      {in, out, err}, f, "", cncf::registry::LoadManifest, cncf::registry::ValidateTags});
+  auto o = std::make_shared<validateRegistryOptions>(
+      validateRegistryOptions{.streams = streams,
+                              .factory = f,
+                              .loader = cncf::registry::LoadManifest,
+                              .validator = cncf::registry::ValidateTags});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "validate";
   cmd->short_desc = kValidateShort;

@@ -14,9 +14,9 @@ namespace tarvex::cmd::registry {
 struct validateRegistryOptions {
   cmd::IOStreams streams;
   factory::Factory& factory;
-  std::string manifest;
-  manifestLoader loader;
-  tagsValidator validator;
+  std::string manifest{};
+  manifestLoader loader{};
+  tagsValidator validator{};
 
   // Prints "yes" when every image of the manifest is in the registry
   // (an image named by digest is looked up by it); otherwise names each
@@ -24,8 +24,7 @@ struct validateRegistryOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewValidateRegistryCommand(std::istream& in, std::ostream& out,
-                                                         std::ostream& err, factory::Factory& f,
+std::unique_ptr<cli::Command> NewValidateRegistryCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                          cmd::GlobalOptions& g);
 
 }  // namespace tarvex::cmd::registry

@@ -13,8 +13,7 @@
 namespace tarvex::cmd {
 namespace {
 
-using NewGroup = std::unique_ptr<cli::Command> (*)(std::istream&, std::ostream&, std::ostream&,
-                                                   factory::Factory&, GlobalOptions&);
+using NewGroup = std::unique_ptr<cli::Command> (*)(const IOStreams&, factory::Factory&, GlobalOptions&);
 
 struct Group {
   std::string_view name;
@@ -78,10 +77,10 @@ bool GroupNeedsHandlers(std::string_view group) {
   return g == nullptr || g->needs_handlers;
 }
 
-void AddCommandGroups(cli::Command& root, std::istream& in, std::ostream& out, std::ostream& err,
-                      factory::Factory& f, GlobalOptions& g, std::string_view only) {
+void AddCommandGroups(cli::Command& root, const cmd::IOStreams& streams, factory::Factory& f,
+                      GlobalOptions& g, std::string_view only) {
   for (const Group& group : kGroups) {
-    if (only.empty() || group.name == only) root.AddCommand(group.make(in, out, err, f, g));
+    if (only.empty() || group.name == only) root.AddCommand(group.make(streams, f, g));
   }
 }
 

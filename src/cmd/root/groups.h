@@ -27,7 +27,7 @@ bool GroupNeedsHandlers(std::string_view group);
 // snapshot, sso, health (help lists them alphabetically); with `only` set,
 // just that group. A process runs one command, so building the other groups'
 // trees (and tearing them down) would be most of the work of a short command.
-void AddCommandGroups(cli::Command& root, std::istream& in, std::ostream& out, std::ostream& err,
-                      factory::Factory& f, GlobalOptions& g, std::string_view only = {});
+void AddCommandGroups(cli::Command& root, const cmd::IOStreams& streams, factory::Factory& f,
+                      GlobalOptions& g, std::string_view only = {});
 
 }  // namespace tarvex::cmd

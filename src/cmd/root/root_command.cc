@@ -70,7 +70,7 @@ std::unique_ptr<cli::Command> NewRootCommand(std::istream& in, std::ostream& out
   pf.String(&state->factory_options.KubeContext, "context", "", "name of the kubeconfig context to use");
   (void)root->RegisterFlagCompletionFunc("context", CompleteContextNames(state->factory_options));
 
-  AddCommandGroups(*root, in, out, err, *state->factory, state->global, only_group);
+  AddCommandGroups(*root, IOStreams{in, out, err}, *state->factory, state->global, only_group);
   return root;
 }
 

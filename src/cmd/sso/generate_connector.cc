@@ -45,9 +45,9 @@ util::Status genConnectorOptions::Run() const {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewGenConnectorCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                     factory::Factory& f, GlobalOptions&) {
-  auto o = std::make_shared<genConnectorOptions>(genConnectorOptions{{in, out, err}, f});
+std::unique_ptr<cli::Command> NewGenConnectorCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                     GlobalOptions&) {
+  auto o = std::make_shared<genConnectorOptions>(genConnectorOptions{.streams = streams, .factory = f});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-connector";
   cmd->short_desc = kGenerateConnectorShort;

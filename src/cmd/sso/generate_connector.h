@@ -25,7 +25,7 @@ struct genConnectorOptions {
   util::Status Run() const;
 };
 
-std::unique_ptr<cli::Command> NewGenConnectorCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                     factory::Factory& f, GlobalOptions& g);
+std::unique_ptr<cli::Command> NewGenConnectorCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                     GlobalOptions& g);
 
 }  // namespace tarvex::cmd::sso

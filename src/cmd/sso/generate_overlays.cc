@@ -127,11 +127,10 @@ util::Status overlaysOptions::Run() const {
   return util::Ok();
 }
 
-std::unique_ptr<cli::Command> NewGenOverlaysCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                    factory::Factory& f, GlobalOptions&,
-                                                    std::shared_ptr<RandomSource> random) {
-  auto o = std::make_shared<overlaysOptions>(
-      overlaysOptions{{in, out, err}, f, random ? std::move(random) : NewOSRandomSource()});
+std::unique_ptr<cli::Command> NewGenOverlaysCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                    GlobalOptions&, std::shared_ptr<RandomSource> random) {
+  auto o = std::make_shared<overlaysOptions>(overlaysOptions{
+      .streams = streams, .factory = f, .random = random ? std::move(random) : NewOSRandomSource()});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-overlays";
   cmd->short_desc = kGenerateOverlaysShort;

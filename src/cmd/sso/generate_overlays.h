@@ -40,8 +40,8 @@ struct overlaysOptions {
 
 // random: where the client secret's bytes come from; the operating system's
 // secure source when null.
-std::unique_ptr<cli::Command> NewGenOverlaysCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                    factory::Factory& f, GlobalOptions& g,
+std::unique_ptr<cli::Command> NewGenOverlaysCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                    GlobalOptions& g,
                                                     std::shared_ptr<RandomSource> random = nullptr);
 
 }  // namespace tarvex::cmd::sso

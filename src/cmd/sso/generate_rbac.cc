@@ -59,9 +59,9 @@ Generate a sample rbac configuration file for ArgoCD:
 
 util::Status genRBACOptions::Run() const { return writeExample(streams.Out, kExampleRBACPolicy); }
 
-std::unique_ptr<cli::Command> NewGenRBACCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, GlobalOptions&) {
-  auto o = std::make_shared<genRBACOptions>(genRBACOptions{{in, out, err}, f});
+std::unique_ptr<cli::Command> NewGenRBACCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                GlobalOptions&) {
+  auto o = std::make_shared<genRBACOptions>(genRBACOptions{.streams = streams, .factory = f});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "generate-rbac";
   cmd->short_desc = kGenerateRBACShort;

@@ -22,7 +22,7 @@ struct genRBACOptions {
   util::Status Run() const;
 };
 
-std::unique_ptr<cli::Command> NewGenRBACCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, GlobalOptions& g);
+std::unique_ptr<cli::Command> NewGenRBACCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                GlobalOptions& g);
 
 }  // namespace tarvex::cmd::sso

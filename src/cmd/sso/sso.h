@@ -11,7 +11,7 @@ namespace tarvex::cmd::sso {
 
 // The "sso" group: generate-connector, generate-rbac and generate-overlays.
 // It works on local files only and never asks the factory for a client.
-std::unique_ptr<cli::Command> NewSSOCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                            factory::Factory& f, GlobalOptions& g);
+std::unique_ptr<cli::Command> NewSSOCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                            GlobalOptions& g);
 
 }  // namespace tarvex::cmd::sso

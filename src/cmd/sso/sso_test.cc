@@ -12,7 +12,7 @@ TEST(SSOCommandTest, GroupHoldsTheThreeCommandsInOrder) {
   std::ostringstream out, err;
   testing::NoClusterFactory f;
   GlobalOptions g;
-  auto group = NewSSOCommand(in, out, err, f, g);
+  auto group = NewSSOCommand({in, out, err}, f, g);
   EXPECT_EQ(group->use, "sso");
   EXPECT_EQ(group->short_desc, "Manage SSO for Plinthor components");
   EXPECT_TRUE(group->silence_usage);

@@ -90,13 +90,12 @@ using Outcome = tarvex::testing::CommandRun;
 // replaces the secure source of generate-overlays when given.
 inline Outcome RunSSO(const cli::Args& args, std::shared_ptr<RandomSource> random = nullptr) {
   NoClusterFactory f;
-  auto group = [&random](std::istream& in, std::ostream& out, std::ostream& err, factory::Factory& f,
-                         GlobalOptions& g) {
+  auto group = [&random](const cmd::IOStreams& streams, factory::Factory& f, GlobalOptions& g) {
     auto sso = std::make_unique<cli::Command>();
     sso->use = "sso";
-    sso->AddCommand(NewGenConnectorCommand(in, out, err, f, g));
-    sso->AddCommand(NewGenRBACCommand(in, out, err, f, g));
-    sso->AddCommand(NewGenOverlaysCommand(in, out, err, f, g, std::move(random)));
+    sso->AddCommand(NewGenConnectorCommand(streams, f, g));
+    sso->AddCommand(NewGenRBACCommand(streams, f, g));
+    sso->AddCommand(NewGenOverlaysCommand(streams, f, g, std::move(random)));
     return sso;
   };
   cli::Args full = {"sso"};

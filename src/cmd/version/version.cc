@@ -71,9 +71,10 @@ util::Status versionOptions::Run() {
   return PrintVersion(version, streams.Out);
 }
 
-std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, GlobalOptions&) {
-  auto o = std::make_shared<versionOptions>(versionOptions{{in, out, err}, f, GetBuildInfo()});
+std::unique_ptr<cli::Command> NewVersionCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                GlobalOptions&) {
+  auto o = std::make_shared<versionOptions>(
+      versionOptions{.streams = streams, .factory = f, .version = GetBuildInfo()});
   auto cmd = std::make_unique<cli::Command>();
   cmd->use = "version";
   cmd->short_desc = kVersionShort;

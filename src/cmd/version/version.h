@@ -39,7 +39,7 @@ struct versionOptions {
   util::Status Run();
 };
 
-std::unique_ptr<cli::Command> NewVersionCommand(std::istream& in, std::ostream& out, std::ostream& err,
-                                                factory::Factory& f, GlobalOptions& g);
+std::unique_ptr<cli::Command> NewVersionCommand(const cmd::IOStreams& streams, factory::Factory& f,
+                                                GlobalOptions& g);
 
 }  // namespace tarvex::cmd::version
