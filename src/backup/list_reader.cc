@@ -2,6 +2,8 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include "kube/picked_fields_handler.h"
+
 namespace tarvex::backup {
 namespace {
 
@@ -10,58 +12,18 @@ using error_code = boost::system::error_code;
 
 // Follows where in the list document the parser is, and keeps the wanted
 // strings of each element of "items".
-class ListHandler {
+class ListHandler : public kube::PickedFieldsHandler<ListHandler> {
  public:
-  static constexpr std::size_t max_object_size = std::size_t(-1);
-  static constexpr std::size_t max_array_size = std::size_t(-1);
-  static constexpr std::size_t max_key_size = std::size_t(-1);
-  static constexpr std::size_t max_string_size = std::size_t(-1);
-
   std::vector<listedObject> objects;
 
-  bool on_document_begin(error_code&) { return true; }
-  bool on_document_end(error_code&) { return true; }
-  bool on_object_begin(error_code&) { return Open(false); }
-  bool on_object_end(std::size_t, error_code&) { return Close(); }
-  bool on_array_begin(error_code&) { return Open(true); }
-  bool on_array_end(std::size_t, error_code&) { return Close(); }
-  bool on_key_part(string_view s, std::size_t, error_code&) {
-    key_.append(s.data(), s.size());
-    return true;
-  }
-  bool on_key(string_view s, std::size_t, error_code&) {
-    key_.append(s.data(), s.size());
-    current_key_.swap(key_);
-    key_.clear();
-    return true;
-  }
-  bool on_string_part(string_view s, std::size_t, error_code&) {
-    if (Wanted()) text_.append(s.data(), s.size());
-    return true;
-  }
-  bool on_string(string_view s, std::size_t, error_code&) {
-    if (std::string* field = Wanted()) {
-      text_.append(s.data(), s.size());
-      field->swap(text_);
-      text_.clear();
-    }
-    return true;
-  }
-  bool on_number_part(string_view, error_code&) { return true; }
-  bool on_int64(int64_t, string_view, error_code&) { return true; }
-  bool on_uint64(uint64_t, string_view, error_code&) { return true; }
-  bool on_double(double, string_view, error_code&) { return true; }
-  bool on_bool(bool, error_code&) { return true; }
-  bool on_null(error_code&) { return true; }
-  bool on_comment_part(string_view, error_code&) { return true; }
-  bool on_comment(string_view, error_code&) { return true; }
-
  private:
+  friend class kube::PickedFieldsHandler<ListHandler>;
+
   // Where a container sits: 0 the document, 1 a top-level field, 2 an
   // element of "items", 3 a field of that element.
   enum Place { kOther, kItems, kItem, kMetadata, kStatus };
 
-  bool Open(bool array) {
+  bool Open(bool array, error_code&) {
     Place parent = stack_.empty() ? kOther : stack_.back();
     Place place = kOther;
     if (stack_.size() == 1 && array && current_key_ == "items") place = kItems;
@@ -100,9 +62,6 @@ class ListHandler {
   }
 
   std::vector<Place> stack_;
-  std::string key_;
-  std::string current_key_;
-  std::string text_;
 };
 
 }  // namespace

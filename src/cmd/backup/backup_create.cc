@@ -80,25 +80,14 @@ util::Status createOptions::Run() {
 std::unique_ptr<cli::Command> NewCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                cmd::GlobalOptions&) {
   auto o = std::make_shared<createOptions>(streams, f);
-  auto cmd = std::make_unique<cli::Command>();
-  cmd->use = "create NAME";
-  cmd->short_desc = kCreateShort;
-  cmd->long_desc = kCreateLong;
-  cmd->args = cli::ExactArgs(1);
-  cmd->silence_usage = true;
+  auto cmd = newCreationCommand(o, "create NAME", kCreateShort, kCreateLong);
   auto& flags = cmd->Flags();
-  addCreationFlags(flags, *o);
   flags.Var(&o->includeClusterResources, "include-cluster-resources", "",
             includeClusterResourcesHelp("in the backup"));
   flags.Duration(&o->ttl, "ttl", "", "Backup ttl");
   flags.Duration(&o->csiSnapshotTimeout, "csi-snapshot-timeout", "", "Backup csi snapshot timeout");
   for (const char* hidden : {"include-cluster-resources", "ttl", "csi-snapshot-timeout"})
     flags.MarkHidden(hidden);
-  cmd->valid_args_function = cli::NoFileCompletions;
-  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
-    TARVEX_RETURN_IF_ERROR(o->Complete(args));
-    return o->Run();
-  };
   return cmd;
 }
 

@@ -14,6 +14,7 @@
 
 #include "backup/interface.h"
 #include "cli/command.h"
+#include "cli/completion.h"
 #include "cmd/backup/progress_line.h"
 #include "cmd/backup/util/customvar/optional_bool_ptr.h"
 #include "cmd/util/iostreams.h"
@@ -85,6 +86,27 @@ struct creationOptions {
 // Adds --namespace, --wait, --timeout and the four scope lists (hidden
 // where the commands hide them).
 void addCreationFlags(cli::FlagSet& flags, creationOptions& o);
+
+// The command of a creation body: its use line and texts, exactly one NAME
+// (a new one: nothing to complete), the flags every creation takes, and the
+// run action (Complete, then Run). The caller adds the command's own flags.
+template <class Options>
+std::unique_ptr<cli::Command> newCreationCommand(std::shared_ptr<Options> o, std::string use,
+                                                 const char* short_desc, const char* long_desc) {
+  auto cmd = std::make_unique<cli::Command>();
+  cmd->use = std::move(use);
+  cmd->short_desc = short_desc;
+  cmd->long_desc = long_desc;
+  cmd->args = cli::ExactArgs(1);
+  cmd->silence_usage = true;
+  addCreationFlags(cmd->Flags(), *o);
+  cmd->valid_args_function = cli::NoFileCompletions;
+  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
+    TARVEX_RETURN_IF_ERROR(o->Complete(args));
+    return o->Run();
+  };
+  return cmd;
+}
 
 // "tarvexctl snapshot backup describe NAME", with -n NS outside "velero".
 std::string describeCommandLine(const std::string& noun, const std::string& name, const std::string& ns);

@@ -93,25 +93,15 @@ util::Status restoreOptions::Run() {
 std::unique_ptr<cli::Command> NewRestoreCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,
                                                       cmd::GlobalOptions&) {
   auto o = std::make_shared<restoreOptions>(streams, f);
-  auto cmd = std::make_unique<cli::Command>();
-  cmd->use = "create NAME [--from-snapshot SNAPSHOT_NAME] [options]";
-  cmd->short_desc = kRestoreCreateShort;
-  cmd->long_desc = kRestoreCreateLong;
-  cmd->args = cli::ExactArgs(1);
-  cmd->silence_usage = true;
+  auto cmd = newCreationCommand(o, "create NAME [--from-snapshot SNAPSHOT_NAME] [options]",
+                                kRestoreCreateShort, kRestoreCreateLong);
   auto& flags = cmd->Flags();
-  addCreationFlags(flags, *o);
   flags.String(&o->fromSnapshot, "from-snapshot", "s", "Name of the snapshot to restore");
   flags.Var(&o->includeClusterResources, "include-cluster-resources", "",
             includeClusterResourcesHelp("while restoring"));
   flags.Var(&o->preserveNodePorts, "preserve-nodeports", "", kPreserveNodePortsHelp);
   for (const char* hidden : {"include-cluster-resources", "preserve-nodeports"}) flags.MarkHidden(hidden);
   (void)cmd->RegisterFlagCompletionFunc("from-snapshot", CompleteBackupNameValue(f));
-  cmd->valid_args_function = cli::NoFileCompletions;
-  cmd->run = [o](cli::Command&, const cli::Args& args) -> util::Status {
-    TARVEX_RETURN_IF_ERROR(o->Complete(args));
-    return o->Run();
-  };
   return cmd;
 }
 

@@ -2,6 +2,8 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include "kube/picked_fields_handler.h"
+
 namespace tarvex::cncf::node {
 namespace {
 
@@ -11,57 +13,17 @@ using error_code = boost::system::error_code;
 // Follows where in the list document the parser is: the list's metadata,
 // and in each element of "items" its metadata and the elements of
 // status.conditions.
-class PageHandler {
+class PageHandler : public kube::PickedFieldsHandler<PageHandler> {
  public:
-  static constexpr std::size_t max_object_size = std::size_t(-1);
-  static constexpr std::size_t max_array_size = std::size_t(-1);
-  static constexpr std::size_t max_key_size = std::size_t(-1);
-  static constexpr std::size_t max_string_size = std::size_t(-1);
-
   explicit PageHandler(std::vector<NodeInfo>* nodes) : nodes_(nodes) {}
 
   std::vector<NodeInfo>* nodes_;
   std::string continue_token;
   bool metadata_read = false;
 
-  bool on_document_begin(error_code&) { return true; }
-  bool on_document_end(error_code&) { return true; }
-  bool on_object_begin(error_code& ec) { return Open(false, ec); }
-  bool on_object_end(std::size_t, error_code&) { return Close(); }
-  bool on_array_begin(error_code& ec) { return Open(true, ec); }
-  bool on_array_end(std::size_t, error_code&) { return Close(); }
-  bool on_key_part(string_view s, std::size_t, error_code&) {
-    key_.append(s.data(), s.size());
-    return true;
-  }
-  bool on_key(string_view s, std::size_t, error_code&) {
-    key_.append(s.data(), s.size());
-    current_key_.swap(key_);
-    key_.clear();
-    return true;
-  }
-  bool on_string_part(string_view s, std::size_t, error_code&) {
-    if (Wanted()) text_.append(s.data(), s.size());
-    return true;
-  }
-  bool on_string(string_view s, std::size_t, error_code&) {
-    if (std::string* field = Wanted()) {
-      text_.append(s.data(), s.size());
-      field->swap(text_);
-      text_.clear();
-    }
-    return true;
-  }
-  bool on_number_part(string_view, error_code&) { return true; }
-  bool on_int64(int64_t, string_view, error_code&) { return true; }
-  bool on_uint64(uint64_t, string_view, error_code&) { return true; }
-  bool on_double(double, string_view, error_code&) { return true; }
-  bool on_bool(bool, error_code&) { return true; }
-  bool on_null(error_code&) { return true; }
-  bool on_comment_part(string_view, error_code&) { return true; }
-  bool on_comment(string_view, error_code&) { return true; }
-
  private:
+  friend class kube::PickedFieldsHandler<PageHandler>;
+
   enum Place { kOther, kList, kListMetadata, kItems, kItem, kItemMetadata, kStatus, kConditions, kCondition };
 
   bool Open(bool array, error_code& ec) {
@@ -131,9 +93,6 @@ class PageHandler {
   }
 
   std::vector<Place> stack_;
-  std::string key_;
-  std::string current_key_;
-  std::string text_;
   std::string type_;
   std::string status_;
 };
