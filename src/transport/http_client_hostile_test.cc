@@ -276,20 +276,6 @@ TEST(HostileServerTest, APlainConnectThatNeverCompletesIsBoundedLikeATLSOne) {
             "Get \"" + url + "\": dial tcp 127.0.0.1:" + std::to_string(full.Port()) + ": i/o timeout");
 }
 
-std::string Gzip(const std::string& data) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 TEST(HostileServerTest, ABodyPastTheLimitIsRefusedHoweverItComes) {
   const std::string chunk = std::string(512, 'x');
   std::string endless = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -300,7 +286,7 @@ TEST(HostileServerTest, ABodyPastTheLimitIsRefusedHoweverItComes) {
   } cases[] = {
       {"announced", {"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nabc", true}},
       {"chunked", {endless, true}},
-      {"inflated", MakeResponse(200, Gzip(std::string(1 << 20, 'z')), "application/json",
+      {"inflated", MakeResponse(200, tarvex::testing::Gzip(std::string(1 << 20, 'z')), "application/json",
                                 {{"Content-Encoding", "gzip"}})},
   };
   for (const auto& c : cases) {
@@ -337,8 +323,9 @@ TEST(HostileServerTest, AnErrorAnswerIsReadOnlyAsFarAsAMessageNeeds) {
        200 * 1024 - int64_t{kept}},
       {"chunked", {endless, true}, kept, -1},
       {"inflated",
-       MakeResponse(500, Gzip(std::string(4 << 20, 'z')), "text/plain", {{"Content-Encoding", "gzip"}}), kept,
-       -1},
+       MakeResponse(500, tarvex::testing::Gzip(std::string(4 << 20, 'z')), "text/plain",
+                    {{"Content-Encoding", "gzip"}}),
+       kept, -1},
       {"short", MakeResponse(503, "busy\n", "text/plain"), 5, 0},
   };
   for (const auto& c : cases) {

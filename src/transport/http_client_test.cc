@@ -365,27 +365,13 @@ TEST_F(HttpClientTest, ReachesAnIPv6LiteralAndChecksItsAddress) {
                 "for 10.0.0.1, not ::1");
 }
 
-std::string GzipBytes(const std::string& text) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(compressBound(text.size()) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  zs.avail_in = static_cast<uInt>(text.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 TEST_F(HttpClientTest, AsksForGzipAndInflatesTheBody) {
   std::string big(200000, 'x');
   StartServer([&](const RawRequest& req) {
     if (req.headers.count("accept-encoding") == 0 || req.headers.at("accept-encoding") != "gzip") {
       return MakeResponse(400, "no gzip");
     }
-    return MakeResponse(200, GzipBytes(big), "application/json", {{"Content-Encoding", "gzip"}});
+    return MakeResponse(200, tarvex::testing::Gzip(big), "application/json", {{"Content-Encoding", "gzip"}});
   });
   HttpClient client(Trusting());
   auto res = client.Do({"GET", URL("/big"), {}, ""});

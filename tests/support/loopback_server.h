@@ -142,4 +142,7 @@ class Socks5Proxy {
   std::vector<std::string> targets_;
 };
 
+// data as one gzip member, as a server that compresses its answers sends it.
+std::string Gzip(const std::string& data);
+
 }  // namespace tarvex::testing

@@ -24,27 +24,13 @@ using tarvex::testing::RawResponse;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-std::string gzip(const std::string& data) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 // A JSON answer of more than kMaxAnswerBytes once inflated, a few KiB on
 // the wire: {"<key>":["a","a",...]} (a token answer's key is "token").
 RawResponse gzipBomb(const std::string& key) {
   std::string body = "{\"" + key + "\":[";
   while (body.size() <= kMaxAnswerBytes) body += "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\",";
   body += "\"a\"]}";
-  return MakeResponse(200, gzip(body), "application/json", {{"Content-Encoding", "gzip"}});
+  return MakeResponse(200, tarvex::testing::Gzip(body), "application/json", {{"Content-Encoding", "gzip"}});
 }
 
 ClientOptions testOptions() {
