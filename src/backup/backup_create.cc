@@ -42,6 +42,7 @@ util::Status Client::Create(const std::string& name, const std::vector<CreateOpt
   auto backups = resource("backups");
   std::unique_ptr<CompletionWatch> watch;
   if (o.wait) watch = CompletionWatch::Start(backups, name, kBackupWait, *clock_);
+  if (o.excludedNamespacesAfterList) o.excludedNamespaces = o.excludedNamespacesAfterList();
 
   json::object backup = backupObject(name, namespace_, o);
   log::Debug("creating backup request");

@@ -1,5 +1,7 @@
 #include "cmd/backup/backup_create.h"
 
+#include <future>
+
 #include "cmd/backup/backup_client.h"
 #include "cmd/backup/help_texts.h"
 #include "kube/client.h"
@@ -41,29 +43,43 @@ createOptions::createOptions(cmd::IOStreams s, factory::Factory& f) : creationOp
 
 util::Status createOptions::Run() {
   TARVEX_ASSIGN_OR_RETURN(auto kube, getKubeClient(factory));
-  std::vector<std::string> excluded = excludeNamespaces;
-  if (excluded.empty()) {
-    // Without the settings the usual system namespaces stay out; the
-    // reason they could not be read does not stop the backup.
+  // Without the settings the usual system namespaces stay out; the
+  // reason they could not be read does not stop the backup.
+  // EXCLUDENAMESPACE is read on its own: another key's fault does not
+  // change what the backup leaves out, and its own is named.
+  auto readSettings = [kube] {
     secrets::DRConfig defaults;
     defaults.ExcludeNamespaces = kDefaultExcludedNamespaces;
-    // EXCLUDENAMESPACE is read on its own: another key's fault does not
-    // change what the backup leaves out, and its own is named.
-    auto config = secrets::ReadBackupConfigKeys(kube->RESTClient(), defaults);
+    return secrets::ReadBackupConfigKeys(kube->RESTClient(), defaults);
+  };
+  auto excludedFrom = [this](const util::Result<secrets::DRConfigKeys>& config) {
     if (config.ok()) config->WriteWarnings(streams.Err, {"EXCLUDENAMESPACE"});
-    excluded = config.ok() ? config->Config.ExcludeNamespaces : kDefaultExcludedNamespaces;
+    std::vector<std::string> excluded =
+        config.ok() ? config->Config.ExcludeNamespaces : kDefaultExcludedNamespaces;
+    logFlagValues(excluded);
+    return excluded;
+  };
+  // A wait lists the backups before creating one; the settings are read
+  // meanwhile, on a thread of their own, rather than a round trip before.
+  std::future<util::Result<secrets::DRConfigKeys>> settings;
+  bk::CreateOptionHandler exclusion;
+  if (!excludeNamespaces.empty()) {
+    logFlagValues(excludeNamespaces);
+    exclusion = [this](bk::createOption& o) { o.excludedNamespaces = excludeNamespaces; };
+  } else if (wait) {
+    settings = std::async(std::launch::async, readSettings);
+    exclusion = [&](bk::createOption& o) {
+      o.excludedNamespacesAfterList = [&] { return excludedFrom(settings.get()); };
+    };
+  } else {
+    exclusion = [excluded = excludedFrom(readSettings())](bk::createOption& o) {
+      o.excludedNamespaces = excluded;
+    };
   }
-  log::Debug("backup flag values", {{"exclude-namespaces", excluded},
-                                    {"include-namespaces", includeNamespaces},
-                                    {"exclude-resources", excludeResources},
-                                    {"include-resources", includeResources},
-                                    {"include-cluster-resources", includeClusterResources.String()},
-                                    {"ttl", util::FormatDuration(ttl)},
-                                    {"csi-snapshot-timeout", util::FormatDuration(csiSnapshotTimeout)}});
   TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
   std::vector<bk::CreateOptionHandler> handlers = {
       [w = wait](bk::createOption& o) { o.wait = w; },
-      [excluded](bk::createOption& o) { o.excludedNamespaces = excluded; },
+      exclusion,
       [this](bk::createOption& o) { o.includedNamespaces = includeNamespaces; },
       [this](bk::createOption& o) { o.excludedResources = excludeResources; },
       [this](bk::createOption& o) { o.includedResources = includeResources; },
@@ -75,6 +91,16 @@ util::Status createOptions::Run() {
     handlers.push_back(waitHandler<bk::createOption>(w));
     return client->Create(name, handlers);
   });
+}
+
+void createOptions::logFlagValues(const std::vector<std::string>& excluded) const {
+  log::Debug("backup flag values", {{"exclude-namespaces", excluded},
+                                    {"include-namespaces", includeNamespaces},
+                                    {"exclude-resources", excludeResources},
+                                    {"include-resources", includeResources},
+                                    {"include-cluster-resources", includeClusterResources.String()},
+                                    {"ttl", util::FormatDuration(ttl)},
+                                    {"csi-snapshot-timeout", util::FormatDuration(csiSnapshotTimeout)}});
 }
 
 std::unique_ptr<cli::Command> NewCreateCommand(const cmd::IOStreams& streams, factory::Factory& f,

@@ -17,6 +17,9 @@ struct createOptions : creationOptions {
   std::chrono::nanoseconds csiSnapshotTimeout = std::chrono::hours(2);
 
   util::Status Run();
+
+ private:
+  void logFlagValues(const std::vector<std::string>& excluded) const;
 };
 
 // Used when no namespaces are excluded on the command line and the

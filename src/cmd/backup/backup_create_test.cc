@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "cli/exit_status.h"
@@ -144,8 +146,8 @@ TEST_F(BackupCreateCommandTest, WaitReportsTheFinalPhase) {
 
 // Waiting costs the list and the watch of the completion watch beside the
 // create, and nothing else: the disaster-recovery settings (the excluded
-// namespaces go into the backup), then the list, then the create and the
-// watch together.
+// namespaces go into the backup) together with the list, then the create and
+// the watch together.
 TEST_F(BackupCreateCommandTest, WaitSendsTheSettingsReadTheListTheWatchAndTheCreateOnly) {
   server_.ClearRequests();
   auto done = Run({"backup", "create", "counted", "--wait"});
@@ -161,6 +163,31 @@ TEST_F(BackupCreateCommandTest, WaitSendsTheSettingsReadTheListTheWatchAndTheCre
                                             "GET /apis/velero.io/v1/namespaces/velero/backups",
                                             "GET /apis/velero.io/v1/namespaces/velero/backups watch",
                                             "POST /apis/velero.io/v1/namespaces/velero/backups"}));
+}
+
+// The settings are read while the wait lists the backups, not a round trip
+// before it: the server holds the settings read until the list has arrived.
+TEST_F(BackupCreateCommandTest, WaitReadsTheSettingsWhileItListsTheBackups) {
+  SeedDRConfig();
+  std::mutex mu;
+  std::condition_variable cv;
+  bool listed = false;
+  bool overlapped = false;
+  server_.SetAuthorizer([&](const kubeserver::AccessRequest& r) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (r.resource == "backups" && r.verb == "list") {
+      listed = true;
+      cv.notify_all();
+    }
+    if (r.resource == "secrets" && r.verb == "get")
+      overlapped = cv.wait_for(lock, std::chrono::seconds(10), [&] { return listed; });
+    return true;
+  });
+  auto done = Run({"backup", "create", "together", "--wait"});
+  server_.SetAuthorizer(nullptr);
+  ASSERT_TRUE(done.status.ok()) << done.message();
+  EXPECT_TRUE(overlapped);
+  EXPECT_EQ(json::serialize(Spec("together").at("excludedNamespaces")), R"(["velero","kube-system"])");
 }
 
 TEST_F(BackupCreateCommandTest, ProgressLineOnATerminalIsClearedAtTheEnd) {
