@@ -107,7 +107,11 @@ fi
 
 pages=$(bash "$repo/bench/list_pages_floor.sh" "$kubeconfig" /api/v1/nodes "$tmp" 500)
 
+# The same check with the kubeconfig's disable-compression, which fetches the
+# same plain pages as the plain curl (kubectl's switch for the same thing).
+sed 's|^\( *\)server: .*|&\n\1disable-compression: true|' "$kubeconfig" >"$tmp/kubeconfig.plain"
 check=("$bin" --kubeconfig "$kubeconfig" health check)
+check_plain=("$bin" --kubeconfig "$tmp/kubeconfig.plain" health check)
 get=(kubectl --kubeconfig "$kubeconfig" get nodes)
 floor=(curl -K "$tmp/pages.curl")
 floor_gzip=(curl --compressed -K "$tmp/pages.curl")
@@ -116,7 +120,10 @@ floor_gzip=(curl --compressed -K "$tmp/pages.curl")
 grep -q '\[NODE_READY\] All the nodes are ready' "$tmp/check.out" || { cat "$tmp/check.out" >&2; exit 1; }
 lines=$(wc -l <"$tmp/check.out")
 
-named=(-n "tarvexctl health check" "${check[*]}" -n "curl of the $pages node pages" "${floor[*]}"
+"${check_plain[@]}" >"$tmp/check_plain.out" 2>&1 || { cat "$tmp/check_plain.out" >&2; exit 1; }
+named=(-n "tarvexctl health check" "${check[*]}"
+       -n "tarvexctl health check, disable-compression: true" "${check_plain[*]}"
+       -n "curl of the $pages node pages" "${floor[*]}"
        -n "curl --compressed of the $pages node pages" "${floor_gzip[*]}")
 if [ "$with_kubectl" = 1 ]; then
   listed=$("${get[@]}" --no-headers | wc -l)
@@ -129,10 +136,11 @@ hyperfine --shell=none --warmup 2 --runs "$runs" \
 
 ratios=$(python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-out = ["%.2f" % (r[0]["mean"] / r[1]["mean"]), "%.2f" % (r[0]["mean"] / r[2]["mean"])]
-out.append("%.2f" % (r[0]["mean"] / r[3]["mean"]) if len(r) > 3 else "-")
+out = ["%.2f" % (r[0]["mean"] / r[2]["mean"]), "%.2f" % (r[0]["mean"] / r[3]["mean"]),
+       "%.2f" % (r[1]["mean"] / r[2]["mean"])]
+out.append("%.2f" % (r[0]["mean"] / r[4]["mean"]) if len(r) > 4 else "-")
 print(" ".join(out))' "$tmp/hyperfine.json")
-read -r floor_ratio gzip_ratio kubectl_ratio <<<"$ratios"
+read -r floor_ratio gzip_ratio plain_ratio kubectl_ratio <<<"$ratios"
 cpu=$(python3 -c 'import json, sys
 r = json.load(open(sys.argv[1]))["results"]
 print(", ".join("%.3f s" % (x["user"] + x["system"]) for x in r))' "$tmp/hyperfine.json")
@@ -158,7 +166,8 @@ get_kib=-
   cat "$tmp/hyperfine.md"
   echo
   echo "The health check takes ${floor_ratio}x the time of the curl floor (${gzip_ratio}x that of the curl asking for"
-  echo "the same compressed pages) and ${kubectl_ratio}x that of \`kubectl get nodes\`. CPU (user + system), in the"
+  echo "the same compressed pages) and ${kubectl_ratio}x that of \`kubectl get nodes\`; with the kubeconfig's"
+  echo "\`disable-compression: true\`, which fetches the same plain pages as the plain curl, ${plain_ratio}x. CPU (user + system), in the"
   echo "order above: ${cpu}. One run sent $requests requests to the server (the $pages node pages among them)."
   echo
   echo "## Peak memory (/usr/bin/time -v, maximum resident set size)"
