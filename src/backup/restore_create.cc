@@ -1,4 +1,5 @@
 #include <boost/json/array.hpp>
+#include <future>
 
 #include "backup/client.h"
 #include "backup/completion_watch.h"
@@ -56,10 +57,18 @@ util::Status Client::Restore(const std::string& name, const std::vector<RestoreO
                          namespace_));
   // Velero would accept a restore from a backup that is not there and fail
   // it afterwards in validation, once the restore was reported submitted.
-  TARVEX_RETURN_IF_ERROR(checkBackupExists(name, o.backupName));
+  // A wait looks the backup up while its watch lists the restores (both
+  // only read), rather than a round trip before; nothing is created
+  // unless the backup is there.
   auto restores = resource("restores");
   std::unique_ptr<CompletionWatch> watch;
-  if (o.wait) watch = CompletionWatch::Start(restores, name, kRestoreWait, *clock_);
+  if (o.wait) {
+    auto found = std::async(std::launch::async, [&] { return checkBackupExists(name, o.backupName); });
+    watch = CompletionWatch::Start(restores, name, kRestoreWait, *clock_);
+    TARVEX_RETURN_IF_ERROR(found.get());
+  } else {
+    TARVEX_RETURN_IF_ERROR(checkBackupExists(name, o.backupName));
+  }
 
   log::Debug("creating restore request");
   auto created = restores.Create(restoreObject(name, namespace_, o));
