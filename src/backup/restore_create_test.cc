@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/serialize.hpp>
-#include <condition_variable>
-#include <mutex>
 
 #include "backup/client_fixture_test.h"
 #include "backup/errors.h"
+#include "support/request_overlap.h"
 
 namespace tarvex::backup {
 namespace {
@@ -101,24 +100,10 @@ TEST_F(RestoreTest, BackupThatIsNotThereIsNamedAndNothingIsCreated) {
 // A wait looks the backup up while its watch lists the restores, not a
 // round trip before: the server holds the look-up until the list arrived.
 TEST_F(RestoreTest, WaitLooksTheBackupUpWhileItListsTheRestores) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool listed = false;
-  bool overlapped = false;
-  server_.SetAuthorizer([&](const kubeserver::AccessRequest& r) {
-    std::unique_lock<std::mutex> lock(mu);
-    if (r.resource == "restores" && r.verb == "list") {
-      listed = true;
-      cv.notify_all();
-    }
-    if (r.resource == "backups" && r.verb == "get")
-      overlapped = cv.wait_for(lock, std::chrono::seconds(10), [&] { return listed; });
-    return true;
-  });
+  tarvex::testing::RequestOverlap overlap(server_, {"backups", "get"}, {"restores", "list"});
   auto st = client_->Restore("together", {From("nightly"), Wait()});
-  server_.SetAuthorizer(nullptr);
   ASSERT_TRUE(st.ok()) << st.error().Message();
-  EXPECT_TRUE(overlapped);
+  EXPECT_TRUE(overlap.Overlapped());
 }
 
 TEST_F(RestoreTest, TakenNameIsReportedAsSuch) {

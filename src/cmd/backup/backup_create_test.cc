@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "cli/exit_status.h"
 #include "cmd/backup/snapshot_fixture_test.h"
 #include "log/logger.h"
 #include "support/fake_clock.h"
+#include "support/request_overlap.h"
 
 namespace tarvex::cmd::backup {
 namespace {
@@ -169,24 +168,10 @@ TEST_F(BackupCreateCommandTest, WaitSendsTheSettingsReadTheListTheWatchAndTheCre
 // before it: the server holds the settings read until the list has arrived.
 TEST_F(BackupCreateCommandTest, WaitReadsTheSettingsWhileItListsTheBackups) {
   SeedDRConfig();
-  std::mutex mu;
-  std::condition_variable cv;
-  bool listed = false;
-  bool overlapped = false;
-  server_.SetAuthorizer([&](const kubeserver::AccessRequest& r) {
-    std::unique_lock<std::mutex> lock(mu);
-    if (r.resource == "backups" && r.verb == "list") {
-      listed = true;
-      cv.notify_all();
-    }
-    if (r.resource == "secrets" && r.verb == "get")
-      overlapped = cv.wait_for(lock, std::chrono::seconds(10), [&] { return listed; });
-    return true;
-  });
+  tarvex::testing::RequestOverlap overlap(server_, {"secrets", "get"}, {"backups", "list"});
   auto done = Run({"backup", "create", "together", "--wait"});
-  server_.SetAuthorizer(nullptr);
   ASSERT_TRUE(done.status.ok()) << done.message();
-  EXPECT_TRUE(overlapped);
+  EXPECT_TRUE(overlap.Overlapped());
   EXPECT_EQ(json::serialize(Spec("together").at("excludedNamespaces")), R"(["velero","kube-system"])");
 }
 
