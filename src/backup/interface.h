@@ -76,8 +76,8 @@ struct createOption {
   std::chrono::nanoseconds timeout{};  // of the wait; zero: no bound
   std::shared_ptr<WaitInterrupt> interrupt;
   // When set, gives the excluded namespaces (replacing excludedNamespaces)
-  // once the completion watch has listed, so that a caller's read of them
-  // goes on while the list does instead of before it.
+  // once the completion watch, if any, has listed, so that a caller's read
+  // of them goes on while the list does instead of before it.
   std::function<std::vector<std::string>()> excludedNamespacesAfterList;
 };
 using CreateOptionHandler = std::function<void(createOption&)>;

@@ -66,14 +66,10 @@ util::Status createOptions::Run() {
   if (!excludeNamespaces.empty()) {
     logFlagValues(excludeNamespaces);
     exclusion = [this](bk::createOption& o) { o.excludedNamespaces = excludeNamespaces; };
-  } else if (wait) {
+  } else {
     settings = std::async(std::launch::async, readSettings);
     exclusion = [&](bk::createOption& o) {
       o.excludedNamespacesAfterList = [&] { return excludedFrom(settings.get()); };
-    };
-  } else {
-    exclusion = [excluded = excludedFrom(readSettings())](bk::createOption& o) {
-      o.excludedNamespaces = excluded;
     };
   }
   TARVEX_ASSIGN_OR_RETURN(auto client, getBackupClient(factory, namespace_));
