@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "encoding/json_syntax.h"
 #include "encoding/json_value.h"
 #include "encoding/json_writer.h"
@@ -127,7 +130,7 @@ TEST(JSONReaderTest, AllowsGoNestingDepthAndNoMore) {
 
 TEST(JSONReaderTest, ReadsNumbersAsGoWouldDecodeThem) {
   auto got = ParseJSONValue(R"([0, -0, 9223372036854775807, -9223372036854775808, 18446744073709551615,
-                                 18446744073709551616, 1.5, 1e3, -2.5E-1, 1e400])");
+                                 18446744073709551616, 1.5, 1e3, -2.5E-1, 1e400, 1e-400, -1e-400, 4.9e-324])");
   ASSERT_TRUE(got.ok()) << got.error().Message();
   const auto& a = got->as_array();
   EXPECT_TRUE(a[0].is_int64());
@@ -138,6 +141,10 @@ TEST(JSONReaderTest, ReadsNumbersAsGoWouldDecodeThem) {
   EXPECT_EQ(a[7].as_double(), 1000.0);
   EXPECT_EQ(a[8].as_double(), -0.25);
   EXPECT_TRUE(std::isinf(a[9].as_double()));
+  // Too small for a double: zero (of its sign) or the smallest subnormal, as strconv.ParseFloat gives.
+  EXPECT_EQ(a[10].as_double(), 0.0);
+  EXPECT_TRUE(std::signbit(a[11].as_double()));
+  EXPECT_EQ(a[12].as_double(), std::numeric_limits<double>::denorm_min());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/float_parse.h"
 #include "encoding/utf8.h"
 #include "util/go_quote.h"
 
@@ -277,8 +278,7 @@ util::Status Parser::Number(json::value& out) {
     }
   }
   double d = 0;
-  auto [p, ec] = std::from_chars(first, last, d);
-  if (ec == std::errc::result_out_of_range) {
+  if (!ParseDecimalFloat(std::string_view(first, last - first), d)) {
     // Beyond a double's range: Go's decoders refuse it where they meet it.
     d = first[0] == '-' ? -HUGE_VAL : HUGE_VAL;
   }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "encoding/float_parse.h"
 #include "encoding/json_writer.h"
 
 namespace tarvex::encoding {
@@ -71,8 +72,7 @@ bool ParseFloat(const std::string& text, Node& out) {
   std::erase(digits, '_');
   if (digits[0] == '+') digits.erase(0, 1);
   double v = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) return false;
+  if (!ParseDecimalFloat(digits, v)) return false;
   out = Node::Float(v);
   return true;
 }

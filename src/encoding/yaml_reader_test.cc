@@ -39,6 +39,10 @@ TEST(YAMLReaderTest, ResolvesPlainScalarsAsYAML11) {
       {"!!str 42", Node::String("42")},
       {"\"\"", Node::String("")},
       {"99999999999999999999", Node::Float(1e20)},
+      // As strconv.ParseFloat: too small for a double is zero, too large is no number.
+      {"1e-400", Node::Float(0)},
+      {"1e400", Node::String("1e400")},
+      {"1_0.2_5e1", Node::Float(102.5)},
   };
   for (const auto& c : cases) {
     auto got = ParseYAML("v: " + c.text + "\n");

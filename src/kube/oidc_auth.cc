@@ -1,7 +1,6 @@
 #include "kube/oidc_auth.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "transport/http_client.h"
 #include "util/base64.h"
 #include "util/read_file.h"
+#include "util/whole_part.h"
 
 namespace tarvex::kube {
 namespace {
@@ -99,7 +99,7 @@ util::Result<bool> IDTokenValid(const std::string& id_token, std::chrono::system
     if (e->kind() == Node::Kind::Int) {
       exp = static_cast<double>(e->AsInt());
     } else if (e->kind() == Node::Kind::Float) {
-      exp = std::trunc(e->AsFloat());
+      exp = util::WholePart(e->AsFloat());
     } else if (!e->IsNull()) {
       return util::Error::New("parsing claims: exp is not a number");
     }

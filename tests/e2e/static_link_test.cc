@@ -1,5 +1,6 @@
 // The release binary is one file an operator can copy: only the C library's
-// own objects are loaded at run time.
+// own objects are loaded at run time, and not its maths library, whose loading
+// would cost every command a noticeable part of its start-up.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(StaticLinkTest, OnlyTheCLibraryIsLinkedDynamically) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream lines(r.out);
   std::string line;
-  const char* allowed[] = {"linux-vdso.so", "libc.so", "ld-linux", "libm.so"};
+  const char* allowed[] = {"linux-vdso.so", "libc.so", "ld-linux"};
   while (std::getline(lines, line)) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || line.find(a) != std::string::npos;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "util/whole_part.h"
+
 namespace tarvex::argo::schemas {
 namespace {
 
@@ -129,7 +131,7 @@ ValuesDecoder& ValuesDecoder::Int(const char* key, int64_t& out) {
   if (n->kind() == Kind::Int) {
     out = n->AsInt();
     note(key, *n);
-  } else if (n->kind() == Kind::Float && std::trunc(n->AsFloat()) == n->AsFloat() &&
+  } else if (n->kind() == Kind::Float && util::WholePart(n->AsFloat()) == n->AsFloat() &&
              std::fabs(n->AsFloat()) < 9.2e18) {
     out = static_cast<int64_t>(n->AsFloat());
     note(key, *n);
