@@ -24,37 +24,12 @@ done
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-cat >"$tmp/all_products.json" <<'JSON'
-{
-  "sql_connection_string_template": "Server=tcp:sql.example.internal,1433;Initial Catalog=DB_NAME_PLACEHOLDER;User ID=tarvex;Password=bench;",
-  "sql_connection_string_template_jdbc": "jdbc:sqlserver://sql.example.internal:1433;database=DB_NAME_PLACEHOLDER;user=tarvex;password=bench;",
-  "sql_connection_string_template_odbc": "SERVER=sql.example.internal,1433;DATABASE=DB_NAME_PLACEHOLDER;UID=tarvex;PWD=bench",
-  "external_object_storage": {"enabled": true, "storage_type": "s3", "fqdn": "s3.example.internal", "port": 443,
-                              "region": "eu-central-1", "access_key": "bench", "secret_key": "bench"},
-  "cogcenter": {"enabled": true},
-  "pell_center": {"enabled": true},
-  "quins": {"enabled": true},
-  "fsdrovlings": {"enabled": true},
-  "ferro_hub": {"enabled": true},
-  "ferro_ops": {"enabled": true},
-  "tallyservice": {"enabled": true},
-  "scrivellore": {"enabled": true, "cjkOcr": {"enabled": true}},
-  "glimmora": {"enabled": true},
-  "tandrel": {"enabled": true, "testferro": {"enabled": true}, "updateserver": {"enabled": true}},
-  "platform": {"enabled": true},
-  "processdelving": {"enabled": true},
-  "quilleryweb": {"enabled": true},
-  "task_delving": {"enabled": true},
-  "test_warden": {"enabled": true}
-}
-JSON
-
 # The floor: a process that does nothing but print one line.
 echo '#include <cstdio>
 int main() { std::puts("hello"); }' >"$tmp/bare.cc"
 g++ -O2 -o "$tmp/bare" "$tmp/bare.cc"
 
-render=("$bin" manifest render "$tmp/all_products.json" -o values)
+render=("$bin" manifest render "$repo/bench/all_products.json" -o values)
 "${render[@]}" >"$tmp/values.yaml"  # fails the script if the render fails
 value_lines=$(wc -l <"$tmp/values.yaml")
 
