@@ -10,6 +10,7 @@
 #include "kubeserver/http_server.h"
 #include "log/logger.h"
 #include "support/fake_clock.h"
+#include "support/loopback_server.h"
 #include "util/interrupt_hold.h"
 
 namespace tarvex::backup {
@@ -51,8 +52,8 @@ TEST_F(RestoreLogsTest, FinishedRestoresHaveTheirLogPrintedAsStored) {
 // each is printed, as zcat prints them.
 TEST_F(RestoreLogsTest, EveryGzipMemberOfTheLogIsPrinted) {
   Seed(VeleroObject("Restore", "r", "Completed", "2026-12-31T09:00:00Z"));
-  velero_.SetRestoreLogBody("r", kubeserver::Gzip("part one\n") + kubeserver::Gzip("") +
-                                     kubeserver::Gzip(std::string(100000, 'x') + "\npart three\n"));
+  velero_.SetRestoreLogBody("r", tarvex::testing::Gzip("part one\n") + tarvex::testing::Gzip("") +
+                                     tarvex::testing::Gzip(std::string(100000, 'x') + "\npart three\n"));
   std::ostringstream out;
   auto st = Logs("r", out);
   ASSERT_TRUE(st.ok()) << st.error().Message();

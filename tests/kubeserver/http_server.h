@@ -39,7 +39,4 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// gzip of data (RFC 1952), as responses are compressed for clients that ask.
-std::string Gzip(const std::string& data);
-
 }  // namespace tarvex::kubeserver

@@ -188,7 +188,7 @@ void Velero::SetBeforeFinish(BeforeFinish hook) {
 }
 
 void Velero::SetRestoreLog(const std::string& restore, const std::string& text) {
-  SetRestoreLogBody(restore, Gzip(text));
+  SetRestoreLogBody(restore, testing::Gzip(text));
 }
 
 void Velero::SetRestoreLogBody(const std::string& restore, const std::string& body) {
@@ -246,7 +246,7 @@ void Velero::Step(const std::string& kind, const json::object& obj) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!logs_by_restore_.contains(name))
       logs_by_restore_[name] =
-          Gzip(RestoreLog(name, Field(obj, "spec", "backupName"), next, options_.total_items));
+          testing::Gzip(RestoreLog(name, Field(obj, "spec", "backupName"), next, options_.total_items));
   }
   (void)server_.ModifyObject(
       "velero.io/v1", kind, "velero", name, [&](json::object& o, bool exists) -> util::Status {
@@ -279,7 +279,8 @@ void Velero::AnswerDownload(const json::object& request) {
     std::lock_guard<std::mutex> lock(mu_);
     if (https_) {
       auto it = logs_by_restore_.find(restore);
-      url = server_.ServeFile("/logs/" + restore, it == logs_by_restore_.end() ? Gzip("") : it->second);
+      url = server_.ServeFile("/logs/" + restore,
+                              it == logs_by_restore_.end() ? testing::Gzip("") : it->second);
     } else {
       url = logs_->Url() + "/logs/" + restore;
     }
