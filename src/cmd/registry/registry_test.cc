@@ -61,6 +61,21 @@ class RegistryCommandTest : public ::testing::Test {
   Outcome Execute(const cli::Args& args) {
     return tarvex::testing::RunCommand(NewRegistryCommand, factory_, args);
   }
+  // Cleanup of the images the manifest at path keeps, with after_plan run
+  // between the plan and the deletions, as another client's push would come.
+  Outcome CleanupChangingTheRegistryAfterThePlan(const std::string& path, std::function<void()> after_plan) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    registryCleanupOptions o{{in, out, err},
+                             factory_,
+                             path,
+                             false,
+                             cncf::registry::LoadManifest,
+                             cncf::registry::GetCleanupTagsList,
+                             std::move(after_plan)};
+    util::Status status = o.Run();
+    return {status, out.str(), err.str()};
+  }
 
   void UseClient(std::shared_ptr<cncf::registry::OCIClient> client) {
     client_ = client;
@@ -499,20 +514,12 @@ TEST_F(RegistryCommandTest, CleanupLeavesATagPushedAgainBetweenPlanAndDeletion) 
   // Once the plan has app:1.1 at its old image, another client moves the
   // tag onto the release's image: deleting what the tag then points to
   // would take app:2.0 with it.
-  std::istringstream in;
-  std::ostringstream out, err;
-  registryCleanupOptions o{{in, out, err},
-                           factory_,
-                           path,
-                           false,
-                           cncf::registry::LoadManifest,
-                           cncf::registry::GetCleanupTagsList,
-                           [&] { ASSERT_TRUE(registry_->TagManifest("app", kept->digest, "1.1").ok()); }};
-  auto status = o.Run();
-  ASSERT_TRUE(status.ok()) << status.error().Message();
-  EXPECT_EQ(out.str(), "app:1.0 deleted\n");
-  EXPECT_EQ(err.str(), "skipped: app:1.1 changed since the plan (now " + kept->digest +
-                           "); left as it is, not a failure\n");
+  Outcome r = CleanupChangingTheRegistryAfterThePlan(
+      path, [&] { ASSERT_TRUE(registry_->TagManifest("app", kept->digest, "1.1").ok()); });
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_EQ(r.out, "app:1.0 deleted\n");
+  EXPECT_EQ(r.err, "skipped: app:1.1 changed since the plan (now " + kept->digest +
+                       "); left as it is, not a failure\n");
   EXPECT_EQ(*registry_->Tags("app"), (std::vector<std::string>{"1.1", "2.0"}));
   EXPECT_TRUE(*registry_->HasManifest("app", kept->digest));
   EXPECT_EQ(Execute({"registry", "validate", "--manifest", path}).out, "yes\n");
@@ -531,20 +538,12 @@ TEST_F(RegistryCommandTest, CleanupDoesNotCountATagPushedAgainAsGoneWithItsOldIm
   std::vector<std::string> order = ListedTags("old");
   order.erase(std::remove(order.begin(), order.end(), "c"), order.end());
   ASSERT_EQ(order.size(), 2u);
-  std::istringstream in;
-  std::ostringstream out, err;
-  registryCleanupOptions o{{in, out, err},
-                           factory_,
-                           path,
-                           false,
-                           cncf::registry::LoadManifest,
-                           cncf::registry::GetCleanupTagsList,
-                           [&] { ASSERT_TRUE(registry_->TagManifest("old", kept->digest, order[1]).ok()); }};
-  auto status = o.Run();
-  ASSERT_TRUE(status.ok()) << status.error().Message();
-  EXPECT_EQ(out.str(), "old:" + order[0] + " deleted\n");
-  EXPECT_EQ(err.str(), "skipped: old:" + order[1] + " changed since the plan (now " + kept->digest +
-                           "); left as it is, not a failure\n");
+  Outcome r = CleanupChangingTheRegistryAfterThePlan(
+      path, [&] { ASSERT_TRUE(registry_->TagManifest("old", kept->digest, order[1]).ok()); });
+  ASSERT_TRUE(r.status.ok()) << r.status.error().Message();
+  EXPECT_EQ(r.out, "old:" + order[0] + " deleted\n");
+  EXPECT_EQ(r.err, "skipped: old:" + order[1] + " changed since the plan (now " + kept->digest +
+                       "); left as it is, not a failure\n");
   std::vector<std::string> left = {order[1], "c"};
   std::sort(left.begin(), left.end());
   EXPECT_EQ(*registry_->Tags("old"), left);
