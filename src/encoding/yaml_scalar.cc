@@ -61,6 +61,13 @@ bool NeedsQuotes(std::string_view text) {
   if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos) return true;
   size_t pos = 0;
   while (pos < text.size()) {
+    // Most texts are printable ASCII, a byte at a time with no decoding.
+    auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7F) return true;
+      ++pos;
+      continue;
+    }
     size_t start = pos;
     char32_t rune = NextRune(text, pos);
     if (rune == kReplacementRune && pos - start == 1) return true;
