@@ -23,29 +23,26 @@ Error IllegalAt(size_t offset) { return Errorf("illegal base64 data at input byt
 }  // namespace
 
 std::string Base64Encode(std::string_view data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
+  // Sized once and written in place: a connection string is a few hundred
+  // characters, and appending them one by one costs more than the encoding.
+  std::string out((data.size() + 2) / 3 * 4, '=');
+  char* o = out.data();
+  auto at = [&data](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[i])); };
   size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
-    uint32_t n = (static_cast<uint8_t>(data[i]) << 16) | (static_cast<uint8_t>(data[i + 1]) << 8) |
-                 static_cast<uint8_t>(data[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
+    uint32_t n = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+    *o++ = kAlphabet[(n >> 18) & 63];
+    *o++ = kAlphabet[(n >> 12) & 63];
+    *o++ = kAlphabet[(n >> 6) & 63];
+    *o++ = kAlphabet[n & 63];
   }
   size_t rest = data.size() - i;
-  if (rest == 1) {
-    uint32_t n = static_cast<uint8_t>(data[i]) << 16;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    uint32_t n = (static_cast<uint8_t>(data[i]) << 16) | (static_cast<uint8_t>(data[i + 1]) << 8);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += '=';
+  if (rest > 0) {
+    // The last quantum keeps its "=" padding from the fill above.
+    uint32_t n = (at(i) << 16) | (rest == 2 ? at(i + 1) << 8 : 0);
+    *o++ = kAlphabet[(n >> 18) & 63];
+    *o++ = kAlphabet[(n >> 12) & 63];
+    if (rest == 2) *o = kAlphabet[(n >> 6) & 63];
   }
   return out;
 }
