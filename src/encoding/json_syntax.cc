@@ -123,6 +123,9 @@ class Parser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  // The text of the string value being read, kept between values so that
+  // each one does not allocate its own.
+  std::string text_;
 };
 
 util::Error Parser::ErrorAt(size_t at, const std::string& message) const {
@@ -167,8 +170,15 @@ util::Status Parser::String(std::string& out) {
       continue;
     }
     if (c != '\\') {
-      out += static_cast<char>(c);
-      ++pos_;
+      // A run of plain ASCII goes in at once.
+      size_t end = pos_ + 1;
+      while (end < s_.size()) {
+        auto b = static_cast<unsigned char>(s_[end]);
+        if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+        ++end;
+      }
+      out.append(s_.substr(pos_, end - pos_));
+      pos_ = end;
       continue;
     }
     ++pos_;
@@ -301,9 +311,8 @@ util::Status Parser::Literal(std::string_view word, json::value value, json::val
 util::Status Parser::Scalar(json::value& out) {
   char c = s_[pos_];
   if (c == '"') {
-    std::string text;
-    TARVEX_RETURN_IF_ERROR(String(text));
-    out = json::string(text);
+    TARVEX_RETURN_IF_ERROR(String(text_));
+    out = json::string(text_);
     return util::Ok();
   }
   if (c == '-' || IsDigit(c)) return Number(out);
