@@ -71,6 +71,12 @@ class RecordDecoder {
 
   using Action = std::function<util::Status(const boost::json::value&, const std::string&)>;
 
+  // Room for n fields, when the caller knows how many it binds.
+  RecordDecoder& Reserve(size_t n) {
+    fields_.reserve(n);
+    return *this;
+  }
+
   template <class F>
   RecordDecoder& Field(std::string_view key, F& target) {
     return Bind(key, [&target](const boost::json::value& v, const std::string& path) {

@@ -52,10 +52,16 @@ constexpr size_t MemberCount() {
   }
 }
 
+// The number of fields Record lists.
+template <FieldRecord Record>
+constexpr size_t FieldCount() {
+  return std::tuple_size_v<decltype(RecordFields<Record>::kFields)>;
+}
+
 // Calls fn(field) for each FieldDef of Record, in file order.
 template <FieldRecord Record, class Fn>
 constexpr void ForEachField(Fn&& fn) {
-  static_assert(std::tuple_size_v<decltype(RecordFields<Record>::kFields)> == MemberCount<Record>(),
+  static_assert(FieldCount<Record>() == MemberCount<Record>(),
                 "every member of a configuration record needs its entry in the record's field list");
   std::apply([&fn](const auto&... field) { (fn(field), ...); }, RecordFields<Record>::kFields);
 }

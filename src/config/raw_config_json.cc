@@ -13,6 +13,7 @@ using boost::json::value;
 template <FieldRecord Record>
 util::Status DecodeInto(const value& v, Record& out, const std::string& path) {
   RecordDecoder decoder(v, path);
+  decoder.Reserve(FieldCount<Record>());
   ForEachField<Record>([&](const auto& field) { decoder.Field(field.key, out.*field.member); });
   return decoder.Run();
 }
@@ -27,6 +28,7 @@ void CollectUnknownKeys(const value& v, const std::string& path, std::vector<std
 template <FieldRecord Record>
 void CollectUnknownRecordKeys(const value& v, const std::string& path, std::vector<std::string>& unknown) {
   RecordDecoder decoder(v, path);
+  decoder.Reserve(FieldCount<Record>());
   ForEachField<Record>([&](const auto& field) {
     using T = typename std::decay_t<decltype(field)>::Type;
     decoder.Bind(field.key, [&unknown](const value& fv, const std::string& fpath) {
