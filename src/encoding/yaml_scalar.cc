@@ -1,5 +1,8 @@
 #include "encoding/yaml_scalar.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "encoding/implicit_types.h"
 #include "encoding/utf8.h"
 
@@ -43,6 +46,25 @@ bool IsPrintable(char32_t rune) {
          (rune >= 0x10000 && rune <= 0x10FFFF);
 }
 
+// The length of the run of printable ASCII (0x20 to 0x7E) text starts
+// with, near enough: it may stop short of the run's end, never past it.
+// Most texts are such a run (keys, Base64 secrets), taken here eight bytes
+// at a time with no rune decoding.
+size_t PrintableASCIIPrefix(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  size_t pos = 0;
+  for (; pos + 8 <= text.size(); pos += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, text.data() + pos, 8);
+    // Some byte is 0x80 or more, some byte is below 0x20, some byte is 0x7F
+    // (exact once no byte has its high bit set).
+    uint64_t del = w ^ (0x7F * kOnes);
+    if (((w | ((w - 0x20 * kOnes) & ~w) | ((del - kOnes) & ~del)) & kHighBits) != 0) break;
+  }
+  return pos;
+}
+
 void AppendHex(std::string& out, const char* prefix, char32_t rune, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += prefix;
@@ -59,9 +81,8 @@ bool NeedsQuotes(std::string_view text) {
   // Document markers.
   if (text.substr(0, 3) == "---" || text.substr(0, 3) == "...") return true;
   if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos) return true;
-  size_t pos = 0;
+  size_t pos = PrintableASCIIPrefix(text);
   while (pos < text.size()) {
-    // Most texts are printable ASCII, a byte at a time with no decoding.
     auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       if (byte < 0x20 || byte == 0x7F) return true;
