@@ -24,8 +24,11 @@ int compareRuns(std::string_view a, std::string_view b) {
 void sortTree(encoding::Node& node) {
   if (node.kind() != encoding::Node::Kind::Mapping) return;
   auto& entries = node.MutableEntries();
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& x, const auto& y) { return naturalLess(x.first, y.first); });
+  auto less = [](const auto& x, const auto& y) { return naturalLess(x.first, y.first); };
+  // Most mappings hold one key or come in order already; sorting them would
+  // still move every entry through a buffer of its own.
+  if (!std::is_sorted(entries.begin(), entries.end(), less))
+    std::stable_sort(entries.begin(), entries.end(), less);
   for (auto& [key, child] : entries) sortTree(child);
 }
 
