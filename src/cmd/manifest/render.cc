@@ -1,5 +1,7 @@
 #include "cmd/manifest/render.h"
 
+#include <utility>
+
 #include "apis/manifest_encoding.h"
 #include "cmd/manifest/values_tree.h"
 #include "cmd/util/write_output.h"
@@ -21,7 +23,7 @@ util::Status writeValues(const extensions::WritersGetter& writers, const apis::M
     if (!written.ok()) return util::Wrapf(written.error(), "cannot write values from manifest: {}");
     for (auto& p : *written) paths.push_back(std::move(p));
   }
-  encoding::Node tree = buildValuesTree(paths);
+  encoding::Node tree = buildValuesTree(std::move(paths));
   if (tree.Entries().empty()) return util::Ok();
   util::Status written = WriteOutput(out, encoding::ToYAML(tree));
   if (!written.ok()) return util::Wrapf(written.error(), "unable to write YAML output: {}");

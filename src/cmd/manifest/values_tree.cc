@@ -1,6 +1,7 @@
 #include "cmd/manifest/values_tree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvex::cmd::manifest {
 namespace {
@@ -58,9 +59,9 @@ bool naturalLess(std::string_view a, std::string_view b) {
   return (a.size() - i) < (b.size() - j);
 }
 
-encoding::Node buildValuesTree(const std::vector<extensions::ValuePath>& paths) {
+encoding::Node buildValuesTree(std::vector<extensions::ValuePath> paths) {
   encoding::Node root = encoding::Node::Mapping();
-  for (const auto& vp : paths) {
+  for (auto& vp : paths) {
     if (vp.Path.empty()) continue;
     encoding::Node* cur = &root;
     for (size_t k = 0; k + 1 < vp.Path.size(); ++k) {
@@ -70,7 +71,7 @@ encoding::Node buildValuesTree(const std::vector<extensions::ValuePath>& paths) 
       }
       cur = next;
     }
-    cur->Set(vp.Path.back(), vp.Value);
+    cur->Set(vp.Path.back(), std::move(vp.Value));
   }
   sortTree(root);
   return root;

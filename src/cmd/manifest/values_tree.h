@@ -19,7 +19,8 @@ bool naturalLess(std::string_view a, std::string_view b);
 // Every path walked from the root, mappings made on the way and the value
 // stored under the last key; a later value replaces an earlier one, and a
 // path through a value that is not a mapping replaces that value with one.
-// Keys come out sorted by naturalLess at every level.
-encoding::Node buildValuesTree(const std::vector<extensions::ValuePath>& paths);
+// Keys come out sorted by naturalLess at every level. The values move into
+// the tree.
+encoding::Node buildValuesTree(std::vector<extensions::ValuePath> paths);
 
 }  // namespace tarvex::cmd::manifest
