@@ -20,17 +20,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// A name's dependencies without repeats, in the order first listed, so that
-// runs over the same graph discover names in the same order.
-std::vector<std::string> uniqueInOrder(const std::vector<std::string>& names) {
-  std::vector<std::string> out;
-  std::set<std::string> seen;
-  for (const auto& n : names) {
-    if (seen.insert(n).second) out.push_back(n);
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::vector<std::string>& InfrastructureApplications() {
@@ -54,24 +43,30 @@ util::ErrorList DependencyGraph::Validate(const apis::Manifest& manifest) const 
 
 std::pair<std::vector<std::string>, util::ErrorList> DependencyGraph::GetApplicationList(
     const std::vector<std::string>& start) const {
-  // A later entry of the same name replaces an earlier one.
-  std::map<std::string, std::vector<std::string>> needs;
-  for (const auto& entry : Graph) needs[entry.Name] = uniqueInOrder(entry.Dependencies);
+  // A later entry of the same name replaces an earlier one. The walk only
+  // reads the graph and the start names, so it keeps views of them.
+  std::map<std::string_view, const std::vector<std::string>*> needs;
+  for (const auto& entry : Graph) needs[entry.Name] = &entry.Dependencies;
 
-  std::set<std::string> seen(start.begin(), start.end());
-  std::deque<std::string> queue(start.begin(), start.end());
+  std::set<std::string_view> seen(start.begin(), start.end());
+  std::deque<std::string_view> queue(start.begin(), start.end());
   std::vector<std::string> result;
   util::ErrorList errors;
   while (!queue.empty()) {
-    std::string name = std::move(queue.front());
+    std::string_view name = queue.front();
     queue.pop_front();
-    result.push_back(name);
+    result.emplace_back(name);
     auto it = needs.find(name);
     if (it == needs.end()) continue;
-    for (const auto& dep : it->second) {
+    // A product listed twice is reported once; any other name is marked
+    // seen where it is first listed.
+    std::vector<std::string_view> reported;
+    for (const auto& dep : *it->second) {
       if (seen.contains(dep)) continue;
       if (IsProduct(dep)) {
         // Left unmarked, so that every enabled product needing it says so.
+        if (std::find(reported.begin(), reported.end(), dep) != reported.end()) continue;
+        reported.push_back(dep);
         errors.push_back(
             util::Errorf("enabled product \"{}\" requires product \"{}\" to be enabled", name, dep));
         continue;

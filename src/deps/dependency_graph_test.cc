@@ -78,6 +78,15 @@ TEST(DependencyGraphTest, WalkFollowsNonProductsTransitivelyAndCountsEachNameOnc
   EXPECT_THAT(names, ElementsAre("a", "b", "lonely", "x", "y", "z", "w"));
 }
 
+TEST(DependencyGraphTest, ProductListedTwiceByOneEntryIsReportedOnce) {
+  DependencyGraph graph{{{"x", {"platform", "Platform", "platform", "y", "Platform"}}}};
+  auto [names, errors] = graph.GetApplicationList({"x"});
+  EXPECT_THAT(names, ElementsAre("x", "y"));
+  EXPECT_THAT(texts(errors),
+              ElementsAre("enabled product \"x\" requires product \"platform\" to be enabled",
+                          "enabled product \"x\" requires product \"Platform\" to be enabled"));
+}
+
 TEST(DependencyGraphTest, LaterEntryOfTheSameNameWinsInTheWalk) {
   DependencyGraph graph{{{"a", {"x"}}, {"a", {"y"}}}};
   EXPECT_THAT(graph.GetApplicationList({"a"}).first, ElementsAre("a", "y"));
