@@ -1,6 +1,7 @@
 #include "deps/dependency_loader.h"
 
 #include <set>
+#include <string_view>
 
 #include "deps/graph_file.h"
 #include "log/logger.h"
@@ -45,23 +46,27 @@ util::Result<DependencyGraph> FileDependencyGraph::GetDependencyGraph(
 
 DependencyLoaderOption WithUniqueApplicationNames() {
   return [](const DependencyGraph& graph) -> util::Status {
-    std::set<std::string> names;
+    std::set<std::string_view> names;
     for (const auto& entry : graph.Graph) {
       if (!names.insert(entry.Name).second) {
         return util::Errorf("duplicate application name in dependency graph: {}", entry.Name);
       }
     }
-    log::Debug("validated application name uniqueness",
-               {{"applications", std::vector<std::string>(names.begin(), names.end())}});
+    if (log::Enabled(log::Level::Debug)) {
+      log::Debug("validated application name uniqueness",
+                 {{"applications", std::vector<std::string>(names.begin(), names.end())}});
+    }
     return util::Ok();
   };
 }
 
 DependencyLoaderOption WithValidatedDependencies(std::vector<std::string> allowed) {
   return [allowed = std::move(allowed)](const DependencyGraph& graph) -> util::Status {
-    std::set<std::string> providers(allowed.begin(), allowed.end());
-    log::Debug("validating that dependencies are part of providers set",
-               {{"providers", std::vector<std::string>(providers.begin(), providers.end())}});
+    std::set<std::string_view> providers(allowed.begin(), allowed.end());
+    if (log::Enabled(log::Level::Debug)) {
+      log::Debug("validating that dependencies are part of providers set",
+                 {{"providers", std::vector<std::string>(providers.begin(), providers.end())}});
+    }
     for (const auto& entry : graph.Graph) {
       for (const auto& dep : entry.Dependencies) {
         if (!providers.contains(dep))
