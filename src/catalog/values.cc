@@ -16,7 +16,10 @@ extensions::ValuePath AppEnabled(std::string_view application) {
 }
 
 extensions::ValuePath UserInput(std::initializer_list<std::string_view> keys, encoding::Node value) {
-  extensions::ValuePath out{std::move(value), {"global", "userInputs"}};
+  extensions::ValuePath out{std::move(value), {}};
+  out.Path.reserve(2 + keys.size());
+  out.Path.emplace_back("global");
+  out.Path.emplace_back("userInputs");
   for (auto key : keys) out.Path.emplace_back(key);
   return out;
 }
