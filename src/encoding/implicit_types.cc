@@ -243,9 +243,22 @@ bool IsBoolOrNullWord(std::string_view text) {
   return OneOf(lower, {"y", "yes", "n", "no", "true", "false", "on", "off", "null"});
 }
 
+// Whether text starts with a letter no implicit type starts with: numbers
+// and timestamps start with a digit, a sign or a dot, the other forms with a
+// symbol, and the words with y, n, t, f or o. Most keys and texts do, and
+// need no closer look.
+bool StartsWithPlainLetter(std::string_view text) {
+  if (text.empty()) return false;
+  char c = text.front();
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  char lower = static_cast<char>(c | 0x20);
+  return lower != 'y' && lower != 'n' && lower != 't' && lower != 'f' && lower != 'o';
+}
+
 }  // namespace
 
 bool IsImplicitType(std::string_view text) {
+  if (StartsWithPlainLetter(text)) return false;
   if (IsBoolOrNullWord(text) || OneOf(text, {"~", "<<", "=", ".nan", ".NaN", ".NAN"})) return true;
   if (text.empty()) return false;
   if (IsGoNumber(text)) return true;
