@@ -45,6 +45,16 @@ std::string ScalarText(const Node& node) {
   return "null";
 }
 
+// ScalarText at the end of out; a string that needs no quotes goes in as it
+// is, with no text of its own in between.
+void AppendScalar(std::string& out, const Node& node) {
+  if (node.kind() == Node::Kind::String && !NeedsQuotes(node.AsString())) {
+    out += node.AsString();
+    return;
+  }
+  out += ScalarText(node);
+}
+
 constexpr size_t kMaxSimpleKey = 1000;
 
 bool IsBlock(const Node& node) {
@@ -80,18 +90,22 @@ class Writer {
         if (IsBlock(item)) {
           Push(item, f.indent + 2, true);
         } else {
-          out_ += ScalarText(item);
+          AppendScalar(out_, item);
           out_ += '\n';
         }
         continue;
       }
       const Node::Entry* entry = f.entries[i];
-      std::string key = YAMLScalar(entry->first);
+      const std::string& name = entry->first;
+      std::string quoted = NeedsQuotes(name) ? DoubleQuoted(name) : std::string();
+      std::string_view key = quoted.empty() ? std::string_view(name) : std::string_view(quoted);
       bool explicit_key = key.size() > kMaxSimpleKey;
       if (explicit_key) {
         // Readers take at most 1024 characters for a simple key; a longer
         // one is written in the explicit "? key" / ": value" form.
-        out_ += "? " + key + "\n";
+        out_ += "? ";
+        out_ += key;
+        out_ += '\n';
         out_.append(f.indent, ' ');
       } else {
         out_ += key;
@@ -100,7 +114,7 @@ class Writer {
       const Node& value = entry->second;
       if (!IsBlock(value)) {
         out_ += ' ';
-        out_ += ScalarText(value);
+        AppendScalar(out_, value);
         out_ += '\n';
       } else if (value.kind() == Node::Kind::Mapping) {
         out_ += '\n';
