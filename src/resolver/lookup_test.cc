@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "resolver/test_dns_server.h"
 #include "support/files.h"
 
@@ -146,6 +149,21 @@ TEST(LookupTest, ServerTroubleMovesToTheNextServer) {
   }
 }
 
+TEST(LookupTest, ASilentServerIsAskedAgainOnTheNextAttempt) {
+  auto seen = std::make_shared<std::atomic<int>>(0);
+  auto answer = Serve(kZone);
+  FakeDnsServer dns([seen, answer](const Message& q, bool tcp) {
+    // The first round of queries (A and AAAA) is lost.
+    return seen->fetch_add(1) < 2 ? std::vector<std::string>{} : answer(q, tcp);
+  });
+  Config config = ConfigFor({dns.server()});
+  config.attempts = 2;
+  auto got = Lookup("api.example", config);
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_THAT(*got, UnorderedElementsAre("192.0.2.1", "2001:db8::1"));
+  EXPECT_EQ(dns.asked().size(), 4u);
+}
+
 TEST(LookupTest, AnswersToSomethingElseAreIgnoredWhileWaiting) {
   FakeDnsServer dns([](const Message& q, bool) -> std::vector<std::string> {
     const std::string& name = q.questions[0].name;
@@ -161,8 +179,10 @@ TEST(LookupTest, AnswersToSomethingElseAreIgnoredWhileWaiting) {
     wrong_name.question_name = "evil.example.";
     ReplyOptions right;
     right.answers = {{name, type, type == kTypeA ? "192.0.2.1" : "2001:db8::1"}};
-    return {spoof(wrong_id), spoof(wrong_name), "\x01garbage", BuildReply(q, right)};
+    // The first, right in all but its source port, leaves from another port.
+    return {spoof({}), spoof(wrong_id), spoof(wrong_name), "\x01garbage", BuildReply(q, right)};
   });
+  dns.SendFirstFromAnotherPort();
   auto got = Lookup("api.example", ConfigFor({dns.server()}));
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_THAT(*got, UnorderedElementsAre("192.0.2.1", "2001:db8::1"));

@@ -112,16 +112,23 @@ class FakeDnsServer {
     for (int tries = 0; tries < 50 && port_ == 0; ++tries) Bind();
     if (port_ == 0) throw std::runtime_error("no port for the fake DNS server");
     if (::pipe(wake_) != 0) throw std::runtime_error("pipe");
+    other_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     thread_ = std::thread([this] { Run(); });
   }
   ~FakeDnsServer() {
     char c = 0;
     (void)!::write(wake_[1], &c, 1);
     thread_.join();
-    for (int fd : {udp_, tcp_, wake_[0], wake_[1]}) ::close(fd);
+    for (int fd : {udp_, tcp_, other_, wake_[0], wake_[1]}) ::close(fd);
   }
 
   Server server() const { return Server{"127.0.0.1", port_}; }
+  // From now on the first packet of each UDP answer leaves from another
+  // port of this host, as a spoofer on the path would send it.
+  void SendFirstFromAnotherPort() {
+    std::lock_guard<std::mutex> lock(mu_);
+    first_from_other_ = true;
+  }
   std::vector<Asked> asked() const {
     std::lock_guard<std::mutex> lock(mu_);
     return asked_;
@@ -175,8 +182,15 @@ class FakeDnsServer {
         socklen_t from_len = sizeof(from);
         ssize_t n = ::recvfrom(udp_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n > 0) {
+          bool other = false;
+          {
+            std::lock_guard<std::mutex> lock(mu_);
+            other = first_from_other_;
+          }
           for (const auto& out : Answer(std::string_view(buf, n), false)) {
-            ::sendto(udp_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), from_len);
+            ::sendto(other ? other_ : udp_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     from_len);
+            other = false;
           }
         }
       }
@@ -216,6 +230,8 @@ class FakeDnsServer {
   int udp_ = -1;
   int tcp_ = -1;
   uint16_t port_ = 0;
+  int other_ = -1;
+  bool first_from_other_ = false;
   int wake_[2] = {-1, -1};
   std::thread thread_;
   mutable std::mutex mu_;
