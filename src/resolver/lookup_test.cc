@@ -325,6 +325,24 @@ TEST(LookupTest, ErrorsReadAsGos) {
   }
 }
 
+TEST(LookupTest, TheNameAsGivenHasTheLastWordOnTheError) {
+  // A silent search domain and a name that does not exist: the name as
+  // given decides the error, as Go's resolver words it.
+  auto nx = Serve({});
+  FakeDnsServer dns([nx](const Message& q, bool tcp) {
+    return SameName(q.questions[0].name, "gone.example.") ? nx(q, tcp) : std::vector<std::string>{};
+  });
+  for (int ndots : {1, 2}) {
+    SCOPED_TRACE(ndots);
+    Config config = ConfigFor({dns.server()});
+    config.search = {"corp.example."};
+    config.ndots = ndots;
+    auto got = Lookup("gone.example", config);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Message(), "lookup gone.example: no such host");
+  }
+}
+
 TEST(LookupTest, ReadsTheSystemFilesItIsGiven) {
   tarvex::testing::TempDir dir;
   FakeDnsServer dns(Serve(kZone));
