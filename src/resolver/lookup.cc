@@ -44,8 +44,11 @@ bool IsLocalhost(std::string_view name) {
 // the name itself or of a name its CNAME chain in the same answer leads to.
 std::vector<std::string> AddressesFor(const std::string& name, uint16_t type, const Message& answer) {
   std::vector<std::string> chain = {name};
-  // Each step adds one name; a chain longer than the answer is a loop.
-  for (size_t step = 0; step < answer.answers.size(); ++step) {
+  // Each step adds one name, and a name seen before ends the chain (a
+  // loop). Real chains are a few names long; the cap keeps an answer of
+  // thousands of CNAMEs from costing their square.
+  constexpr size_t kMaxChain = 16;
+  for (size_t step = 0; step < std::min(answer.answers.size(), kMaxChain); ++step) {
     const Record* next = nullptr;
     for (const auto& r : answer.answers) {
       if (r.type == kTypeCNAME && r.rclass == kClassINET && SameName(r.name, chain.back())) next = &r;

@@ -56,6 +56,10 @@ const Zone kZone = {
       // Records of names outside the chain are not the host's.
       {"other.example.", kTypeA, "203.0.113.66"}}},
     {"db.corp.example.", {{"db.corp.example.", kTypeA, "10.1.0.5"}}},
+    {"loop.example.",
+     {{"loop.example.", kTypeCNAME, "loop2.example."},
+      {"loop2.example.", kTypeCNAME, "LOOP.example."},
+      {"loop2.example.", kTypeA, "192.0.2.8"}}},
 };
 
 TEST(LookupTest, AsksAAndAAAATogetherOverUdp) {
@@ -71,6 +75,10 @@ TEST(LookupTest, FollowsTheCnameChainOnly) {
   auto got = Lookup("WWW.example.", ConfigFor({dns.server()}));
   ASSERT_TRUE(got.ok()) << got.error().Message();
   EXPECT_THAT(*got, ElementsAre("192.0.2.7"));
+  // A chain that loops ends.
+  got = Lookup("loop.example.", ConfigFor({dns.server()}));
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_THAT(*got, ElementsAre("192.0.2.8"));
 }
 
 TEST(LookupTest, SearchListOrderAndNxdomainThenTheNextName) {
