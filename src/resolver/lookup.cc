@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
-#include <set>
 
 #include "resolver/address_order.h"
 #include "resolver/dns_message.h"
@@ -97,8 +96,8 @@ void Judge(const Reply& reply, const std::string& name, Asked& asked) {
     return;
   }
   // SERVFAIL, REFUSED and the rest, an answer still truncated over TCP, one
-  // whose records cannot be read, and a lame referral (neither authoritative nor recursive, nothing in it)
-  // are the server's trouble.
+  // whose records cannot be read, and a lame referral (neither authoritative
+  // nor recursive, nothing in it) are the server's trouble.
   bool lame = m.header.rcode == kRcodeSuccess && !m.header.authoritative && !m.header.recursion_available &&
               m.answers.empty() && !m.has_additional;
   if (m.header.rcode != kRcodeSuccess || m.header.truncated || m.malformed || lame) {
