@@ -108,7 +108,9 @@ class Reader {
       AppendLabel(name, msg_.substr(pos + 1, c));
       pos += 1 + c;
     }
-    if (name.empty()) name = ".";
+    // The root is ".", returned as a new text: assigning it to name makes
+    // GCC 12 warn of an overlapping copy that cannot happen.
+    if (name.empty()) return std::string(".");
     return name;
   }
 
