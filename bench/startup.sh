@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process start-up of `tarvexctl version` and of `manifest render -o
 # values` of all fifteen products (bench/all_products.json) beside a static
-# C++ program that prints one line (the floor), the same program linked as
-# tarvexctl is (C library shared, C++ runtime static: what the dynamic loader
-# alone costs) and `kubectl version --client`. Ratios to the static program
+# C++ program that prints one line (the floor, linked as tarvexctl is), the
+# same program with the C library shared (C++ runtime static: what the
+# dynamic loader alone costs) and `kubectl version --client`. Ratios to the static program
 # from one run of bench/spawn_timer.c pinned to one CPU, which starts the
 # commands in turns so that a drifting machine weighs on all alike; then
 # instructions (callgrind, repeatable whatever the machine does) and page

@@ -1,6 +1,5 @@
 #include "kube/kubeconfig.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "kube/home_directory.h"
 #include "kube/kubeconfig_decode.h"
 #include "kube/objects.h"
 #include "kube/server_url.h"
@@ -98,13 +98,7 @@ LoadingRules DefaultLoadingRules() {
     }
     return rules;
   }
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') {
-    home = h;
-  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  }
-  rules.Precedence.push_back((fs::path(home) / ".kube" / "config").string());
+  rules.Precedence.push_back((fs::path(HomeDirectory()) / ".kube" / "config").string());
   return rules;
 }
 

@@ -1,15 +1,12 @@
 #include "transport/host_lookup.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "resolver/lookup.h"
 #include "transport/url.h"
 
 namespace tarvex::transport {
@@ -19,35 +16,7 @@ std::mutex g_resolver_mu;
 HostResolver g_resolver;
 
 util::Result<std::vector<std::string>> SystemLookup(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &res);
-  if (rc != 0) {
-    if (rc == EAI_NONAME || rc == EAI_NODATA || rc == EAI_AGAIN || rc == EAI_FAIL) {
-      return util::Errorf("lookup {}: no such host", host);
-    }
-    return util::Errorf("lookup {}: {}", host, gai_strerror(rc));
-  }
-  std::vector<std::string> out;
-  for (addrinfo* p = res; p != nullptr; p = p->ai_next) {
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (p->ai_family == AF_INET) {
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr, buf, sizeof(buf));
-    } else if (p->ai_family == AF_INET6) {
-      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(p->ai_addr)->sin6_addr, buf, sizeof(buf));
-    } else {
-      continue;
-    }
-    std::string addr = buf;
-    bool seen = false;
-    for (const auto& a : out) seen = seen || a == addr;
-    if (!seen) out.push_back(std::move(addr));
-  }
-  ::freeaddrinfo(res);
-  if (out.empty()) return util::Errorf("lookup {}: no such host", host);
-  return out;
+  return resolver::LookupHost(host);
 }
 
 // What the lookup thread and its caller share; whichever leaves last frees it.

@@ -1,7 +1,10 @@
 #pragma once
 
 // Internal to the transport module: a host name's addresses, looked up
-// within a bound. The system's resolver (getaddrinfo) cannot be cancelled,
+// within a bound. The lookup is our own resolver's (resolver::LookupHost:
+// /etc/hosts and DNS, no C library name services), which ends by its own
+// timeouts (resolv.conf's timeout x attempts x servers for each name of the
+// search list) but cannot be cancelled; those can well pass a dial bound,
 // so a lookup that outlives its bound is left to finish on its own thread
 // and its answer dropped: a silent name server costs a command its dial
 // bound, never more.
@@ -20,8 +23,8 @@ namespace tarvex::transport {
 // "lookup api.example: i/o timeout". A zero bound is none.
 util::Result<std::vector<std::string>> LookupHost(const std::string& host, std::chrono::milliseconds bound);
 
-// Replaces the system's resolver for the process (tests: a resolver that
-// never answers); an empty function puts the system's back. The function
+// Replaces the resolver for the process (tests: a resolver that never
+// answers); an empty function puts ours back. The function
 // may block; it is called on a thread of its own.
 using HostResolver = std::function<util::Result<std::vector<std::string>>(const std::string& host)>;
 void SetHostResolverForTesting(HostResolver resolver);
