@@ -1,5 +1,6 @@
 #include "resolver/hosts_file.h"
 
+#include "resolver/config_text.h"
 #include "resolver/ip_address.h"
 #include "util/read_file.h"
 
@@ -16,8 +17,6 @@ std::string Key(std::string_view name) {
   return key;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 }  // namespace
 
 std::vector<std::string> HostsTable::Lookup(std::string_view name) const {
@@ -33,20 +32,8 @@ void HostsTable::Add(std::string address, std::string_view name) {
 
 HostsTable ParseHosts(std::string_view text) {
   HostsTable table;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string_view> fields;
-    for (size_t i = 0; i < line.size();) {
-      while (i < line.size() && IsBlank(line[i])) ++i;
-      size_t start = i;
-      while (i < line.size() && !IsBlank(line[i])) ++i;
-      if (i > start) fields.push_back(line.substr(start, i - start));
-    }
+  for (std::string_view line : Lines(text)) {
+    std::vector<std::string_view> fields = Fields(WithoutComment(line));
     if (fields.size() < 2) continue;
     auto ip = ParseIp(fields[0]);
     if (!ip) continue;

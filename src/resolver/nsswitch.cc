@@ -2,40 +2,19 @@
 
 #include <algorithm>
 
+#include "resolver/config_text.h"
 #include "util/read_file.h"
 
 namespace tarvex::resolver {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 std::vector<Source> ParseNsswitch(std::string_view text) {
   std::vector<Source> order;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  for (std::string_view whole : Lines(text)) {
+    std::string_view line = WithoutComment(whole);
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos || Trim(line.substr(0, colon)) != "hosts") continue;
-    std::string_view rest = line.substr(colon + 1);
+    std::vector<std::string_view> key = Fields(line.substr(0, colon));
+    if (colon == std::string_view::npos || key.size() != 1 || key[0] != "hosts") continue;
     bool in_criteria = false;
-    for (size_t i = 0; i < rest.size();) {
-      while (i < rest.size() && IsBlank(rest[i])) ++i;
-      size_t start = i;
-      while (i < rest.size() && !IsBlank(rest[i])) ++i;
-      std::string_view word = rest.substr(start, i - start);
-      if (word.empty()) continue;
+    for (std::string_view word : Fields(line.substr(colon + 1))) {
       if (in_criteria || word.front() == '[') {
         in_criteria = word.back() != ']';
         continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "resolver/config_text.h"
 #include "resolver/dns_message.h"
 #include "resolver/ip_address.h"
 #include "util/read_file.h"
@@ -12,18 +13,6 @@ namespace tarvex::resolver {
 namespace {
 
 constexpr size_t kMaxServers = 3;
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
 
 // The leading decimal digits of s as a number (0 without any), as Go's dtoi
 // reads option values: "3x" is 3.
@@ -63,14 +52,9 @@ std::vector<std::string> HostnameSearch() {
 
 Config ParseResolvConf(std::string_view text) {
   Config config;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view line : Lines(text)) {
     if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
-    auto f = Fields(line);
+    auto f = Fields(line, kResolvConfBlanks);
     if (f.empty()) continue;
     if (f[0] == "nameserver") {
       if (f.size() > 1 && config.servers.size() < kMaxServers && ParseIp(f[1])) {
