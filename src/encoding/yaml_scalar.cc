@@ -161,8 +161,17 @@ std::string DoubleQuoted(std::string_view text) {
 }
 
 std::string YAMLScalar(std::string_view text) {
-  if (NeedsQuotes(text)) return DoubleQuoted(text);
-  return std::string(text);
+  std::string out;
+  AppendYAMLScalar(out, text);
+  return out;
+}
+
+void AppendYAMLScalar(std::string& out, std::string_view text) {
+  if (NeedsQuotes(text)) {
+    out += DoubleQuoted(text);
+  } else {
+    out += text;
+  }
 }
 
 }  // namespace tarvex::encoding

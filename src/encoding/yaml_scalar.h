@@ -21,4 +21,8 @@ std::string DoubleQuoted(std::string_view text);
 // text plain where that is safe, double-quoted otherwise.
 std::string YAMLScalar(std::string_view text);
 
+// YAMLScalar(text) at the end of out: a plain text goes in with no copy of
+// its own in between (the writer's way, for every key and text it writes).
+void AppendYAMLScalar(std::string& out, std::string_view text);
+
 }  // namespace tarvex::encoding

@@ -48,11 +48,11 @@ std::string ScalarText(const Node& node) {
 // ScalarText at the end of out; a string that needs no quotes goes in as it
 // is, with no text of its own in between.
 void AppendScalar(std::string& out, const Node& node) {
-  if (node.kind() == Node::Kind::String && !NeedsQuotes(node.AsString())) {
-    out += node.AsString();
-    return;
+  if (node.kind() == Node::Kind::String) {
+    AppendYAMLScalar(out, node.AsString());
+  } else {
+    out += ScalarText(node);
   }
-  out += ScalarText(node);
 }
 
 constexpr size_t kMaxSimpleKey = 1000;
@@ -96,19 +96,15 @@ class Writer {
         continue;
       }
       const Node::Entry* entry = f.entries[i];
-      const std::string& name = entry->first;
-      std::string quoted = NeedsQuotes(name) ? DoubleQuoted(name) : std::string();
-      std::string_view key = quoted.empty() ? std::string_view(name) : std::string_view(quoted);
-      bool explicit_key = key.size() > kMaxSimpleKey;
+      size_t key_start = out_.size();
+      AppendYAMLScalar(out_, entry->first);
+      bool explicit_key = out_.size() - key_start > kMaxSimpleKey;
       if (explicit_key) {
         // Readers take at most 1024 characters for a simple key; a longer
         // one is written in the explicit "? key" / ": value" form.
-        out_ += "? ";
-        out_ += key;
+        out_.insert(key_start, "? ");
         out_ += '\n';
         out_.append(f.indent, ' ');
-      } else {
-        out_ += key;
       }
       out_ += ':';
       const Node& value = entry->second;
